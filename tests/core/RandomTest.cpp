@@ -1,0 +1,32 @@
+#include "core/Random.h"
+#include "core/Settings.h"
+
+#include <gtest/gtest.h>
+
+TEST(Random, FollowsTheGeneratorFromStateOne)
+{
+    RandomReset();
+    // state 1 -> 1*214013+2531011 = 2745024 -> >>16 = 41
+    const int expected[] = {41, 18467, 6334, 26500, 19169};
+    for (int value : expected)
+        EXPECT_EQ(RandomNext(), value);
+    RandomReset();
+    EXPECT_EQ(RandomNext(), 41);
+}
+
+TEST(Random, StaysInRange)
+{
+    RandomReset(12345);
+    for (int i = 0; i < 100000; ++i) {
+        const int v = RandomNext();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, kRandomMax);
+    }
+}
+
+TEST(Settings, ArchivePasswordHasTheGameDefault)
+{
+    // The test environment leaves the variable unset.
+    if (!std::getenv("TORVIK_ARCHIVE_PASSWORD"))
+        EXPECT_STREQ(ArchivePassword(), "mbt..r");
+}
