@@ -182,6 +182,24 @@ TEST(D3dxQuaternion, SquadSetupAndSquad) {
     ExpectQuatNear(*D3DXQuaternionSquad(&r, &q1, &qa, &qb, &qc, 0.3f), expected);
 }
 
+TEST(D3dxQuaternion, SquadIsSmoothAcrossKeys) {
+    // Keys about different axes: the curve through q1..q2 and the next one
+    // through q2..q3 leave and enter q2 with the same tangent.
+    const D3DXQUATERNION keys[] = {Axis(1, 0, 0, 0.2f), Axis(0, 1, 0, 1.0f), Axis(1, 0, 1, 2.0f),
+                                   Axis(0, 1, 1, -1.5f), Axis(1, 1, 1, 0.5f)};
+    D3DXQUATERNION a1, b1, c1, a2, b2, c2;
+    D3DXQuaternionSquadSetup(&a1, &b1, &c1, &keys[0], &keys[1], &keys[2], &keys[3]);
+    D3DXQuaternionSquadSetup(&a2, &b2, &c2, &keys[1], &keys[2], &keys[3], &keys[4]);
+    const float h = 1e-3f;
+    D3DXQUATERNION e0, e1, s0, s1;
+    D3DXQuaternionSquad(&e0, &keys[1], &a1, &b1, &c1, 1.0f - h);
+    D3DXQuaternionSquad(&e1, &keys[1], &a1, &b1, &c1, 1.0f);
+    D3DXQuaternionSquad(&s0, &c1, &a2, &b2, &c2, 0.0f);
+    D3DXQuaternionSquad(&s1, &c1, &a2, &b2, &c2, h);
+    ExpectQuatNear(e1, s0);
+    ExpectQuatNear((e1 - e0) / h, (s1 - s0) / h, 2e-2f);
+}
+
 TEST(D3dxQuaternion, BaryCentricCorners) {
     const D3DXQUATERNION q1 = Axis(1, 0, 0, 0.3f), q2 = Axis(0, 1, 0, 0.9f), q3 = Axis(0, 0, 1, 1.4f);
     D3DXQUATERNION r;
