@@ -129,6 +129,10 @@ inline std::uint32_t DosDateTime(int year, int month, int day, int hour, int min
 }
 
 struct Entry {
+    Entry(std::string itemName, std::string itemData, bool deflated = false)
+        : name(std::move(itemName)), data(std::move(itemData)), deflate(deflated)
+    {
+    }
     std::string name;
     std::string data;
     bool deflate = false;
