@@ -10,6 +10,10 @@
 // - UnzipItemToMemory streams: each call that delivers bytes answers ZR_MORE
 //   (also when the whole item fitted) and the next call for the same index
 //   goes on; the call that delivers nothing answers ZR_OK and ends the item.
+//   A call that delivers fills the buffer unless the item ends first, and the
+//   call that delivers an item's last byte has checked its size and CRC: so
+//   ZR_MORE for an item whose uncompressedSize fits the buffer means the
+//   whole item, uncompressedSize bytes, arrived intact.
 // - UnzipItemToFile writes base directory + file name. '\' and '/' both
 //   separate folders; a name that is absolute, has a drive letter or a ".."
 //   folder is refused with ZR_NOFILE, so nothing is written outside the base

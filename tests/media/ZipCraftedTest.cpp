@@ -320,3 +320,53 @@ TEST(ZipCrafted, EndRecordClaimingMoreItemsThanThereAre)
     EXPECT_EQ(GetZipItem(zip.get(), 1, &info), ZR_OK);
     EXPECT_STREQ(info.name, "two");
 }
+
+TEST(ZipCrafted, DamagedArchivesFailCleanly)
+{
+    Writer w;
+    Entry a{"a/stored.bin", MakeData(3000, 31)};
+    a.localExtra = UtBlock(3, {T1, T2});
+    w.Add(a);
+    Entry b{"b/deflated.bin", MakeData(20000, 32), true};
+    b.password = "mbt..r";
+    b.checkByTime = true;
+    w.Add(b);
+    Entry c{"c/", ""};
+    c.externalAttr = (040755u << 16) | 0x10;
+    w.Add(c);
+    w.Add(Entry{"d/plain.bin", MakeData(5000, 33), true});
+    const std::string original = w.Finish();
+
+    ScratchDir dir("damaged");
+    std::mt19937 rng(1234);
+    std::vector<char> buffer(8192);
+    int opened = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = original;
+        const int flips = 1 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < flips; ++i)
+            bytes[rng() % bytes.size()] = static_cast<char>(rng() & 0xFF);
+        if (round % 5 == 0)
+            bytes.resize(rng() % bytes.size());
+        ZipHandle* zip = OpenZipMemory(bytes.data(), static_cast<DWORD>(bytes.size()), "mbt..r");
+        if (!zip)
+            continue;
+        ++opened;
+        SetZipBaseDir(zip, dir.str().c_str());
+        ZipItemInfo all{};
+        ASSERT_EQ(GetZipItem(zip, -1, &all), ZR_OK);
+        for (int i = 0; i < all.index && i < 8; ++i) {
+            ZipItemInfo info{};
+            GetZipItem(zip, i, &info);
+            EXPECT_LT(std::strlen(info.name), static_cast<size_t>(ZIP_NAME_SIZE));
+            ZipResult r = ZR_MORE;
+            for (int calls = 0; r == ZR_MORE && calls < 1000; ++calls)
+                r = UnzipItemToMemory(zip, i, buffer.data(), static_cast<DWORD>(buffer.size()));
+            EXPECT_NE(r, ZR_MORE);
+            UnzipItemToFile(zip, i, "out.bin");
+        }
+        FindZipItem(zip, "B/DEFLATED.BIN", true, nullptr, nullptr);
+        EXPECT_EQ(CloseZip(zip), ZR_OK);
+    }
+    EXPECT_GT(opened, 200);
+}
