@@ -4,7 +4,6 @@
 // alpha mask in a bit-field header.
 #include "platform/d3dx8/image/PictureReaders.h"
 
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -14,27 +13,6 @@ constexpr DWORD kBiRgb = 0;
 constexpr DWORD kBiBitfields = 3;
 constexpr DWORD kBiAlphaBitfields = 6;
 
-// Scales the field of v under mask to 0..255.
-struct Channel {
-    DWORD mask = 0;
-    int shift = 0;
-    DWORD max = 0;
-
-    explicit Channel(DWORD m) : mask(m)
-    {
-        if (m) {
-            shift = std::countr_zero(m);
-            max = m >> shift;
-        }
-    }
-    DWORD Get(DWORD v, DWORD missing) const
-    {
-        if (!max)
-            return missing;
-        const DWORD field = (v & mask) >> shift;
-        return max == 255 ? field : static_cast<DWORD>((UINT64{field} * 255 + max / 2) / max);
-    }
-};
 
 } // namespace
 
@@ -161,7 +139,7 @@ bool ReadBmpPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
     StartPicture(out, w, hgt, alpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8, source,
                  PictureFileFormat::Bmp);
     PictureLevel& level = out.levels[0];
-    const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alphaChannel(alpha ? masks[3] : 0);
+    const DWORD alphaMask = alpha ? masks[3] : 0;
 
     for (UINT row = 0; row < hgt; ++row) {
         const BYTE* src = data + dataOffset + row * rowBytes;
@@ -182,8 +160,8 @@ bool ReadBmpPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
                 colour = 0xFF000000u | (DWORD{p[2]} << 16) | (DWORD{p[1]} << 8) | p[0];
             } else {
                 const DWORD v = bits == 16 ? ReadLE16(src + x * 2) : ReadLE32(src + x * 4);
-                colour = (alphaChannel.Get(v, 0xFF) << 24) | (red.Get(v, 0) << 16) | (green.Get(v, 0) << 8) |
-                         blue.Get(v, 0);
+                colour = (ExpandMaskedField(v, alphaMask, 0xFF) << 24) | (ExpandMaskedField(v, masks[0], 0) << 16) |
+                         (ExpandMaskedField(v, masks[1], 0) << 8) | ExpandMaskedField(v, masks[2], 0);
             }
             std::memcpy(dst, &colour, 4);
         }

@@ -6,7 +6,6 @@
 #include "platform/d3dx8/image/PictureReaders.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -34,17 +33,6 @@ constexpr MaskLayout kKeptLayouts[] = {
     {16, 0x7C00, 0x03E0, 0x001F, 0x8000, kPictureFormatA1R5G5B5},
     {16, 0x0F00, 0x00F0, 0x000F, 0xF000, kPictureFormatA4R4G4B4},
 };
-
-// Scales the field of v under mask to 0..255.
-DWORD Field(DWORD v, DWORD mask, DWORD missing)
-{
-    if (!mask)
-        return missing;
-    const int shift = std::countr_zero(mask);
-    const DWORD max = mask >> shift;
-    const DWORD field = (v & mask) >> shift;
-    return max == 255 ? field : static_cast<DWORD>((UINT64{field} * 255 + max / 2) / max);
-}
 
 } // namespace
 
@@ -161,11 +149,11 @@ bool ReadDdsPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
                     v |= DWORD{p[k]} << (8 * k);
                 DWORD colour;
                 if (pixelFlags & kPixelLuminance) {
-                    const DWORD l = Field(v, rMask, 0);
-                    colour = (Field(v, aMask, 0xFF) << 24) | (l << 16) | (l << 8) | l;
+                    const DWORD l = ExpandMaskedField(v, rMask, 0);
+                    colour = (ExpandMaskedField(v, aMask, 0xFF) << 24) | (l << 16) | (l << 8) | l;
                 } else {
-                    colour = (Field(v, aMask, 0xFF) << 24) | (Field(v, rMask, 0) << 16) |
-                             (Field(v, gMask, 0) << 8) | Field(v, bMask, 0);
+                    colour = (ExpandMaskedField(v, aMask, 0xFF) << 24) | (ExpandMaskedField(v, rMask, 0) << 16) |
+                             (ExpandMaskedField(v, gMask, 0) << 8) | ExpandMaskedField(v, bMask, 0);
                 }
                 std::memcpy(dst, &colour, 4);
             }

@@ -2,6 +2,7 @@
 
 #include "platform/d3dx8/image/PictureReaders.h"
 
+#include <bit>
 #include <cstring>
 
 bool IsCompressedPictureFormat(DWORD format)
@@ -62,6 +63,26 @@ UINT FullMipChainLength(UINT width, UINT height)
         ++levels;
     }
     return levels;
+}
+
+DWORD ExpandMaskedField(DWORD value, DWORD mask, DWORD missing)
+{
+    if (!mask)
+        return missing;
+    const int shift = std::countr_zero(mask);
+    const DWORD field = (value & mask) >> shift;
+    const int bits = std::bit_width(mask >> shift);
+    if (bits >= 8)
+        return field >> (bits - 8);
+    DWORD out = field << (8 - bits);
+    for (int s = 8 - 2 * bits;; s -= bits) {
+        if (s < 0) {
+            out |= field >> -s;
+            break;
+        }
+        out |= field << s;
+    }
+    return out & 255;
 }
 
 bool CheckPictureSize(UINT64 width, UINT64 height, std::string& error)

@@ -27,6 +27,10 @@ void StartPicture(DecodedPicture& out, UINT width, UINT height, DWORD format, DW
 
 static_assert(std::endian::native == std::endian::little, "texels are stored as native DWORDs");
 
+// The field of value under mask as 0..255: narrower fields by bit
+// replication, wider ones by their top 8 bits; missing when mask is 0.
+DWORD ExpandMaskedField(DWORD value, DWORD mask, DWORD missing);
+
 // Little-endian reads.
 inline WORD ReadLE16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 inline DWORD ReadLE32(const BYTE* p)
