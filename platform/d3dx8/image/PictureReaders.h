@@ -1,0 +1,45 @@
+// The per-format readers behind DecodePicture (internal to the picture code).
+// Each fills out completely or answers false with a reason in error.
+#pragma once
+
+#include "platform/d3dx8/image/DecodedPicture.h"
+
+#include <bit>
+#include <cstddef>
+#include <string>
+
+bool ReadDdsPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error);
+bool ReadPngPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error);
+bool ReadJpegPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error);
+bool ReadTgaPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error);
+bool ReadBmpPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error);
+
+// True when a TGA header of this shape could start the data.
+bool LooksLikeTga(const BYTE* data, std::size_t size);
+
+// Checks a width and height against the limits; sets error when refused.
+bool CheckPictureSize(UINT64 width, UINT64 height, std::string& error);
+
+// Starts out as a one-level picture of the given size and format (8-bit ARGB
+// or XRGB), its texels not yet written.
+void StartPicture(DecodedPicture& out, UINT width, UINT height, DWORD format, DWORD sourceFormat,
+                  PictureFileFormat fileFormat);
+
+static_assert(std::endian::native == std::endian::little, "texels are stored as native DWORDs");
+
+// The field of value under mask as 0..255: narrower fields by bit
+// replication, wider ones by their top 8 bits; missing when mask is 0.
+DWORD ExpandMaskedField(DWORD value, DWORD mask, DWORD missing);
+
+// Little-endian reads.
+inline WORD ReadLE16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+inline DWORD ReadLE32(const BYTE* p)
+{
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+           (static_cast<DWORD>(p[3]) << 24);
+}
+inline DWORD ReadBE32(const BYTE* p)
+{
+    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) |
+           static_cast<DWORD>(p[3]);
+}
