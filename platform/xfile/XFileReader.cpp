@@ -867,6 +867,10 @@ private:
             return cached->second;
         unsigned long long total = 0;
         for (const XTemplateMember& member : type.members) {
+            const bool sized = std::any_of(member.dimensions.begin(), member.dimensions.end(),
+                                           [](const XArrayDimension& d) { return d.sizeMember >= 0 || d.fixedSize == 0; });
+            if (sized)
+                continue; // may hold no elements at all
             unsigned long long each = 1;
             if (member.primitive == XPrimitive::Template) {
                 const XTemplate* memberType = m_templates.Find(member.typeName);
@@ -876,12 +880,8 @@ private:
                 if (each == kUnusable)
                     return kUnusable;
             }
-            for (const XArrayDimension& dimension : member.dimensions) {
-                if (dimension.sizeMember >= 0 || dimension.fixedSize == 0)
-                    each = 0;
-                else
-                    each = each > kCap / dimension.fixedSize ? kCap : each * dimension.fixedSize;
-            }
+            for (const XArrayDimension& dimension : member.dimensions)
+                each = each > kCap / dimension.fixedSize ? kCap : each * dimension.fixedSize;
             total = std::min(kCap, total + each);
         }
         m_minValues.emplace(&type, total);
