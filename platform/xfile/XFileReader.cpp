@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -198,11 +199,17 @@ public:
     }
 
 private:
-    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\0'; }
-    static bool IsDelimiter(char c)
-    {
-        return IsBlank(c) || c == '{' || c == '}' || c == '[' || c == ']' || c == ';' || c == ',' || c == '<' || c == '"';
-    }
+    enum : BYTE { kBlank = 1, kDelimiter = 2 };
+    static constexpr std::array<BYTE, 256> kClasses = [] {
+        std::array<BYTE, 256> classes{};
+        for (unsigned char c : {' ', '\t', '\r', '\n', '\f', '\v', '\0'})
+            classes[c] = kBlank | kDelimiter;
+        for (unsigned char c : {'{', '}', '[', ']', ';', ',', '<', '"'})
+            classes[c] = kDelimiter;
+        return classes;
+    }();
+    static bool IsBlank(char c) { return kClasses[static_cast<unsigned char>(c)] & kBlank; }
+    static bool IsDelimiter(char c) { return kClasses[static_cast<unsigned char>(c)] & kDelimiter; }
 
     void SkipBlanks()
     {
@@ -637,13 +644,12 @@ private:
             long long fixed = 0;
             if (m_token.kind == Tok::Integer) {
                 fixed = m_token.integer;
-            } else if (m_token.kind == Tok::Name && Lexer::kText && ParseWordInteger(m_token.text, fixed)) {
-            } else if (m_token.kind == Tok::Name) {
+            } else if (m_token.kind != Tok::Name) {
+                return DXFILEERR_PARSEERROR;
+            } else if (!Lexer::kText || !ParseWordInteger(m_token.text, fixed)) {
                 dimension.sizeMember = FindSizeMember(declaration, m_token.text);
                 if (dimension.sizeMember < 0)
                     return DXFILEERR_PARSEERROR;
-            } else {
-                return DXFILEERR_PARSEERROR;
             }
             if (dimension.sizeMember < 0) {
                 if (fixed < 0 || fixed > static_cast<long long>(std::numeric_limits<DWORD>::max()))
@@ -939,9 +945,8 @@ private:
 
     static void Append(XObject& object, const void* bytes, size_t size)
     {
-        const size_t at = object.data.size();
-        object.data.resize(at + size);
-        std::memcpy(object.data.data() + at, bytes, size);
+        const BYTE* begin = static_cast<const BYTE*>(bytes);
+        object.data.insert(object.data.end(), begin, begin + size);
     }
 
     static void AppendInteger(XPrimitive primitive, long long value, XObject& object, long long* scalar)
