@@ -142,7 +142,7 @@ bool TextPrimitive(std::string_view word, XPrimitive& primitive)
         {"UNICODE", XPrimitive::String},
     };
     for (const auto& entry : kWords) {
-        if (entry.word == word) {
+        if (EqualsNoCase(entry.word, word)) {
             primitive = entry.primitive;
             return true;
         }
@@ -525,7 +525,10 @@ private:
 
     void Advance() { m_lexer.Next(m_token); }
 
-    bool IsWord(std::string_view word) const { return Lexer::kText && m_token.kind == Tok::Name && m_token.text == word; }
+    bool IsWord(std::string_view word) const
+    {
+        return Lexer::kText && m_token.kind == Tok::Name && EqualsNoCase(m_token.text, word);
+    }
     bool IsTemplateKeyword() const
     {
         return m_token.kind == Tok::Template || (Lexer::kText && m_token.kind == Tok::Name && EqualsNoCase(m_token.text, "template"));

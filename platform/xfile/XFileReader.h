@@ -3,7 +3,8 @@
 // against the bytes present; a bad file fails with a DXFILEERR_* code.
 //
 // Text quirks accepted: ',' and ';' anywhere between values, comments '//'
-// and '#', quoted strings (\\ and \" unescaped), names with '-' and '.'.
+// and '#', quoted strings (\\ and \" unescaped), names with '-' and '.',
+// keywords and template names in any case.
 // Objects whose template is unknown are skipped with everything inside them.
 #pragma once
 

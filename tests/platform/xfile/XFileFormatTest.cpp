@@ -198,8 +198,8 @@ template Pair {
 template grid {
  <11111111-2222-3333-4444-555555555556>
  DWORD rows;
- DWORD cols;
- array FLOAT cells[rows][cols];
+ dword cols;
+ Array float cells[rows][cols];
 }
 template Holder {
  <11111111-2222-3333-4444-555555555557>
