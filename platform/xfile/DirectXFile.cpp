@@ -106,6 +106,8 @@ public:
 
     HRESULT GetNextObject(IDirectXFileObject** child) override;
 
+    const XObject& Object() const { return m_object; }
+
 private:
     DocumentPtr m_document;
     XObject& m_object; // owned by m_document
@@ -285,6 +287,12 @@ private:
 };
 
 } // namespace
+
+const XObject* XObjectFromData(IDirectXFileData* data)
+{
+    const auto* ours = dynamic_cast<const FileData*>(data);
+    return ours ? &ours->Object() : nullptr;
+}
 
 HRESULT DirectXFileCreate(IDirectXFile** file)
 {

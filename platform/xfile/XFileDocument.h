@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/xfile/XObject.h"
+#include "platform/xfile/dxfile.h"
 
 #include <memory>
 #include <string_view>
@@ -23,3 +24,8 @@ public:
     // Points every reference at its object; called once the file is read.
     void ResolveReferences();
 };
+
+// The object behind a data interface this reader handed out (null for any
+// other implementation). It lives as long as the interface; walking its
+// children does not move the interface's GetNextObject cursor.
+const XObject* XObjectFromData(IDirectXFileData* data);

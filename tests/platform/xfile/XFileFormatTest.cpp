@@ -264,6 +264,10 @@ TEST(XFileFormats, InterfaceContracts)
     IDirectXFileData* holder = file.Next();
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(GetName(holder), "my-holder.1");
+    const XObject* object = XObjectFromData(holder);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->name, "my-holder.1");
+    EXPECT_EQ(XObjectFromData(nullptr), nullptr);
 
     // Names: size with the zero; too small a buffer fails.
     DWORD size = 0;
