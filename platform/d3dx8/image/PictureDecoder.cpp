@@ -99,7 +99,7 @@ bool CheckPictureSize(UINT64 width, UINT64 height, std::string& error)
 }
 
 void StartPicture(DecodedPicture& out, UINT width, UINT height, DWORD format, DWORD sourceFormat,
-                  PictureFileFormat fileFormat)
+                  PictureFileFormat fileFormat, bool reserveOnly)
 {
     out.width = width;
     out.height = height;
@@ -111,7 +111,11 @@ void StartPicture(DecodedPicture& out, UINT width, UINT height, DWORD format, DW
     level.width = width;
     level.height = height;
     level.pitch = PictureLevelPitch(format, width);
-    level.bits.resize(static_cast<std::size_t>(PictureLevelBytes(format, width, height)));
+    const std::size_t bytes = static_cast<std::size_t>(PictureLevelBytes(format, width, height));
+    if (reserveOnly)
+        level.bits.reserve(bytes);
+    else
+        level.bits.resize(bytes);
 }
 
 bool DetectPictureFileFormat(const void* bytes, std::size_t size, PictureFileFormat& format)

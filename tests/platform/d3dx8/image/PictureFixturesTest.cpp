@@ -958,6 +958,7 @@ TEST(PictureFixtures, JpegHostile)
         std::function<void(std::vector<BYTE>&)> damage;
     } cases[] = {
         {"huge size", [&](std::vector<BYTE>& f) { f[sof + 5] = f[sof + 7] = 0xFF; f[sof + 6] = f[sof + 8] = 0xF0; }},
+        {"large size, little data", [&](std::vector<BYTE>& f) { f[sof + 5] = f[sof + 7] = 0x1F; f[sof + 6] = f[sof + 8] = 0x40; }},
         {"no size", [&](std::vector<BYTE>& f) { f[sof + 5] = f[sof + 6] = 0; }},
         {"start and end only", [](std::vector<BYTE>& f) { f = {0xFF, 0xD8, 0xFF, 0xD9}; }},
         {"scan data cut", [](std::vector<BYTE>& f) { f.resize(f.size() - 40); }},
