@@ -491,3 +491,34 @@ bool ApplyColorKey(DecodedPicture& picture, DWORD key)
     }
     return true;
 }
+
+bool PreparePicture(DecodedPicture& picture, const PictureRequest& request, std::string* error)
+{
+    constexpr DWORD kDefault = 0xFFFFFFFFu;
+    auto fail = [error](const char* reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (picture.levels.empty())
+        return fail("no picture");
+    const bool ownFormat = request.format == 0 || request.format == kDefault;
+    DWORD format = ownFormat ? picture.format : request.format;
+    if (!IsSupportedPictureFormat(format))
+        return fail("unsupported texture format");
+    if (request.colorKey != 0) {
+        if (ownFormat && (format == kPictureFormatX8R8G8B8 || format == kPictureFormatR5G6B5 ||
+                          format == kPictureFormatX1R5G5B5 || format == kPictureFormatX4R4G4B4))
+            format = kPictureFormatA8R8G8B8;
+        if (!ApplyColorKey(picture, request.colorKey))
+            return fail("colour key failed");
+    }
+    const UINT width = (request.width == 0 || request.width == kDefault) ? picture.width : request.width;
+    const UINT height = (request.height == 0 || request.height == kDefault) ? picture.height : request.height;
+    if (!ScalePicture(picture, width, height))
+        return fail("unsupported texture size");
+    const UINT levels = request.mipLevels == kDefault ? 0 : request.mipLevels;
+    if (!GenerateMipLevels(picture, levels) || !ConvertPicture(picture, format))
+        return fail("texture levels failed");
+    return true;
+}

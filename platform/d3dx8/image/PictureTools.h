@@ -9,7 +9,25 @@
 
 #include "platform/d3dx8/image/DecodedPicture.h"
 
+#include <string>
 #include <vector>
+
+// What a D3DX-like texture load asks of a decoded picture. 0 and D3DX_DEFAULT
+// (0xFFFFFFFF) mean "as the picture has it" / "the full chain".
+struct PictureRequest {
+    UINT width = 0;
+    UINT height = 0;
+    UINT mipLevels = 0;
+    DWORD format = 0;      // D3DFMT_UNKNOWN: the picture's own
+    DWORD colorKey = 0;    // 0xAARRGGBB turned into transparent black; 0 = none
+};
+
+// Runs the operations below in order: the key, the size, the mip chain, the
+// format. With a key and no format asked for, a picture without alpha
+// becomes A8R8G8B8 (the key would do nothing otherwise). False, with a
+// reason, for a size or format that cannot be made; the picture may then be
+// partly changed.
+bool PreparePicture(DecodedPicture& picture, const PictureRequest& request, std::string* error = nullptr);
 
 // Converts every level to format. Narrower channels are truncated (8 -> 5
 // bits keeps the top 5), wider ones filled by bit replication; X channels

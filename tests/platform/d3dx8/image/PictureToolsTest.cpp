@@ -240,3 +240,33 @@ TEST(PictureTools, ColorKeyClearsMatchingTexels)
     ASSERT_TRUE(ApplyColorKey(a, 0x00FF00FF));
     EXPECT_EQ(Texels(a), (std::vector<DWORD>{0, 0xFFFF00FF}));
 }
+
+TEST(PictureTools, PrepareFollowsTheRequest)
+{
+    // The defaults: own size and format, full chain.
+    DecodedPicture p = MakeArgb(8, 4, std::vector<DWORD>(32, 0xFF336699), kPictureFormatX8R8G8B8);
+    ASSERT_TRUE(PreparePicture(p, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0}));
+    EXPECT_EQ(p.format, kPictureFormatX8R8G8B8);
+    EXPECT_EQ(p.width, 8u);
+    EXPECT_EQ(p.levels.size(), 4u);
+
+    // Size, one level and a 16-bit format asked for.
+    DecodedPicture q = MakeArgb(8, 4, std::vector<DWORD>(32, 0xFFFF00FF));
+    ASSERT_TRUE(PreparePicture(q, {4, 4, 1, kPictureFormatA1R5G5B5, 0}));
+    EXPECT_EQ(q.width, 4u);
+    EXPECT_EQ(q.height, 4u);
+    ASSERT_EQ(q.levels.size(), 1u);
+    EXPECT_EQ(q.format, kPictureFormatA1R5G5B5);
+    EXPECT_EQ(Texel16(q, 3, 3), 0xFC1F);
+
+    // A key on a picture without alpha gives it alpha.
+    DecodedPicture k = MakeArgb(2, 1, {0xFFFF00FF, 0xFF123456}, kPictureFormatX8R8G8B8);
+    ASSERT_TRUE(PreparePicture(k, {0, 0, 1, 0, 0xFFFF00FF}));
+    EXPECT_EQ(k.format, kPictureFormatA8R8G8B8);
+    EXPECT_EQ(Texels(k), (std::vector<DWORD>{0, 0xFF123456}));
+
+    std::string error;
+    DecodedPicture bad = MakeArgb(2, 1, {0, 0});
+    EXPECT_FALSE(PreparePicture(bad, {0, 0, 0, 99, 0}, &error));
+    EXPECT_FALSE(error.empty());
+}
