@@ -27,6 +27,7 @@ TEST(Random, StaysInRange)
 TEST(Settings, ArchivePasswordHasTheGameDefault)
 {
     // The test environment leaves the variable unset.
-    if (!std::getenv("TORVIK_ARCHIVE_PASSWORD"))
+    if (!std::getenv("TORVIK_ARCHIVE_PASSWORD")) {
         EXPECT_STREQ(ArchivePassword(), "mbt..r");
+    }
 }

@@ -1,0 +1,1126 @@
+// Direct3D 8: the enumerations, records and interfaces the game draws with.
+// Numeric values are the documented ones (formats are written to the display
+// configuration file, FVF codes live in model files, HRESULTs are compared).
+//
+// Two implementations stand behind these interfaces: an OpenGL 2.1 device in
+// an SDL window, and a recording device for tests (platform/d3d8/recording).
+// Reference counting follows D3D8: AddRef/Release return the new count, every
+// resource holds a reference to its device while it has references of its
+// own, and a resource bound to the device (texture, stream, indices) stays
+// alive for the binding without counting as a reference.
+#pragma once
+
+#include "platform/d3d8/d3dtypes.h"
+#include "platform/win32/base.h"
+
+#define D3D_SDK_VERSION 220
+
+#define MAKEFOURCC(c0, c1, c2, c3)                                                         \
+    (static_cast<DWORD>(static_cast<BYTE>(c0)) | (static_cast<DWORD>(static_cast<BYTE>(c1)) << 8) | \
+     (static_cast<DWORD>(static_cast<BYTE>(c2)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(c3)) << 24))
+
+// ---- Result codes ----
+#define MAKE_D3DHRESULT(code) MAKE_HRESULT(1, 0x876, code)
+constexpr HRESULT D3D_OK = S_OK;
+constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = static_cast<HRESULT>(0x88760818u);
+constexpr HRESULT D3DERR_UNSUPPORTEDCOLOROPERATION = static_cast<HRESULT>(0x88760819u);
+constexpr HRESULT D3DERR_UNSUPPORTEDCOLORARG = static_cast<HRESULT>(0x8876081Au);
+constexpr HRESULT D3DERR_UNSUPPORTEDALPHAOPERATION = static_cast<HRESULT>(0x8876081Bu);
+constexpr HRESULT D3DERR_UNSUPPORTEDALPHAARG = static_cast<HRESULT>(0x8876081Cu);
+constexpr HRESULT D3DERR_TOOMANYOPERATIONS = static_cast<HRESULT>(0x8876081Du);
+constexpr HRESULT D3DERR_CONFLICTINGTEXTUREFILTER = static_cast<HRESULT>(0x8876081Eu);
+constexpr HRESULT D3DERR_UNSUPPORTEDFACTORVALUE = static_cast<HRESULT>(0x8876081Fu);
+constexpr HRESULT D3DERR_CONFLICTINGRENDERSTATE = static_cast<HRESULT>(0x88760821u);
+constexpr HRESULT D3DERR_UNSUPPORTEDTEXTUREFILTER = static_cast<HRESULT>(0x88760822u);
+constexpr HRESULT D3DERR_CONFLICTINGTEXTUREPALETTE = static_cast<HRESULT>(0x88760826u);
+constexpr HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<HRESULT>(0x88760827u);
+constexpr HRESULT D3DERR_NOTFOUND = static_cast<HRESULT>(0x88760866u);
+constexpr HRESULT D3DERR_MOREDATA = static_cast<HRESULT>(0x88760867u);
+constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
+constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
+constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086Au);
+constexpr HRESULT D3DERR_INVALIDDEVICE = static_cast<HRESULT>(0x8876086Bu);
+constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
+constexpr HRESULT D3DERR_DRIVERINVALIDCALL = static_cast<HRESULT>(0x8876086Du);
+constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);
+
+// ---- Enumerations ----
+enum D3DDEVTYPE : DWORD {
+    D3DDEVTYPE_HAL = 1,
+    D3DDEVTYPE_REF = 2,
+    D3DDEVTYPE_SW = 3,
+};
+
+enum D3DFORMAT : DWORD {
+    D3DFMT_UNKNOWN = 0,
+    D3DFMT_R8G8B8 = 20,
+    D3DFMT_A8R8G8B8 = 21,
+    D3DFMT_X8R8G8B8 = 22,
+    D3DFMT_R5G6B5 = 23,
+    D3DFMT_X1R5G5B5 = 24,
+    D3DFMT_A1R5G5B5 = 25,
+    D3DFMT_A4R4G4B4 = 26,
+    D3DFMT_R3G3B2 = 27,
+    D3DFMT_A8 = 28,
+    D3DFMT_A8R3G3B2 = 29,
+    D3DFMT_X4R4G4B4 = 30,
+    D3DFMT_A2B10G10R10 = 31,
+    D3DFMT_G16R16 = 34,
+    D3DFMT_A8P8 = 40,
+    D3DFMT_P8 = 41,
+    D3DFMT_L8 = 50,
+    D3DFMT_A8L8 = 51,
+    D3DFMT_A4L4 = 52,
+    D3DFMT_V8U8 = 60,
+    D3DFMT_L6V5U5 = 61,
+    D3DFMT_X8L8V8U8 = 62,
+    D3DFMT_Q8W8V8U8 = 63,
+    D3DFMT_V16U16 = 64,
+    D3DFMT_W11V11U10 = 65,
+    D3DFMT_A2W10V10U10 = 67,
+    D3DFMT_UYVY = MAKEFOURCC('U', 'Y', 'V', 'Y'),
+    D3DFMT_YUY2 = MAKEFOURCC('Y', 'U', 'Y', '2'),
+    D3DFMT_DXT1 = MAKEFOURCC('D', 'X', 'T', '1'),
+    D3DFMT_DXT2 = MAKEFOURCC('D', 'X', 'T', '2'),
+    D3DFMT_DXT3 = MAKEFOURCC('D', 'X', 'T', '3'),
+    D3DFMT_DXT4 = MAKEFOURCC('D', 'X', 'T', '4'),
+    D3DFMT_DXT5 = MAKEFOURCC('D', 'X', 'T', '5'),
+    D3DFMT_D16_LOCKABLE = 70,
+    D3DFMT_D32 = 71,
+    D3DFMT_D15S1 = 73,
+    D3DFMT_D24S8 = 75,
+    D3DFMT_D24X8 = 77,
+    D3DFMT_D24X4S4 = 79,
+    D3DFMT_D16 = 80,
+    D3DFMT_VERTEXDATA = 100,
+    D3DFMT_INDEX16 = 101,
+    D3DFMT_INDEX32 = 102,
+    D3DFMT_FORCE_DWORD = 0x7fffffff,
+};
+
+enum D3DPOOL : DWORD {
+    D3DPOOL_DEFAULT = 0,
+    D3DPOOL_MANAGED = 1,
+    D3DPOOL_SYSTEMMEM = 2,
+};
+
+enum D3DRESOURCETYPE : DWORD {
+    D3DRTYPE_SURFACE = 1,
+    D3DRTYPE_VOLUME = 2,
+    D3DRTYPE_TEXTURE = 3,
+    D3DRTYPE_VOLUMETEXTURE = 4,
+    D3DRTYPE_CUBETEXTURE = 5,
+    D3DRTYPE_VERTEXBUFFER = 6,
+    D3DRTYPE_INDEXBUFFER = 7,
+};
+
+enum D3DMULTISAMPLE_TYPE : DWORD {
+    D3DMULTISAMPLE_NONE = 0,
+    D3DMULTISAMPLE_2_SAMPLES = 2,
+    D3DMULTISAMPLE_3_SAMPLES = 3,
+    D3DMULTISAMPLE_4_SAMPLES = 4,
+    D3DMULTISAMPLE_5_SAMPLES = 5,
+    D3DMULTISAMPLE_6_SAMPLES = 6,
+    D3DMULTISAMPLE_7_SAMPLES = 7,
+    D3DMULTISAMPLE_8_SAMPLES = 8,
+    D3DMULTISAMPLE_9_SAMPLES = 9,
+    D3DMULTISAMPLE_10_SAMPLES = 10,
+    D3DMULTISAMPLE_11_SAMPLES = 11,
+    D3DMULTISAMPLE_12_SAMPLES = 12,
+    D3DMULTISAMPLE_13_SAMPLES = 13,
+    D3DMULTISAMPLE_14_SAMPLES = 14,
+    D3DMULTISAMPLE_15_SAMPLES = 15,
+    D3DMULTISAMPLE_16_SAMPLES = 16,
+};
+
+enum D3DSWAPEFFECT : DWORD {
+    D3DSWAPEFFECT_DISCARD = 1,
+    D3DSWAPEFFECT_FLIP = 2,
+    D3DSWAPEFFECT_COPY = 3,
+    D3DSWAPEFFECT_COPY_VSYNC = 4,
+};
+
+enum D3DBACKBUFFER_TYPE : DWORD {
+    D3DBACKBUFFER_TYPE_MONO = 0,
+    D3DBACKBUFFER_TYPE_LEFT = 1,
+    D3DBACKBUFFER_TYPE_RIGHT = 2,
+};
+
+enum D3DCUBEMAP_FACES : DWORD {
+    D3DCUBEMAP_FACE_POSITIVE_X = 0,
+    D3DCUBEMAP_FACE_NEGATIVE_X = 1,
+    D3DCUBEMAP_FACE_POSITIVE_Y = 2,
+    D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
+    D3DCUBEMAP_FACE_POSITIVE_Z = 4,
+    D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
+};
+
+enum D3DPRIMITIVETYPE : DWORD {
+    D3DPT_POINTLIST = 1,
+    D3DPT_LINELIST = 2,
+    D3DPT_LINESTRIP = 3,
+    D3DPT_TRIANGLELIST = 4,
+    D3DPT_TRIANGLESTRIP = 5,
+    D3DPT_TRIANGLEFAN = 6,
+};
+
+enum D3DTRANSFORMSTATETYPE : DWORD {
+    D3DTS_VIEW = 2,
+    D3DTS_PROJECTION = 3,
+    D3DTS_TEXTURE0 = 16,
+    D3DTS_TEXTURE1 = 17,
+    D3DTS_TEXTURE2 = 18,
+    D3DTS_TEXTURE3 = 19,
+    D3DTS_TEXTURE4 = 20,
+    D3DTS_TEXTURE5 = 21,
+    D3DTS_TEXTURE6 = 22,
+    D3DTS_TEXTURE7 = 23,
+    D3DTS_WORLD = 256,
+    D3DTS_WORLD1 = 257,
+    D3DTS_WORLD2 = 258,
+    D3DTS_WORLD3 = 259,
+};
+#define D3DTS_WORLDMATRIX(index) static_cast<D3DTRANSFORMSTATETYPE>((index) + 256)
+
+enum D3DRENDERSTATETYPE : DWORD {
+    D3DRS_ZENABLE = 7,
+    D3DRS_FILLMODE = 8,
+    D3DRS_SHADEMODE = 9,
+    D3DRS_LINEPATTERN = 10,
+    D3DRS_ZWRITEENABLE = 14,
+    D3DRS_ALPHATESTENABLE = 15,
+    D3DRS_LASTPIXEL = 16,
+    D3DRS_SRCBLEND = 19,
+    D3DRS_DESTBLEND = 20,
+    D3DRS_CULLMODE = 22,
+    D3DRS_ZFUNC = 23,
+    D3DRS_ALPHAREF = 24,
+    D3DRS_ALPHAFUNC = 25,
+    D3DRS_DITHERENABLE = 26,
+    D3DRS_ALPHABLENDENABLE = 27,
+    D3DRS_FOGENABLE = 28,
+    D3DRS_SPECULARENABLE = 29,
+    D3DRS_ZVISIBLE = 30,
+    D3DRS_FOGCOLOR = 34,
+    D3DRS_FOGTABLEMODE = 35,
+    D3DRS_FOGSTART = 36,
+    D3DRS_FOGEND = 37,
+    D3DRS_FOGDENSITY = 38,
+    D3DRS_EDGEANTIALIAS = 40,
+    D3DRS_ZBIAS = 47,
+    D3DRS_RANGEFOGENABLE = 48,
+    D3DRS_STENCILENABLE = 52,
+    D3DRS_STENCILFAIL = 53,
+    D3DRS_STENCILZFAIL = 54,
+    D3DRS_STENCILPASS = 55,
+    D3DRS_STENCILFUNC = 56,
+    D3DRS_STENCILREF = 57,
+    D3DRS_STENCILMASK = 58,
+    D3DRS_STENCILWRITEMASK = 59,
+    D3DRS_TEXTUREFACTOR = 60,
+    D3DRS_WRAP0 = 128,
+    D3DRS_WRAP1 = 129,
+    D3DRS_WRAP2 = 130,
+    D3DRS_WRAP3 = 131,
+    D3DRS_WRAP4 = 132,
+    D3DRS_WRAP5 = 133,
+    D3DRS_WRAP6 = 134,
+    D3DRS_WRAP7 = 135,
+    D3DRS_CLIPPING = 136,
+    D3DRS_LIGHTING = 137,
+    D3DRS_AMBIENT = 139,
+    D3DRS_FOGVERTEXMODE = 140,
+    D3DRS_COLORVERTEX = 141,
+    D3DRS_LOCALVIEWER = 142,
+    D3DRS_NORMALIZENORMALS = 143,
+    D3DRS_DIFFUSEMATERIALSOURCE = 145,
+    D3DRS_SPECULARMATERIALSOURCE = 146,
+    D3DRS_AMBIENTMATERIALSOURCE = 147,
+    D3DRS_EMISSIVEMATERIALSOURCE = 148,
+    D3DRS_VERTEXBLEND = 151,
+    D3DRS_CLIPPLANEENABLE = 152,
+    D3DRS_SOFTWAREVERTEXPROCESSING = 153,
+    D3DRS_POINTSIZE = 154,
+    D3DRS_POINTSIZE_MIN = 155,
+    D3DRS_POINTSPRITEENABLE = 156,
+    D3DRS_POINTSCALEENABLE = 157,
+    D3DRS_POINTSCALE_A = 158,
+    D3DRS_POINTSCALE_B = 159,
+    D3DRS_POINTSCALE_C = 160,
+    D3DRS_MULTISAMPLEANTIALIAS = 161,
+    D3DRS_MULTISAMPLEMASK = 162,
+    D3DRS_PATCHEDGESTYLE = 163,
+    D3DRS_PATCHSEGMENTS = 164,
+    D3DRS_DEBUGMONITORTOKEN = 165,
+    D3DRS_POINTSIZE_MAX = 166,
+    D3DRS_INDEXEDVERTEXBLENDENABLE = 167,
+    D3DRS_COLORWRITEENABLE = 168,
+    D3DRS_TWEENFACTOR = 170,
+    D3DRS_BLENDOP = 171,
+    D3DRS_POSITIONORDER = 172,
+    D3DRS_NORMALORDER = 173,
+};
+// Render-state numbers run below this bound.
+constexpr DWORD D3DRS_MAX_COUNT = 256;
+
+enum D3DTEXTURESTAGESTATETYPE : DWORD {
+    D3DTSS_COLOROP = 1,
+    D3DTSS_COLORARG1 = 2,
+    D3DTSS_COLORARG2 = 3,
+    D3DTSS_ALPHAOP = 4,
+    D3DTSS_ALPHAARG1 = 5,
+    D3DTSS_ALPHAARG2 = 6,
+    D3DTSS_BUMPENVMAT00 = 7,
+    D3DTSS_BUMPENVMAT01 = 8,
+    D3DTSS_BUMPENVMAT10 = 9,
+    D3DTSS_BUMPENVMAT11 = 10,
+    D3DTSS_TEXCOORDINDEX = 11,
+    D3DTSS_ADDRESSU = 13,
+    D3DTSS_ADDRESSV = 14,
+    D3DTSS_BORDERCOLOR = 15,
+    D3DTSS_MAGFILTER = 16,
+    D3DTSS_MINFILTER = 17,
+    D3DTSS_MIPFILTER = 18,
+    D3DTSS_MIPMAPLODBIAS = 19,
+    D3DTSS_MAXMIPLEVEL = 20,
+    D3DTSS_MAXANISOTROPY = 21,
+    D3DTSS_BUMPENVLSCALE = 22,
+    D3DTSS_BUMPENVLOFFSET = 23,
+    D3DTSS_TEXTURETRANSFORMFLAGS = 24,
+    D3DTSS_ADDRESSW = 25,
+    D3DTSS_COLORARG0 = 26,
+    D3DTSS_ALPHAARG0 = 27,
+    D3DTSS_RESULTARG = 28,
+};
+// Stage-state numbers run below this bound; stages number 0..7.
+constexpr DWORD D3DTSS_MAX_COUNT = 29;
+constexpr DWORD D3DTSS_STAGE_COUNT = 8;
+
+// D3DTSS_TEXCOORDINDEX: the low word is the coordinate set, the high word a
+// generation mode.
+#define D3DTSS_TCI_PASSTHRU 0x00000000u
+#define D3DTSS_TCI_CAMERASPACENORMAL 0x00010000u
+#define D3DTSS_TCI_CAMERASPACEPOSITION 0x00020000u
+#define D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR 0x00030000u
+
+enum D3DTEXTURETRANSFORMFLAGS : DWORD {
+    D3DTTFF_DISABLE = 0,
+    D3DTTFF_COUNT1 = 1,
+    D3DTTFF_COUNT2 = 2,
+    D3DTTFF_COUNT3 = 3,
+    D3DTTFF_COUNT4 = 4,
+    D3DTTFF_PROJECTED = 256,
+};
+
+enum D3DTEXTUREOP : DWORD {
+    D3DTOP_DISABLE = 1,
+    D3DTOP_SELECTARG1 = 2,
+    D3DTOP_SELECTARG2 = 3,
+    D3DTOP_MODULATE = 4,
+    D3DTOP_MODULATE2X = 5,
+    D3DTOP_MODULATE4X = 6,
+    D3DTOP_ADD = 7,
+    D3DTOP_ADDSIGNED = 8,
+    D3DTOP_ADDSIGNED2X = 9,
+    D3DTOP_SUBTRACT = 10,
+    D3DTOP_ADDSMOOTH = 11,
+    D3DTOP_BLENDDIFFUSEALPHA = 12,
+    D3DTOP_BLENDTEXTUREALPHA = 13,
+    D3DTOP_BLENDFACTORALPHA = 14,
+    D3DTOP_BLENDTEXTUREALPHAPM = 15,
+    D3DTOP_BLENDCURRENTALPHA = 16,
+    D3DTOP_PREMODULATE = 17,
+    D3DTOP_MODULATEALPHA_ADDCOLOR = 18,
+    D3DTOP_MODULATECOLOR_ADDALPHA = 19,
+    D3DTOP_MODULATEINVALPHA_ADDCOLOR = 20,
+    D3DTOP_MODULATEINVCOLOR_ADDALPHA = 21,
+    D3DTOP_BUMPENVMAP = 22,
+    D3DTOP_BUMPENVMAPLUMINANCE = 23,
+    D3DTOP_DOTPRODUCT3 = 24,
+    D3DTOP_MULTIPLYADD = 25,
+    D3DTOP_LERP = 26,
+};
+
+// Texture-stage arguments.
+#define D3DTA_SELECTMASK 0x0000000fu
+#define D3DTA_DIFFUSE 0x00000000u
+#define D3DTA_CURRENT 0x00000001u
+#define D3DTA_TEXTURE 0x00000002u
+#define D3DTA_TFACTOR 0x00000003u
+#define D3DTA_SPECULAR 0x00000004u
+#define D3DTA_TEMP 0x00000005u
+#define D3DTA_COMPLEMENT 0x00000010u
+#define D3DTA_ALPHAREPLICATE 0x00000020u
+
+enum D3DTEXTUREFILTERTYPE : DWORD {
+    D3DTEXF_NONE = 0,
+    D3DTEXF_POINT = 1,
+    D3DTEXF_LINEAR = 2,
+    D3DTEXF_ANISOTROPIC = 3,
+    D3DTEXF_FLATCUBIC = 4,
+    D3DTEXF_GAUSSIANCUBIC = 5,
+};
+
+enum D3DTEXTUREADDRESS : DWORD {
+    D3DTADDRESS_WRAP = 1,
+    D3DTADDRESS_MIRROR = 2,
+    D3DTADDRESS_CLAMP = 3,
+    D3DTADDRESS_BORDER = 4,
+    D3DTADDRESS_MIRRORONCE = 5,
+};
+
+enum D3DFILLMODE : DWORD {
+    D3DFILL_POINT = 1,
+    D3DFILL_WIREFRAME = 2,
+    D3DFILL_SOLID = 3,
+};
+
+enum D3DSHADEMODE : DWORD {
+    D3DSHADE_FLAT = 1,
+    D3DSHADE_GOURAUD = 2,
+    D3DSHADE_PHONG = 3,
+};
+
+enum D3DCULL : DWORD {
+    D3DCULL_NONE = 1,
+    D3DCULL_CW = 2,
+    D3DCULL_CCW = 3,
+};
+
+enum D3DCMPFUNC : DWORD {
+    D3DCMP_NEVER = 1,
+    D3DCMP_LESS = 2,
+    D3DCMP_EQUAL = 3,
+    D3DCMP_LESSEQUAL = 4,
+    D3DCMP_GREATER = 5,
+    D3DCMP_NOTEQUAL = 6,
+    D3DCMP_GREATEREQUAL = 7,
+    D3DCMP_ALWAYS = 8,
+};
+
+enum D3DBLEND : DWORD {
+    D3DBLEND_ZERO = 1,
+    D3DBLEND_ONE = 2,
+    D3DBLEND_SRCCOLOR = 3,
+    D3DBLEND_INVSRCCOLOR = 4,
+    D3DBLEND_SRCALPHA = 5,
+    D3DBLEND_INVSRCALPHA = 6,
+    D3DBLEND_DESTALPHA = 7,
+    D3DBLEND_INVDESTALPHA = 8,
+    D3DBLEND_DESTCOLOR = 9,
+    D3DBLEND_INVDESTCOLOR = 10,
+    D3DBLEND_SRCALPHASAT = 11,
+    D3DBLEND_BOTHSRCALPHA = 12,
+    D3DBLEND_BOTHINVSRCALPHA = 13,
+};
+
+enum D3DBLENDOP : DWORD {
+    D3DBLENDOP_ADD = 1,
+    D3DBLENDOP_SUBTRACT = 2,
+    D3DBLENDOP_REVSUBTRACT = 3,
+    D3DBLENDOP_MIN = 4,
+    D3DBLENDOP_MAX = 5,
+};
+
+enum D3DZBUFFERTYPE : DWORD {
+    D3DZB_FALSE = 0,
+    D3DZB_TRUE = 1,
+    D3DZB_USEW = 2,
+};
+
+enum D3DFOGMODE : DWORD {
+    D3DFOG_NONE = 0,
+    D3DFOG_EXP = 1,
+    D3DFOG_EXP2 = 2,
+    D3DFOG_LINEAR = 3,
+};
+
+enum D3DSTENCILOP : DWORD {
+    D3DSTENCILOP_KEEP = 1,
+    D3DSTENCILOP_ZERO = 2,
+    D3DSTENCILOP_REPLACE = 3,
+    D3DSTENCILOP_INCRSAT = 4,
+    D3DSTENCILOP_DECRSAT = 5,
+    D3DSTENCILOP_INVERT = 6,
+    D3DSTENCILOP_INCR = 7,
+    D3DSTENCILOP_DECR = 8,
+};
+
+enum D3DMATERIALCOLORSOURCE : DWORD {
+    D3DMCS_MATERIAL = 0,
+    D3DMCS_COLOR1 = 1,
+    D3DMCS_COLOR2 = 2,
+};
+
+enum D3DVERTEXBLENDFLAGS : DWORD {
+    D3DVBF_DISABLE = 0,
+    D3DVBF_1WEIGHTS = 1,
+    D3DVBF_2WEIGHTS = 2,
+    D3DVBF_3WEIGHTS = 3,
+    D3DVBF_TWEENING = 255,
+    D3DVBF_0WEIGHTS = 256,
+};
+
+enum D3DLIGHTTYPE : DWORD {
+    D3DLIGHT_POINT = 1,
+    D3DLIGHT_SPOT = 2,
+    D3DLIGHT_DIRECTIONAL = 3,
+};
+
+enum D3DSTATEBLOCKTYPE : DWORD {
+    D3DSBT_ALL = 1,
+    D3DSBT_PIXELSTATE = 2,
+    D3DSBT_VERTEXSTATE = 3,
+};
+
+// D3DRS_COLORWRITEENABLE bits.
+#define D3DCOLORWRITEENABLE_RED (1u << 0)
+#define D3DCOLORWRITEENABLE_GREEN (1u << 1)
+#define D3DCOLORWRITEENABLE_BLUE (1u << 2)
+#define D3DCOLORWRITEENABLE_ALPHA (1u << 3)
+
+// D3DRS_WRAPn bits.
+#define D3DWRAP_U 0x00000001u
+#define D3DWRAP_V 0x00000002u
+#define D3DWRAP_W 0x00000004u
+
+// ---- Flags ----
+// Usage.
+#define D3DUSAGE_RENDERTARGET 0x00000001u
+#define D3DUSAGE_DEPTHSTENCIL 0x00000002u
+#define D3DUSAGE_WRITEONLY 0x00000008u
+#define D3DUSAGE_SOFTWAREPROCESSING 0x00000010u
+#define D3DUSAGE_DONOTCLIP 0x00000020u
+#define D3DUSAGE_POINTS 0x00000040u
+#define D3DUSAGE_RTPATCHES 0x00000080u
+#define D3DUSAGE_NPATCHES 0x00000100u
+#define D3DUSAGE_DYNAMIC 0x00000200u
+
+// Lock.
+#define D3DLOCK_READONLY 0x00000010u
+#define D3DLOCK_NOSYSLOCK 0x00000800u
+#define D3DLOCK_NOOVERWRITE 0x00001000u
+#define D3DLOCK_DISCARD 0x00002000u
+#define D3DLOCK_NO_DIRTY_UPDATE 0x00008000u
+
+// Clear.
+#define D3DCLEAR_TARGET 0x00000001u
+#define D3DCLEAR_ZBUFFER 0x00000002u
+#define D3DCLEAR_STENCIL 0x00000004u
+
+// CreateDevice behaviour.
+#define D3DCREATE_FPU_PRESERVE 0x00000002u
+#define D3DCREATE_MULTITHREADED 0x00000004u
+#define D3DCREATE_PUREDEVICE 0x00000010u
+#define D3DCREATE_SOFTWARE_VERTEXPROCESSING 0x00000020u
+#define D3DCREATE_HARDWARE_VERTEXPROCESSING 0x00000040u
+#define D3DCREATE_MIXED_VERTEXPROCESSING 0x00000080u
+
+// GetAdapterIdentifier.
+#define D3DENUM_NO_WHQL_LEVEL 0x00000002u
+
+// Presentation.
+#define D3DPRESENT_RATE_DEFAULT 0x00000000u
+#define D3DPRESENT_INTERVAL_DEFAULT 0x00000000u
+#define D3DPRESENT_INTERVAL_ONE 0x00000001u
+#define D3DPRESENT_INTERVAL_TWO 0x00000002u
+#define D3DPRESENT_INTERVAL_THREE 0x00000004u
+#define D3DPRESENT_INTERVAL_FOUR 0x00000008u
+#define D3DPRESENT_INTERVAL_IMMEDIATE 0x80000000u
+#define D3DPRESENTFLAG_LOCKABLE_BACKBUFFER 0x00000001u
+
+// SetCursorPosition.
+#define D3DCURSOR_IMMEDIATE_UPDATE 0x00000001u
+
+// SetGammaRamp.
+#define D3DSGR_NO_CALIBRATION 0x00000000u
+#define D3DSGR_CALIBRATE 0x00000001u
+
+// Shader versions.
+#define D3DVS_VERSION(major, minor) (0xFFFE0000u | ((major) << 8) | (minor))
+#define D3DPS_VERSION(major, minor) (0xFFFF0000u | ((major) << 8) | (minor))
+
+// ---- Flexible vertex format ----
+#define D3DFVF_RESERVED0 0x0001u
+#define D3DFVF_POSITION_MASK 0x000Eu
+#define D3DFVF_XYZ 0x0002u
+#define D3DFVF_XYZRHW 0x0004u
+#define D3DFVF_XYZB1 0x0006u
+#define D3DFVF_XYZB2 0x0008u
+#define D3DFVF_XYZB3 0x000Au
+#define D3DFVF_XYZB4 0x000Cu
+#define D3DFVF_XYZB5 0x000Eu
+#define D3DFVF_NORMAL 0x0010u
+#define D3DFVF_PSIZE 0x0020u
+#define D3DFVF_DIFFUSE 0x0040u
+#define D3DFVF_SPECULAR 0x0080u
+#define D3DFVF_TEXCOUNT_MASK 0x0F00u
+#define D3DFVF_TEXCOUNT_SHIFT 8
+#define D3DFVF_TEX0 0x0000u
+#define D3DFVF_TEX1 0x0100u
+#define D3DFVF_TEX2 0x0200u
+#define D3DFVF_TEX3 0x0300u
+#define D3DFVF_TEX4 0x0400u
+#define D3DFVF_TEX5 0x0500u
+#define D3DFVF_TEX6 0x0600u
+#define D3DFVF_TEX7 0x0700u
+#define D3DFVF_TEX8 0x0800u
+#define D3DFVF_LASTBETA_UBYTE4 0x1000u
+#define D3DFVF_RESERVED2 0xE000u
+
+#define D3DFVF_TEXTUREFORMAT1 3u
+#define D3DFVF_TEXTUREFORMAT2 0u
+#define D3DFVF_TEXTUREFORMAT3 1u
+#define D3DFVF_TEXTUREFORMAT4 2u
+#define D3DFVF_TEXCOORDSIZE1(index) (D3DFVF_TEXTUREFORMAT1 << ((index) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE2(index) (D3DFVF_TEXTUREFORMAT2)
+#define D3DFVF_TEXCOORDSIZE3(index) (D3DFVF_TEXTUREFORMAT3 << ((index) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE4(index) (D3DFVF_TEXTUREFORMAT4 << ((index) * 2 + 16))
+
+// ---- Caps bits ----
+#define D3DCAPS_READ_SCANLINE 0x00020000u
+
+#define D3DCAPS2_NO2DDURING3DSCENE 0x00000002u
+#define D3DCAPS2_FULLSCREENGAMMA 0x00020000u
+#define D3DCAPS2_CANRENDERWINDOWED 0x00080000u
+#define D3DCAPS2_CANCALIBRATEGAMMA 0x00100000u
+#define D3DCAPS2_RESERVED 0x02000000u
+#define D3DCAPS2_CANMANAGERESOURCE 0x10000000u
+#define D3DCAPS2_DYNAMICTEXTURES 0x20000000u
+
+#define D3DCAPS3_RESERVED 0x8000001Fu
+#define D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD 0x00000020u
+
+#define D3DCURSORCAPS_COLOR 0x00000001u
+#define D3DCURSORCAPS_LOWRES 0x00000002u
+
+#define D3DDEVCAPS_EXECUTESYSTEMMEMORY 0x00000010u
+#define D3DDEVCAPS_EXECUTEVIDEOMEMORY 0x00000020u
+#define D3DDEVCAPS_TLVERTEXSYSTEMMEMORY 0x00000040u
+#define D3DDEVCAPS_TLVERTEXVIDEOMEMORY 0x00000080u
+#define D3DDEVCAPS_TEXTURESYSTEMMEMORY 0x00000100u
+#define D3DDEVCAPS_TEXTUREVIDEOMEMORY 0x00000200u
+#define D3DDEVCAPS_DRAWPRIMTLVERTEX 0x00000400u
+#define D3DDEVCAPS_CANRENDERAFTERFLIP 0x00000800u
+#define D3DDEVCAPS_TEXTURENONLOCALVIDMEM 0x00001000u
+#define D3DDEVCAPS_DRAWPRIMITIVES2 0x00002000u
+#define D3DDEVCAPS_SEPARATETEXTUREMEMORIES 0x00004000u
+#define D3DDEVCAPS_DRAWPRIMITIVES2EX 0x00008000u
+#define D3DDEVCAPS_HWTRANSFORMANDLIGHT 0x00010000u
+#define D3DDEVCAPS_CANBLTSYSTONONLOCAL 0x00020000u
+#define D3DDEVCAPS_HWRASTERIZATION 0x00080000u
+#define D3DDEVCAPS_PUREDEVICE 0x00100000u
+#define D3DDEVCAPS_QUINTICRTPATCHES 0x00200000u
+#define D3DDEVCAPS_RTPATCHES 0x00400000u
+#define D3DDEVCAPS_RTPATCHHANDLEZERO 0x00800000u
+#define D3DDEVCAPS_NPATCHES 0x01000000u
+
+#define D3DPMISCCAPS_MASKZ 0x00000002u
+#define D3DPMISCCAPS_LINEPATTERNREP 0x00000004u
+#define D3DPMISCCAPS_CULLNONE 0x00000010u
+#define D3DPMISCCAPS_CULLCW 0x00000020u
+#define D3DPMISCCAPS_CULLCCW 0x00000040u
+#define D3DPMISCCAPS_COLORWRITEENABLE 0x00000080u
+#define D3DPMISCCAPS_CLIPPLANESCALEDPOINTS 0x00000100u
+#define D3DPMISCCAPS_CLIPTLVERTS 0x00000200u
+#define D3DPMISCCAPS_TSSARGTEMP 0x00000400u
+#define D3DPMISCCAPS_BLENDOP 0x00000800u
+#define D3DPMISCCAPS_NULLREFERENCE 0x00001000u
+
+#define D3DLINECAPS_TEXTURE 0x00000001u
+#define D3DLINECAPS_ZTEST 0x00000002u
+#define D3DLINECAPS_BLEND 0x00000004u
+#define D3DLINECAPS_ALPHACMP 0x00000008u
+#define D3DLINECAPS_FOG 0x00000010u
+
+#define D3DPRASTERCAPS_DITHER 0x00000001u
+#define D3DPRASTERCAPS_PAT 0x00000008u
+#define D3DPRASTERCAPS_ZTEST 0x00000010u
+#define D3DPRASTERCAPS_FOGVERTEX 0x00000080u
+#define D3DPRASTERCAPS_FOGTABLE 0x00000100u
+#define D3DPRASTERCAPS_ANTIALIASEDGES 0x00001000u
+#define D3DPRASTERCAPS_MIPMAPLODBIAS 0x00002000u
+#define D3DPRASTERCAPS_ZBIAS 0x00004000u
+#define D3DPRASTERCAPS_ZBUFFERLESSHSR 0x00008000u
+#define D3DPRASTERCAPS_FOGRANGE 0x00010000u
+#define D3DPRASTERCAPS_ANISOTROPY 0x00020000u
+#define D3DPRASTERCAPS_WBUFFER 0x00040000u
+#define D3DPRASTERCAPS_WFOG 0x00100000u
+#define D3DPRASTERCAPS_ZFOG 0x00200000u
+#define D3DPRASTERCAPS_COLORPERSPECTIVE 0x00400000u
+#define D3DPRASTERCAPS_STRETCHBLTMULTISAMPLE 0x00800000u
+
+#define D3DPCMPCAPS_NEVER 0x00000001u
+#define D3DPCMPCAPS_LESS 0x00000002u
+#define D3DPCMPCAPS_EQUAL 0x00000004u
+#define D3DPCMPCAPS_LESSEQUAL 0x00000008u
+#define D3DPCMPCAPS_GREATER 0x00000010u
+#define D3DPCMPCAPS_NOTEQUAL 0x00000020u
+#define D3DPCMPCAPS_GREATEREQUAL 0x00000040u
+#define D3DPCMPCAPS_ALWAYS 0x00000080u
+
+#define D3DPBLENDCAPS_ZERO 0x00000001u
+#define D3DPBLENDCAPS_ONE 0x00000002u
+#define D3DPBLENDCAPS_SRCCOLOR 0x00000004u
+#define D3DPBLENDCAPS_INVSRCCOLOR 0x00000008u
+#define D3DPBLENDCAPS_SRCALPHA 0x00000010u
+#define D3DPBLENDCAPS_INVSRCALPHA 0x00000020u
+#define D3DPBLENDCAPS_DESTALPHA 0x00000040u
+#define D3DPBLENDCAPS_INVDESTALPHA 0x00000080u
+#define D3DPBLENDCAPS_DESTCOLOR 0x00000100u
+#define D3DPBLENDCAPS_INVDESTCOLOR 0x00000200u
+#define D3DPBLENDCAPS_SRCALPHASAT 0x00000400u
+#define D3DPBLENDCAPS_BOTHSRCALPHA 0x00000800u
+#define D3DPBLENDCAPS_BOTHINVSRCALPHA 0x00001000u
+
+#define D3DPSHADECAPS_COLORGOURAUDRGB 0x00000008u
+#define D3DPSHADECAPS_SPECULARGOURAUDRGB 0x00000200u
+#define D3DPSHADECAPS_ALPHAGOURAUDBLEND 0x00004000u
+#define D3DPSHADECAPS_FOGGOURAUD 0x00080000u
+
+#define D3DPTEXTURECAPS_PERSPECTIVE 0x00000001u
+#define D3DPTEXTURECAPS_POW2 0x00000002u
+#define D3DPTEXTURECAPS_ALPHA 0x00000004u
+#define D3DPTEXTURECAPS_SQUAREONLY 0x00000020u
+#define D3DPTEXTURECAPS_TEXREPEATNOTSCALEDBYSIZE 0x00000040u
+#define D3DPTEXTURECAPS_ALPHAPALETTE 0x00000080u
+#define D3DPTEXTURECAPS_NONPOW2CONDITIONAL 0x00000100u
+#define D3DPTEXTURECAPS_PROJECTED 0x00000400u
+#define D3DPTEXTURECAPS_CUBEMAP 0x00000800u
+#define D3DPTEXTURECAPS_VOLUMEMAP 0x00002000u
+#define D3DPTEXTURECAPS_MIPMAP 0x00004000u
+#define D3DPTEXTURECAPS_MIPVOLUMEMAP 0x00008000u
+#define D3DPTEXTURECAPS_MIPCUBEMAP 0x00010000u
+#define D3DPTEXTURECAPS_CUBEMAP_POW2 0x00020000u
+#define D3DPTEXTURECAPS_VOLUMEMAP_POW2 0x00040000u
+
+#define D3DPTFILTERCAPS_MINFPOINT 0x00000100u
+#define D3DPTFILTERCAPS_MINFLINEAR 0x00000200u
+#define D3DPTFILTERCAPS_MINFANISOTROPIC 0x00000400u
+#define D3DPTFILTERCAPS_MIPFPOINT 0x00010000u
+#define D3DPTFILTERCAPS_MIPFLINEAR 0x00020000u
+#define D3DPTFILTERCAPS_MAGFPOINT 0x01000000u
+#define D3DPTFILTERCAPS_MAGFLINEAR 0x02000000u
+#define D3DPTFILTERCAPS_MAGFANISOTROPIC 0x04000000u
+
+#define D3DPTADDRESSCAPS_WRAP 0x00000001u
+#define D3DPTADDRESSCAPS_MIRROR 0x00000002u
+#define D3DPTADDRESSCAPS_CLAMP 0x00000004u
+#define D3DPTADDRESSCAPS_BORDER 0x00000008u
+#define D3DPTADDRESSCAPS_INDEPENDENTUV 0x00000010u
+#define D3DPTADDRESSCAPS_MIRRORONCE 0x00000020u
+
+#define D3DSTENCILCAPS_KEEP 0x00000001u
+#define D3DSTENCILCAPS_ZERO 0x00000002u
+#define D3DSTENCILCAPS_REPLACE 0x00000004u
+#define D3DSTENCILCAPS_INCRSAT 0x00000008u
+#define D3DSTENCILCAPS_DECRSAT 0x00000010u
+#define D3DSTENCILCAPS_INVERT 0x00000020u
+#define D3DSTENCILCAPS_INCR 0x00000040u
+#define D3DSTENCILCAPS_DECR 0x00000080u
+
+// One bit per D3DTEXTUREOP: bit (op - 1).
+#define D3DTEXOPCAPS_DISABLE 0x00000001u
+#define D3DTEXOPCAPS_SELECTARG1 0x00000002u
+#define D3DTEXOPCAPS_SELECTARG2 0x00000004u
+#define D3DTEXOPCAPS_MODULATE 0x00000008u
+#define D3DTEXOPCAPS_MODULATE2X 0x00000010u
+#define D3DTEXOPCAPS_MODULATE4X 0x00000020u
+#define D3DTEXOPCAPS_ADD 0x00000040u
+#define D3DTEXOPCAPS_ADDSIGNED 0x00000080u
+#define D3DTEXOPCAPS_ADDSIGNED2X 0x00000100u
+#define D3DTEXOPCAPS_SUBTRACT 0x00000200u
+#define D3DTEXOPCAPS_ADDSMOOTH 0x00000400u
+#define D3DTEXOPCAPS_BLENDDIFFUSEALPHA 0x00000800u
+#define D3DTEXOPCAPS_BLENDTEXTUREALPHA 0x00001000u
+#define D3DTEXOPCAPS_BLENDFACTORALPHA 0x00002000u
+#define D3DTEXOPCAPS_BLENDTEXTUREALPHAPM 0x00004000u
+#define D3DTEXOPCAPS_BLENDCURRENTALPHA 0x00008000u
+
+#define D3DFVFCAPS_TEXCOORDCOUNTMASK 0x0000FFFFu
+#define D3DFVFCAPS_DONOTSTRIPELEMENTS 0x00080000u
+#define D3DFVFCAPS_PSIZE 0x00100000u
+
+#define D3DVTXPCAPS_TEXGEN 0x00000001u
+#define D3DVTXPCAPS_MATERIALSOURCE7 0x00000002u
+#define D3DVTXPCAPS_DIRECTIONALLIGHTS 0x00000008u
+#define D3DVTXPCAPS_POSITIONALLIGHTS 0x00000010u
+#define D3DVTXPCAPS_LOCALVIEWER 0x00000020u
+#define D3DVTXPCAPS_TWEENING 0x00000040u
+#define D3DVTXPCAPS_NO_VSDT_UBYTE4 0x00000080u
+
+// ---- Records ----
+#define MAX_DEVICE_IDENTIFIER_STRING 512
+
+struct D3DADAPTER_IDENTIFIER8 {
+    char Driver[MAX_DEVICE_IDENTIFIER_STRING];
+    char Description[MAX_DEVICE_IDENTIFIER_STRING];
+    LARGE_INTEGER DriverVersion;
+    DWORD VendorId;
+    DWORD DeviceId;
+    DWORD SubSysId;
+    DWORD Revision;
+    GUID DeviceIdentifier;
+    DWORD WHQLLevel;
+};
+
+struct D3DDISPLAYMODE {
+    UINT Width;
+    UINT Height;
+    UINT RefreshRate;
+    D3DFORMAT Format;
+};
+
+struct D3DCAPS8 {
+    D3DDEVTYPE DeviceType;
+    UINT AdapterOrdinal;
+    DWORD Caps;
+    DWORD Caps2;
+    DWORD Caps3;
+    DWORD PresentationIntervals;
+    DWORD CursorCaps;
+    DWORD DevCaps;
+    DWORD PrimitiveMiscCaps;
+    DWORD RasterCaps;
+    DWORD ZCmpCaps;
+    DWORD SrcBlendCaps;
+    DWORD DestBlendCaps;
+    DWORD AlphaCmpCaps;
+    DWORD ShadeCaps;
+    DWORD TextureCaps;
+    DWORD TextureFilterCaps;
+    DWORD CubeTextureFilterCaps;
+    DWORD VolumeTextureFilterCaps;
+    DWORD TextureAddressCaps;
+    DWORD VolumeTextureAddressCaps;
+    DWORD LineCaps;
+    DWORD MaxTextureWidth;
+    DWORD MaxTextureHeight;
+    DWORD MaxVolumeExtent;
+    DWORD MaxTextureRepeat;
+    DWORD MaxTextureAspectRatio;
+    DWORD MaxAnisotropy;
+    float MaxVertexW;
+    float GuardBandLeft;
+    float GuardBandTop;
+    float GuardBandRight;
+    float GuardBandBottom;
+    float ExtentsAdjust;
+    DWORD StencilCaps;
+    DWORD FVFCaps;
+    DWORD TextureOpCaps;
+    DWORD MaxTextureBlendStages;
+    DWORD MaxSimultaneousTextures;
+    DWORD VertexProcessingCaps;
+    DWORD MaxActiveLights;
+    DWORD MaxUserClipPlanes;
+    DWORD MaxVertexBlendMatrices;
+    DWORD MaxVertexBlendMatrixIndex;
+    float MaxPointSize;
+    DWORD MaxPrimitiveCount;
+    DWORD MaxVertexIndex;
+    DWORD MaxStreams;
+    DWORD MaxStreamStride;
+    DWORD VertexShaderVersion;
+    DWORD MaxVertexShaderConst;
+    DWORD PixelShaderVersion;
+    float MaxPixelShaderValue;
+};
+
+struct D3DPRESENT_PARAMETERS {
+    UINT BackBufferWidth;
+    UINT BackBufferHeight;
+    D3DFORMAT BackBufferFormat;
+    UINT BackBufferCount;
+    D3DMULTISAMPLE_TYPE MultiSampleType;
+    D3DSWAPEFFECT SwapEffect;
+    HWND hDeviceWindow;
+    BOOL Windowed;
+    BOOL EnableAutoDepthStencil;
+    D3DFORMAT AutoDepthStencilFormat;
+    DWORD Flags;
+    UINT FullScreen_RefreshRateInHz;
+    UINT FullScreen_PresentationInterval;
+};
+
+struct D3DDEVICE_CREATION_PARAMETERS {
+    UINT AdapterOrdinal;
+    D3DDEVTYPE DeviceType;
+    HWND hFocusWindow;
+    DWORD BehaviorFlags;
+};
+
+struct D3DSURFACE_DESC {
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    DWORD Usage;
+    D3DPOOL Pool;
+    UINT Size;
+    D3DMULTISAMPLE_TYPE MultiSampleType;
+    UINT Width;
+    UINT Height;
+};
+
+struct D3DVERTEXBUFFER_DESC {
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    DWORD Usage;
+    D3DPOOL Pool;
+    UINT Size;
+    DWORD FVF;
+};
+
+struct D3DINDEXBUFFER_DESC {
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    DWORD Usage;
+    D3DPOOL Pool;
+    UINT Size;
+};
+
+struct D3DLOCKED_RECT {
+    INT Pitch;
+    void* pBits;
+};
+
+struct D3DLIGHT8 {
+    D3DLIGHTTYPE Type;
+    D3DCOLORVALUE Diffuse;
+    D3DCOLORVALUE Specular;
+    D3DCOLORVALUE Ambient;
+    D3DVECTOR Position;
+    D3DVECTOR Direction;
+    float Range;
+    float Falloff;
+    float Attenuation0;
+    float Attenuation1;
+    float Attenuation2;
+    float Theta;
+    float Phi;
+};
+
+struct D3DVIEWPORT8 {
+    DWORD X;
+    DWORD Y;
+    DWORD Width;
+    DWORD Height;
+    float MinZ;
+    float MaxZ;
+};
+
+struct D3DGAMMARAMP {
+    WORD red[256];
+    WORD green[256];
+    WORD blue[256];
+};
+
+struct D3DRASTER_STATUS {
+    BOOL InVBlank;
+    UINT ScanLine;
+};
+
+struct RGNDATA;
+
+static_assert(sizeof(D3DLIGHT8) == 104);
+static_assert(sizeof(D3DVIEWPORT8) == 24);
+static_assert(sizeof(D3DPRESENT_PARAMETERS) == 48 + sizeof(HWND));
+static_assert(sizeof(D3DSURFACE_DESC) == 32);
+
+// ---- Interfaces ----
+struct IDirect3D8;
+struct IDirect3DDevice8;
+struct IDirect3DResource8;
+struct IDirect3DBaseTexture8;
+struct IDirect3DTexture8;
+struct IDirect3DSurface8;
+struct IDirect3DVertexBuffer8;
+struct IDirect3DIndexBuffer8;
+
+using LPDIRECT3D8 = IDirect3D8*;
+using LPDIRECT3DDEVICE8 = IDirect3DDevice8*;
+using LPDIRECT3DRESOURCE8 = IDirect3DResource8*;
+using LPDIRECT3DBASETEXTURE8 = IDirect3DBaseTexture8*;
+using LPDIRECT3DTEXTURE8 = IDirect3DTexture8*;
+using LPDIRECT3DSURFACE8 = IDirect3DSurface8*;
+using LPDIRECT3DVERTEXBUFFER8 = IDirect3DVertexBuffer8*;
+using LPDIRECT3DINDEXBUFFER8 = IDirect3DIndexBuffer8*;
+
+struct IDirect3D8 : IUnknown {
+    virtual HRESULT RegisterSoftwareDevice(void* initializeFunction) = 0;
+    virtual UINT GetAdapterCount() = 0;
+    virtual HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier) = 0;
+    virtual UINT GetAdapterModeCount(UINT adapter) = 0;
+    virtual HRESULT EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* displayMode) = 0;
+    virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* displayMode) = 0;
+    virtual HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE checkType, D3DFORMAT displayFormat,
+                                    D3DFORMAT backBufferFormat, BOOL windowed) = 0;
+    virtual HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, DWORD usage,
+                                      D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) = 0;
+    virtual HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT surfaceFormat,
+                                               BOOL windowed, D3DMULTISAMPLE_TYPE multiSampleType) = 0;
+    virtual HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                                           D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) = 0;
+    virtual HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS8* caps) = 0;
+    virtual HMONITOR GetAdapterMonitor(UINT adapter) = 0;
+    virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                                 D3DPRESENT_PARAMETERS* presentationParameters,
+                                 IDirect3DDevice8** returnedDevice) = 0;
+};
+
+struct IDirect3DDevice8 : IUnknown {
+    virtual HRESULT TestCooperativeLevel() = 0;
+    virtual UINT GetAvailableTextureMem() = 0;
+    virtual HRESULT ResourceManagerDiscardBytes(DWORD bytes) = 0;
+    virtual HRESULT GetDirect3D(IDirect3D8** d3d) = 0;
+    virtual HRESULT GetDeviceCaps(D3DCAPS8* caps) = 0;
+    virtual HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) = 0;
+    virtual HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) = 0;
+    virtual HRESULT SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurface8* cursorBitmap) = 0;
+    virtual void SetCursorPosition(int x, int y, DWORD flags) = 0;
+    virtual BOOL ShowCursor(BOOL show) = 0;
+    virtual HRESULT Reset(D3DPRESENT_PARAMETERS* presentationParameters) = 0;
+    virtual HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                            const RGNDATA* dirtyRegion) = 0;
+    virtual HRESULT GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) = 0;
+    virtual HRESULT GetRasterStatus(D3DRASTER_STATUS* status) = 0;
+    virtual void SetGammaRamp(DWORD flags, const D3DGAMMARAMP* ramp) = 0;
+    virtual void GetGammaRamp(D3DGAMMARAMP* ramp) = 0;
+    virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DTexture8** texture) = 0;
+    virtual HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                       IDirect3DVertexBuffer8** vertexBuffer) = 0;
+    virtual HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DIndexBuffer8** indexBuffer) = 0;
+    virtual HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                       BOOL lockable, IDirect3DSurface8** surface) = 0;
+    virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
+                                              D3DMULTISAMPLE_TYPE multiSample, IDirect3DSurface8** surface) = 0;
+    virtual HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) = 0;
+    virtual HRESULT CopyRects(IDirect3DSurface8* sourceSurface, const RECT* sourceRects, UINT rectCount,
+                              IDirect3DSurface8* destinationSurface, const POINT* destPoints) = 0;
+    virtual HRESULT UpdateTexture(IDirect3DBaseTexture8* sourceTexture, IDirect3DBaseTexture8* destinationTexture) = 0;
+    virtual HRESULT GetFrontBuffer(IDirect3DSurface8* destSurface) = 0;
+    virtual HRESULT SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* newZStencil) = 0;
+    virtual HRESULT GetRenderTarget(IDirect3DSurface8** renderTarget) = 0;
+    virtual HRESULT GetDepthStencilSurface(IDirect3DSurface8** zStencilSurface) = 0;
+    virtual HRESULT BeginScene() = 0;
+    virtual HRESULT EndScene() = 0;
+    virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) = 0;
+    virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
+    virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) = 0;
+    virtual HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
+    virtual HRESULT SetViewport(const D3DVIEWPORT8* viewport) = 0;
+    virtual HRESULT GetViewport(D3DVIEWPORT8* viewport) = 0;
+    virtual HRESULT SetMaterial(const D3DMATERIAL8* material) = 0;
+    virtual HRESULT GetMaterial(D3DMATERIAL8* material) = 0;
+    virtual HRESULT SetLight(DWORD index, const D3DLIGHT8* light) = 0;
+    virtual HRESULT GetLight(DWORD index, D3DLIGHT8* light) = 0;
+    virtual HRESULT LightEnable(DWORD index, BOOL enable) = 0;
+    virtual HRESULT GetLightEnable(DWORD index, BOOL* enable) = 0;
+    virtual HRESULT SetClipPlane(DWORD index, const float* plane) = 0;
+    virtual HRESULT GetClipPlane(DWORD index, float* plane) = 0;
+    virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;
+    virtual HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) = 0;
+    virtual HRESULT BeginStateBlock() = 0;
+    virtual HRESULT EndStateBlock(DWORD* token) = 0;
+    virtual HRESULT ApplyStateBlock(DWORD token) = 0;
+    virtual HRESULT CaptureStateBlock(DWORD token) = 0;
+    virtual HRESULT DeleteStateBlock(DWORD token) = 0;
+    virtual HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) = 0;
+    virtual HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) = 0;
+    virtual HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) = 0;
+    virtual HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) = 0;
+    virtual HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) = 0;
+    virtual HRESULT ValidateDevice(DWORD* numPasses) = 0;
+    virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) = 0;
+    virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, UINT minIndex, UINT numVertices,
+                                         UINT startIndex, UINT primitiveCount) = 0;
+    virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
+                                    const void* vertexStreamZeroData, UINT vertexStreamZeroStride) = 0;
+    virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex,
+                                           UINT numVertexIndices, UINT primitiveCount, const void* indexData,
+                                           D3DFORMAT indexDataFormat, const void* vertexStreamZeroData,
+                                           UINT vertexStreamZeroStride) = 0;
+    // Programmable shaders are not available (caps report version 0); only
+    // FVF codes are accepted as vertex shaders.
+    virtual HRESULT CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle,
+                                       DWORD usage) = 0;
+    virtual HRESULT SetVertexShader(DWORD handle) = 0;
+    virtual HRESULT GetVertexShader(DWORD* handle) = 0;
+    virtual HRESULT DeleteVertexShader(DWORD handle) = 0;
+    virtual HRESULT SetVertexShaderConstant(DWORD registerIndex, const void* constantData, DWORD constantCount) = 0;
+    virtual HRESULT SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData, UINT stride) = 0;
+    virtual HRESULT GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8** streamData, UINT* stride) = 0;
+    virtual HRESULT SetIndices(IDirect3DIndexBuffer8* indexData, UINT baseVertexIndex) = 0;
+    virtual HRESULT GetIndices(IDirect3DIndexBuffer8** indexData, UINT* baseVertexIndex) = 0;
+    virtual HRESULT CreatePixelShader(const DWORD* function, DWORD* handle) = 0;
+    virtual HRESULT SetPixelShader(DWORD handle) = 0;
+    virtual HRESULT GetPixelShader(DWORD* handle) = 0;
+    virtual HRESULT DeletePixelShader(DWORD handle) = 0;
+};
+
+struct IDirect3DResource8 : IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice8** device) = 0;
+    virtual DWORD SetPriority(DWORD priority) = 0;
+    virtual DWORD GetPriority() = 0;
+    virtual void PreLoad() = 0;
+    virtual D3DRESOURCETYPE GetType() = 0;
+};
+
+struct IDirect3DBaseTexture8 : IDirect3DResource8 {
+    virtual DWORD SetLOD(DWORD lod) = 0;
+    virtual DWORD GetLOD() = 0;
+    virtual DWORD GetLevelCount() = 0;
+};
+
+struct IDirect3DTexture8 : IDirect3DBaseTexture8 {
+    virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
+    virtual HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) = 0;
+    virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) = 0;
+    virtual HRESULT UnlockRect(UINT level) = 0;
+    virtual HRESULT AddDirtyRect(const RECT* dirtyRect) = 0;
+};
+
+// As in D3D8 a surface is not a resource: a texture level's surface counts
+// its references on the texture.
+struct IDirect3DSurface8 : IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice8** device) = 0;
+    virtual HRESULT GetContainer(REFIID riid, void** container) = 0;
+    virtual HRESULT GetDesc(D3DSURFACE_DESC* desc) = 0;
+    virtual HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) = 0;
+    virtual HRESULT UnlockRect() = 0;
+};
+
+struct IDirect3DVertexBuffer8 : IDirect3DResource8 {
+    virtual HRESULT Lock(UINT offsetToLock, UINT sizeToLock, BYTE** data, DWORD flags) = 0;
+    virtual HRESULT Unlock() = 0;
+    virtual HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) = 0;
+};
+
+struct IDirect3DIndexBuffer8 : IDirect3DResource8 {
+    virtual HRESULT Lock(UINT offsetToLock, UINT sizeToLock, BYTE** data, DWORD flags) = 0;
+    virtual HRESULT Unlock() = 0;
+    virtual HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) = 0;
+};
+
+// ---- Creation ----
+// The OpenGL implementation, unless TORVIK_D3D8=recording is set in the
+// environment (then a recording object with the default script). Null when
+// sdkVersion is not D3D_SDK_VERSION.
+IDirect3D8* Direct3DCreate8(UINT sdkVersion);
+
+// ---- Shared pointers ----
+// The game sets these; lower layers read them.
+extern IDirect3DDevice8* g_pd3dDevice;
+struct ID3DXSprite;
+extern ID3DXSprite* g_pSprite;
+
+// Helpers over FVF codes.
+// Bytes per vertex of an FVF code (0 for a code that is not a valid FVF).
+UINT D3DFvfVertexSize(DWORD fvf);
+// Number of floats of texture coordinate set `index` (1..4).
+UINT D3DFvfTexCoordSize(DWORD fvf, UINT index);
+// Bytes per pixel of an uncompressed format, 0 for block formats and unknown ones.
+UINT D3DFormatBytesPerPixel(D3DFORMAT format);
+// Block-compressed DXT formats (4 x 4 texel blocks).
+bool D3DFormatIsDxt(D3DFORMAT format);

@@ -1,0 +1,470 @@
+#include "platform/d3d8/recording/RecordingDevice.h"
+#include "platform/d3d8/recording/RecordingDirect3D.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+D3DPRESENT_PARAMETERS Windowed(bool depth = true)
+{
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.EnableAutoDepthStencil = depth ? TRUE : FALSE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    return pp;
+}
+
+class RecordingDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        script = std::make_shared<RecordingScript>(RecordingScript::Default());
+        script->log = std::make_shared<d3d::CallLog>();
+        d3d = Direct3DCreate8Recording(script);
+        D3DPRESENT_PARAMETERS pp = Windowed();
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+                  D3D_OK);
+        EXPECT_EQ(pp.BackBufferWidth, 640u);
+        EXPECT_EQ(pp.BackBufferHeight, 480u);
+        recording = dynamic_cast<RecordingDevice*>(device);
+        ASSERT_NE(recording, nullptr);
+    }
+    void TearDown() override
+    {
+        if (device) {
+            EXPECT_EQ(device->Release(), 0u);
+        }
+        EXPECT_EQ(d3d->Release(), 0u);
+    }
+    DWORD RS(D3DRENDERSTATETYPE s)
+    {
+        DWORD v = 0xDEADBEEF;
+        EXPECT_EQ(device->GetRenderState(s, &v), D3D_OK);
+        return v;
+    }
+    DWORD TSS(DWORD stage, D3DTEXTURESTAGESTATETYPE t)
+    {
+        DWORD v = 0xDEADBEEF;
+        EXPECT_EQ(device->GetTextureStageState(stage, t, &v), D3D_OK);
+        return v;
+    }
+
+    std::shared_ptr<RecordingScript> script;
+    IDirect3D8* d3d = nullptr;
+    IDirect3DDevice8* device = nullptr;
+    RecordingDevice* recording = nullptr;
+};
+
+TEST_F(RecordingDeviceTest, StartsWithTheD3D8Defaults)
+{
+    struct {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    } renderCases[] = {
+        {D3DRS_ZENABLE, D3DZB_TRUE},          {D3DRS_ZWRITEENABLE, TRUE},
+        {D3DRS_CULLMODE, D3DCULL_CCW},        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_LIGHTING, TRUE},               {D3DRS_COLORVERTEX, TRUE},
+        {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1}, {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
+        {D3DRS_SRCBLEND, D3DBLEND_ONE},       {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},     {D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu},
+        {D3DRS_AMBIENT, 0},                   {D3DRS_FILLMODE, D3DFILL_SOLID},
+    };
+    for (const auto& c : renderCases)
+        EXPECT_EQ(RS(c.state), c.value) << "render state " << c.state;
+
+    EXPECT_EQ(TSS(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+    EXPECT_EQ(TSS(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
+    EXPECT_EQ(TSS(0, D3DTSS_COLORARG1), D3DTA_TEXTURE);
+    EXPECT_EQ(TSS(0, D3DTSS_COLORARG2), D3DTA_CURRENT);
+    EXPECT_EQ(TSS(0, D3DTSS_MIPFILTER), DWORD(D3DTEXF_NONE));
+    for (DWORD stage = 1; stage < 8; ++stage) {
+        EXPECT_EQ(TSS(stage, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+        EXPECT_EQ(TSS(stage, D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE));
+        EXPECT_EQ(TSS(stage, D3DTSS_TEXCOORDINDEX), stage);
+    }
+
+    D3DVIEWPORT8 vp{};
+    ASSERT_EQ(device->GetViewport(&vp), D3D_OK);
+    EXPECT_EQ(vp.Width, 640u);
+    EXPECT_EQ(vp.Height, 480u);
+    EXPECT_EQ(vp.MaxZ, 1.0f);
+    D3DMATRIX world{};
+    ASSERT_EQ(device->GetTransform(D3DTS_WORLD, &world), D3D_OK);
+    EXPECT_EQ(world._11, 1.0f);
+    EXPECT_EQ(world._41, 0.0f);
+
+    // Invalid arguments are refused, not stored.
+    EXPECT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(300), 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetTextureStageState(8, D3DTSS_COLOROP, D3DTOP_ADD), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(5), &world), D3DERR_INVALIDCALL);
+    BOOL enabled = FALSE;
+    EXPECT_EQ(device->GetLightEnable(0, &enabled), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->LightEnable(3, TRUE), D3D_OK); // creates a default light
+    D3DLIGHT8 light{};
+    ASSERT_EQ(device->GetLight(3, &light), D3D_OK);
+    EXPECT_EQ(light.Type, D3DLIGHT_DIRECTIONAL);
+    EXPECT_EQ(light.Direction.z, 1.0f);
+}
+
+TEST_F(RecordingDeviceTest, WithoutDepthBufferZIsOffAndZClearsFail)
+{
+    IDirect3DDevice8* other = nullptr;
+    D3DPRESENT_PARAMETERS pp = Windowed(false);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &other), D3D_OK);
+    DWORD z = 1;
+    other->GetRenderState(D3DRS_ZENABLE, &z);
+    EXPECT_EQ(z, DWORD(D3DZB_FALSE));
+    EXPECT_EQ(other->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(other->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(other->Release(), 0u);
+
+    // Behaviour flags must name exactly one vertex-processing kind.
+    IDirect3DDevice8* bad = nullptr;
+    pp = Windowed();
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &bad), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_PUREDEVICE | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                &pp, &bad),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->CreateDevice(1, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &bad),
+              D3DERR_INVALIDCALL);
+    script->createDeviceResults.push_back(D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &bad),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(bad, nullptr);
+}
+
+TEST_F(RecordingDeviceTest, ResourcesCountLikeD3D8)
+{
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(64, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    EXPECT_EQ(texture->GetLevelCount(), 7u);
+    // The texture holds the device.
+    EXPECT_EQ(device->AddRef(), 3u);
+    EXPECT_EQ(device->Release(), 2u);
+    // Level surfaces count on their texture.
+    IDirect3DSurface8* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(1, &level), D3D_OK);
+    EXPECT_EQ(texture->AddRef(), 3u);
+    EXPECT_EQ(texture->Release(), 2u);
+    EXPECT_EQ(level->Release(), 1u);
+
+    // Bound, then released by the game: no dangling pointer, no device count.
+    ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(device->AddRef(), 2u);
+    EXPECT_EQ(device->Release(), 1u);
+    IDirect3DBaseTexture8* bound = nullptr;
+    ASSERT_EQ(device->GetTexture(0, &bound), D3D_OK);
+    ASSERT_EQ(bound, texture);
+    EXPECT_EQ(bound->GetLevelCount(), 7u);
+    EXPECT_EQ(device->AddRef(), 3u); // GetTexture's reference holds the device again
+    device->Release();
+    bound->Release();
+    EXPECT_EQ(recording->LiveResourceCount(), 3u); // the texture, back buffer and depth buffer
+    ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    EXPECT_EQ(recording->LiveResourceCount(), 2u);
+
+    // Textures of another kind of object are refused.
+    EXPECT_EQ(device->SetTexture(8, nullptr), D3DERR_INVALIDCALL);
+}
+
+TEST_F(RecordingDeviceTest, ResetFollowsTheDeviceLossProtocol)
+{
+    IDirect3DVertexBuffer8* dynamicVb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(96, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0x142, D3DPOOL_DEFAULT, &dynamicVb),
+              D3D_OK);
+    IDirect3DTexture8* managed = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &managed), D3D_OK);
+    IDirect3DSurface8* image = nullptr;
+    ASSERT_EQ(device->CreateImageSurface(640, 480, D3DFMT_X8R8G8B8, &image), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
+
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    recording->LoseDevice();
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    D3DPRESENT_PARAMETERS pp = Windowed();
+    EXPECT_EQ(device->Reset(&pp), D3DERR_DEVICELOST);
+    recording->RegainDevice();
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+
+    // A live default-pool buffer makes Reset fail; the device stays not reset.
+    EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(dynamicVb->Release(), 0u);
+    pp.BackBufferWidth = 800;
+    pp.BackBufferHeight = 600;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+
+    // States are back to their defaults, the viewport covers the new buffer;
+    // managed and system-memory resources survive.
+    EXPECT_EQ(RS(D3DRS_LIGHTING), DWORD(TRUE));
+    D3DVIEWPORT8 vp{};
+    device->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 800u);
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 800u);
+    EXPECT_EQ(desc.Height, 600u);
+    // Holding the back buffer blocks Reset too.
+    EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
+    back->Release();
+    EXPECT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(managed->GetLevelCount(), 1u);
+    EXPECT_EQ(managed->Release(), 0u);
+    EXPECT_EQ(image->Release(), 0u);
+
+    // Scripted answers come first.
+    script->cooperativeLevelAnswers = {D3DERR_DEVICENOTRESET};
+    script->resetResults = {E_FAIL};
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(device->Reset(&pp), E_FAIL);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device->Reset(&pp), D3D_OK);
+}
+
+TEST_F(RecordingDeviceTest, StateBlocksRecordWithoutApplyingThenCaptureAndApply)
+{
+    IDirect3DTexture8* glyphs = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &glyphs), D3D_OK);
+
+    DWORD saved = 0;
+    DWORD draw = 0;
+    for (DWORD* token : {&saved, &draw}) {
+        ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
+        device->SetTexture(0, glyphs);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_ALPHAREF, 8);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        ASSERT_EQ(device->EndStateBlock(token), D3D_OK);
+    }
+    EXPECT_NE(saved, draw);
+    // Recording changed nothing.
+    EXPECT_EQ(RS(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+    EXPECT_EQ(TSS(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
+    IDirect3DBaseTexture8* t = glyphs;
+    device->GetTexture(0, &t);
+    EXPECT_EQ(t, nullptr);
+
+    // The caller's states, captured, then the text states applied.
+    device->SetRenderState(D3DRS_ALPHAREF, 1);
+    ASSERT_EQ(device->CaptureStateBlock(saved), D3D_OK);
+    ASSERT_EQ(device->ApplyStateBlock(draw), D3D_OK);
+    EXPECT_EQ(RS(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
+    EXPECT_EQ(RS(D3DRS_ALPHAREF), 8u);
+    EXPECT_EQ(TSS(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE));
+    device->GetTexture(0, &t);
+    EXPECT_EQ(t, glyphs);
+    t->Release();
+    // Only the listed states come back.
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    ASSERT_EQ(device->ApplyStateBlock(saved), D3D_OK);
+    EXPECT_EQ(RS(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+    EXPECT_EQ(RS(D3DRS_ALPHAREF), 1u);
+    EXPECT_EQ(RS(D3DRS_LIGHTING), DWORD(FALSE));
+    device->GetTexture(0, &t);
+    EXPECT_EQ(t, nullptr);
+
+    // A texture kept only by a block stays valid after the game releases it.
+    EXPECT_EQ(glyphs->Release(), 0u);
+    ASSERT_EQ(device->ApplyStateBlock(draw), D3D_OK);
+    device->GetTexture(0, &t);
+    ASSERT_EQ(t, glyphs);
+    EXPECT_EQ(t->GetLevelCount(), 1u);
+    t->Release();
+    device->SetTexture(0, nullptr);
+
+    EXPECT_EQ(device->DeleteStateBlock(saved), D3D_OK);
+    EXPECT_EQ(device->DeleteStateBlock(saved), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DeleteStateBlock(draw), D3D_OK);
+    EXPECT_EQ(recording->LiveResourceCount(), 2u);
+
+    // A D3DSBT_ALL block restores everything it captured.
+    DWORD all = 0;
+    ASSERT_EQ(device->CreateStateBlock(D3DSBT_ALL, &all), D3D_OK);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+    ASSERT_EQ(device->ApplyStateBlock(all), D3D_OK);
+    EXPECT_EQ(RS(D3DRS_CULLMODE), DWORD(D3DCULL_CCW));
+    EXPECT_EQ(TSS(0, D3DTSS_TEXCOORDINDEX), 0u);
+    device->DeleteStateBlock(all);
+}
+
+TEST_F(RecordingDeviceTest, LockedLevelsAndBuffersReadBack)
+{
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(texture->GetLevelCount(), 5u);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(texture->GetLevelDesc(4, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 1u);
+    EXPECT_EQ(desc.Height, 1u);
+    EXPECT_EQ(texture->GetLevelDesc(5, &desc), D3DERR_INVALIDCALL);
+
+    D3DLOCKED_RECT lr{};
+    const RECT rect{1, 1, 3, 2};
+    ASSERT_EQ(texture->LockRect(1, &lr, &rect, 0), D3D_OK);
+    EXPECT_EQ(lr.Pitch, 32);
+    static_cast<DWORD*>(lr.pBits)[1] = 0x11223344;
+    EXPECT_EQ(texture->LockRect(1, &lr, nullptr, 0), D3DERR_INVALIDCALL); // already locked
+    ASSERT_EQ(texture->UnlockRect(1), D3D_OK);
+    IDirect3DSurface8* level = nullptr;
+    texture->GetSurfaceLevel(1, &level);
+    ASSERT_EQ(level->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const DWORD*>(lr.pBits)[8 + 2], 0x11223344u);
+    level->UnlockRect();
+    level->Release();
+    const RECT outside{0, 0, 9, 1};
+    EXPECT_EQ(texture->LockRect(1, &lr, &outside, 0), D3DERR_INVALIDCALL);
+    texture->Release();
+
+    // DXT levels lock by 4 x 4 blocks.
+    IDirect3DTexture8* dxt = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &dxt), D3D_OK);
+    ASSERT_EQ(dxt->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    EXPECT_EQ(lr.Pitch, 16);
+    dxt->UnlockRect(0);
+    ASSERT_EQ(dxt->LockRect(3, &lr, nullptr, 0), D3D_OK); // 1 x 1 still one block
+    EXPECT_EQ(lr.Pitch, 8);
+    dxt->UnlockRect(3);
+    dxt->Release();
+
+    // Default-pool textures cannot be locked unless dynamic.
+    IDirect3DTexture8* video = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &video), D3D_OK);
+    EXPECT_EQ(video->LockRect(0, &lr, nullptr, 0), D3DERR_INVALIDCALL);
+    video->Release();
+
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb), D3D_OK);
+    BYTE* bytes = nullptr;
+    EXPECT_EQ(vb->Lock(60, 8, &bytes, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(vb->Lock(16, 0, &bytes, 0), D3D_OK);
+    bytes[0] = 7;
+    vb->Unlock();
+    ASSERT_EQ(vb->Lock(0, 0, &bytes, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(bytes[16], 7);
+    vb->Unlock();
+    EXPECT_EQ(vb->Unlock(), D3DERR_INVALIDCALL);
+    vb->Release();
+}
+
+TEST_F(RecordingDeviceTest, DrawsAreCheckedAndLogged)
+{
+    struct Vertex {
+        float x, y, z;
+        DWORD color;
+    };
+    const Vertex quad[4] = {{0, 0, 0, 0xFFFF0000}, {1, 0, 0, 0xFF00FF00}, {0, 1, 0, 0xFF0000FF}, {1, 1, 0, 0}};
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, 0x42, D3DPOOL_MANAGED, &vb), D3D_OK);
+    BYTE* bytes = nullptr;
+    vb->Lock(0, 0, &bytes, 0);
+    std::memcpy(bytes, quad, sizeof quad);
+    vb->Unlock();
+    IDirect3DIndexBuffer8* ib = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+    ib->Lock(0, 0, &bytes, 0);
+    const WORD indices[6] = {1, 2, 3, 1, 3, 4}; // 4 is past the buffer
+    std::memcpy(bytes, indices, sizeof indices);
+    ib->Unlock();
+
+    script->log->Clear();
+    device->BeginScene();
+    device->SetVertexShader(0x42);
+    device->SetStreamSource(0, vb, sizeof(Vertex));
+    device->SetIndices(ib, 0);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 1), D3D_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+    device->SetIndices(ib, 1);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 1), D3DERR_INVALIDCALL);
+
+    const auto* indexed = script->log->All("DrawIndexedPrimitive").front();
+    ASSERT_NE(indexed->state, nullptr);
+    EXPECT_EQ(indexed->state->vertexShader, 0x42u);
+    EXPECT_EQ(indexed->indices, (std::vector<std::uint32_t>{0, 1, 2}));
+    ASSERT_EQ(indexed->vertices.size(), 3 * sizeof(Vertex));
+    Vertex first{};
+    std::memcpy(&first, indexed->vertices.data(), sizeof first);
+    EXPECT_EQ(first.color, 0xFF00FF00u);
+
+    // DrawPrimitiveUP unsets stream 0; indices outside the declared range fail.
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_LINESTRIP, 3, quad, sizeof(Vertex)), D3D_OK);
+    IDirect3DVertexBuffer8* stream = vb;
+    UINT stride = 1;
+    device->GetStreamSource(0, &stream, &stride);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad,
+                                             sizeof(Vertex)),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, indices, D3DFMT_INDEX16, quad,
+                                             sizeof(Vertex)),
+              D3D_OK);
+    device->EndScene();
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(recording->PresentCount(), 1u);
+    EXPECT_EQ(script->log->Count("DrawPrimitiveUP"), 1u);
+    EXPECT_EQ(script->log->Names().front(), "BeginScene");
+    device->SetIndices(nullptr, 0);
+    vb->Release();
+    ib->Release();
+}
+
+TEST(RecordingDirect3DTest, EnumeratesTheScript)
+{
+    RecordingScript script = RecordingScript::Default();
+    script.adapters.push_back(script.adapters.front());
+    script.adapters[1].description = "Second";
+    IDirect3D8* d3d = Direct3DCreate8Recording(script);
+    EXPECT_EQ(d3d->GetAdapterCount(), 2u);
+    D3DADAPTER_IDENTIFIER8 id{};
+    ASSERT_EQ(d3d->GetAdapterIdentifier(1, D3DENUM_NO_WHQL_LEVEL, &id), D3D_OK);
+    EXPECT_STREQ(id.Description, "Second");
+    EXPECT_EQ(d3d->GetAdapterModeCount(0), 6u);
+    D3DDISPLAYMODE mode{};
+    EXPECT_EQ(d3d->EnumAdapterModes(0, 6, &mode), D3DERR_INVALIDCALL);
+    D3DCAPS8 caps{};
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_ALPHA);
+    EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+    EXPECT_FALSE(caps.DevCaps & D3DDEVCAPS_PUREDEVICE);
+    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, TRUE), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R8G8B8, D3DFMT_R8G8B8, TRUE), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                     D3DFMT_D24X8),
+              D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                     D3DFMT_D32),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D16), D3D_OK);
+    EXPECT_EQ(d3d->Release(), 0u);
+}
+
+TEST(D3D8ValuesTest, DocumentedNumbers)
+{
+    EXPECT_EQ(D3DFvfVertexSize(0x112), 32u);
+    EXPECT_EQ(D3DFvfVertexSize(0x352), 52u);
+    EXPECT_EQ(D3DFvfVertexSize(0x142), 24u);
+    EXPECT_EQ(D3DFvfVertexSize(0x144), 28u);
+    EXPECT_EQ(D3DFvfVertexSize(D3DFVF_XYZ | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0)), 24u);
+    EXPECT_EQ(DWORD(D3DFMT_DXT1), 0x31545844u);
+    EXPECT_EQ(D3DERR_DEVICELOST, static_cast<HRESULT>(0x88760868u));
+    EXPECT_EQ(D3DERR_INVALIDCALL, MAKE_D3DHRESULT(2156));
+    EXPECT_EQ(D3DERR_OUTOFVIDEOMEMORY, MAKE_D3DHRESULT(380));
+    EXPECT_EQ(DWORD(D3DTS_WORLDMATRIX(1)), 257u);
+    EXPECT_EQ(D3DVS_VERSION(1, 1), 0xFFFE0101u);
+    EXPECT_EQ(Direct3DCreate8(D3D_SDK_VERSION + 1), nullptr);
+}
+
+} // namespace
