@@ -125,7 +125,7 @@ bool ReadJpegPicture(const BYTE* data, std::size_t size, DecodedPicture& out, st
         error = "JPEG data truncated";
         return false;
     }
-    StartPicture(out, header.width, header.height, kPictureFormatX8R8G8B8, kPictureFormatX8R8G8B8,
+    StartPicture(out, header.width, header.height, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8,
                  PictureFileFormat::Jpg, true);
     PictureLevel& level = out.levels[0];
     if (!ReadRows(cinfo, errors, level.bits, level.pitch, header.cmyk)) {

@@ -174,7 +174,7 @@ bool ReadPngPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
         return false;
     }
 
-    const DWORD source = header.hasAlpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8;
+    const D3DFORMAT source = header.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     StartPicture(out, header.width, header.height, source, source, PictureFileFormat::Png);
     PictureLevel& level = out.levels[0];
     std::vector<png_bytep> rows(header.height);
