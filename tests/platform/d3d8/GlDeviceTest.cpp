@@ -44,8 +44,15 @@ class GlDeviceTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // Video and one GL window stay up for the whole program: SDL unloads
+        // Mesa with the last GL window, which would hide Mesa's own
+        // allocations from the leak checker's suppressions.
+        static const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        ASSERT_TRUE(video) << SDL_GetError();
         PrepareGlWindowAttributes();
+        static SDL_Window* const keepGlLoaded =
+            SDL_CreateWindow("keep", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(keepGlLoaded, nullptr) << SDL_GetError();
         window = SDL_CreateWindow("d3d8 test", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         hwnd = MakeHwnd(window);
@@ -68,7 +75,6 @@ public:
         FreeHwnd(hwnd);
         if (window)
             SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     static D3DPRESENT_PARAMETERS Params()
     {
@@ -363,6 +369,44 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
           {41, 40, 0x00FF00},
           {40, 41, 0x0000FF},
           {41, 41, 0xFFFF00}}},
+        {"camera-space normals through a texture transform (sphere map)",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             IDirect3DTexture8* tex = t.MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+             d->SetTexture(0, tex);
+             d->SetRenderState(D3DRS_LIGHTING, FALSE);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR);
+             d->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR);
+             d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+             d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+             D3DMATRIX m{};
+             m._11 = 0.5f;
+             m._22 = -0.5f;
+             m._41 = 0.5f;
+             m._42 = 0.5f;
+             m._44 = 1.0f;
+             d->SetTransform(D3DTS_TEXTURE0, &m);
+             // u = 0.5 nx + 0.5 = 0.75, v = -0.5 ny + 0.5 = 0.25: texel (1, 0).
+             const LitVertex v[4] = {{-1, -1, 0.5f, 0.5f, 0.5f, -0.7f}, {-1, 1, 0.5f, 0.5f, 0.5f, -0.7f},
+                                     {1, -1, 0.5f, 0.5f, 0.5f, -0.7f}, {1, 1, 0.5f, 0.5f, 0.5f, -0.7f}};
+             d->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+             d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex));
+         },
+         {{32, 32, 0x00FF00}, {4, 60, 0x00FF00}}},
+        {"2D coordinates are (u, v, 1): a texture translation sits in the third row",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             IDirect3DTexture8* tex = t.MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+             d->SetTexture(0, tex);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+             D3DMATRIX m{};
+             m._11 = m._22 = m._33 = m._44 = 1.0f;
+             m._31 = 0.5f; // u + 0.5
+             m._42 = 0.5f; // ignored: the fourth coordinate is 0
+             d->SetTransform(D3DTS_TEXTURE0, &m);
+             t.FullQuad(0xFFFFFFFF);
+         },
+         {{8, 8, 0x00FF00}, {40, 8, 0xFF0000}, {8, 40, 0xFFFFFF}}},
         {"D3D's projection depth range: near plane at z 0, far at z 1",
          [](GlDeviceTest& t, IDirect3DDevice8* d) {
              (void)t;
