@@ -974,6 +974,13 @@ void GlDevice::ApplyMaterial()
 
 // ---------------------------------------------------------------- texture stages
 
+unsigned int GlDevice::GlTextureName(IDirect3DBaseTexture8* texture) const
+{
+    const auto* t = texture ? dynamic_cast<d3d::Texture*>(texture) : nullptr;
+    const auto* gl = t ? static_cast<const GlTexture*>(t->backend.get()) : nullptr;
+    return gl ? gl->name : 0;
+}
+
 unsigned int GlDevice::TextureName(d3d::Texture& texture)
 {
     auto* gl = static_cast<GlTexture*>(texture.backend.get());

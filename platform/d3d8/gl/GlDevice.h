@@ -38,6 +38,8 @@ public:
     // size (scaled from the drawable when they differ).
     bool ReadBackBuffer(std::vector<DWORD>& pixels, UINT* width, UINT* height);
     SDL_Window* Window() const { return m_window; }
+    // The GL texture of a texture of this device, 0 before its first use.
+    unsigned int GlTextureName(IDirect3DBaseTexture8* texture) const;
     // Makes this device's GL context current (draws do it themselves).
     void MakeCurrent();
 
