@@ -2,6 +2,7 @@
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlDirect3D.h"
 #include "platform/win32/hwnd.h"
+#include "support/GlTestDevice.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -44,57 +45,16 @@ class GlDeviceTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        // Video and one GL window stay up for the whole program: SDL unloads
-        // Mesa with the last GL window, which would hide Mesa's own
-        // allocations from the leak checker's suppressions.
-        static const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        ASSERT_TRUE(video) << SDL_GetError();
-        PrepareGlWindowAttributes();
-        static SDL_Window* const keepGlLoaded =
-            SDL_CreateWindow("keep", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(keepGlLoaded, nullptr) << SDL_GetError();
-        window = SDL_CreateWindow("d3d8 test", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        hwnd = MakeHwnd(window);
-        d3d = Direct3DCreate8OpenGL();
-        ASSERT_GE(d3d->GetAdapterCount(), 1u);
-        D3DPRESENT_PARAMETERS pp = Params();
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
-        gl = dynamic_cast<GlDevice*>(device);
-        ASSERT_NE(gl, nullptr);
+        ASSERT_NO_FATAL_FAILURE(gpu.Open(kSize, kSize));
+        window = gpu.window;
+        hwnd = gpu.hwnd;
+        d3d = gpu.d3d;
+        device = gpu.device;
+        gl = gpu.gl;
     }
-    void TearDown() override
-    {
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (d3d) {
-            EXPECT_EQ(d3d->Release(), 0u);
-        }
-        FreeHwnd(hwnd);
-        if (window)
-            SDL_DestroyWindow(window);
-    }
-    static D3DPRESENT_PARAMETERS Params()
-    {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        return pp;
-    }
-    DWORD Pixel(UINT x, UINT y)
-    {
-        std::vector<DWORD> pixels;
-        UINT w = 0;
-        UINT h = 0;
-        EXPECT_TRUE(gl->ReadBackBuffer(pixels, &w, &h));
-        EXPECT_EQ(w, kSize);
-        return pixels.at(static_cast<std::size_t>(y) * w + x);
-    }
+    void TearDown() override { gpu.Close(); }
+    static D3DPRESENT_PARAMETERS Params() { return GlTestDevice::WindowedParams(); }
+    DWORD Pixel(UINT x, UINT y) { return gpu.Pixel(x, y); }
     IDirect3DTexture8* MakeTexture(UINT w, UINT h, const std::vector<DWORD>& texels)
     {
         IDirect3DTexture8* t = nullptr;
@@ -138,6 +98,7 @@ public:
         textures.clear();
     }
 
+    GlTestDevice gpu;
     SDL_Window* window = nullptr;
     HWND hwnd = nullptr;
     IDirect3D8* d3d = nullptr;
