@@ -15,7 +15,8 @@
 // - Bytes are read as Windows-1252 text.
 // - A memory DC starts with a 1 x 1 stock bitmap (drawing on it does
 //   nothing), a stock font, black text on white, opaque background, TA_TOP |
-//   TA_LEFT and MM_TEXT; MM_TEXT is the only mapping mode.
+//   TA_LEFT and MM_TEXT; MM_TEXT is the only mapping mode, TA_UPDATECP is
+//   ignored.
 // - DIB sections: 24 or 32 bits, BI_RGB, top-down (negative height) or
 //   bottom-up, rows padded to 4 bytes, zero-filled; no file mappings.
 // - DeleteObject on an object still selected into a DC succeeds and frees it
