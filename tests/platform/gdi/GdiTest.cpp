@@ -408,3 +408,40 @@ TEST(Gdi, UnknownFaceNamesFallBackToAFont)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Gdi, TwentyFourBitSectionsHavePaddedRows)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 5, -30, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* memory = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HFONT font = CreateFontA(-21, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY,
+                             VARIABLE_PITCH, "arial");
+    SelectObject(dc, bitmap);
+    SelectObject(dc, font);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkColor(dc, 0);
+    ASSERT_TRUE(TextOutA(dc, 0, 0, "I", 1)); // a stem inside the 5-pixel width
+    const auto* bytes = static_cast<const BYTE*>(memory);
+    const std::size_t stride = 16; // 15 bytes padded to 4
+    int lit = 0;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const BYTE* p = bytes + y * stride + x * 3;
+            EXPECT_EQ(p[0], p[1]);
+            EXPECT_EQ(p[1], p[2]);
+            lit += p[0] != 0;
+        }
+        EXPECT_EQ(bytes[y * stride + 15], 0) << "padding of row " << y;
+    }
+    EXPECT_GT(lit, 10);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    DeleteObject(font);
+}
+
+} // namespace
