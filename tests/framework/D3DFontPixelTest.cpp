@@ -2,12 +2,10 @@
 // back from the back buffer.
 #include "framework/D3DFont.h"
 
-#include "platform/d3d8/gl/GlDevice.h"
-#include "platform/d3d8/gl/GlDirect3D.h"
 #include "platform/gdi/gdi.h"
-#include "platform/win32/hwnd.h"
 
-#include <SDL2/SDL.h>
+#include "support/GlTestDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,28 +22,9 @@ class D3DFontPixelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Video and one GL window stay up for the whole program, so Mesa
-        // stays loaded between tests.
-        static const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        ASSERT_TRUE(video) << SDL_GetError();
-        PrepareGlWindowAttributes();
-        static SDL_Window* const keepGlLoaded =
-            SDL_CreateWindow("keep", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(keepGlLoaded, nullptr) << SDL_GetError();
-        window = SDL_CreateWindow("font", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        hwnd = MakeHwnd(window);
-        d3d = Direct3DCreate8OpenGL();
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
-        gl = dynamic_cast<GlDevice*>(device);
-        ASSERT_NE(gl, nullptr);
+        ASSERT_NO_FATAL_FAILURE(gpu.Open(kWidth, kHeight));
+        device = gpu.device;
+        gl = gpu.gl;
         font = std::make_unique<CD3DFont>("arial", 16, 0);
         ASSERT_EQ(font->InitDeviceObjects(device), S_OK);
         ASSERT_EQ(font->RestoreDeviceObjects(), S_OK);
@@ -56,16 +35,9 @@ protected:
             font->InvalidateDeviceObjects();
             font->DeleteDeviceObjects();
         }
-        if (device) {
+        if (device)
             device->SetStreamSource(0, nullptr, 0);
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (d3d) {
-            EXPECT_EQ(d3d->Release(), 0u);
-        }
-        FreeHwnd(hwnd);
-        if (window)
-            SDL_DestroyWindow(window);
+        gpu.Close();
     }
 
     // Draws inside one scene on black and reads the frame back.
@@ -120,9 +92,7 @@ protected:
         return out;
     }
 
-    SDL_Window* window = nullptr;
-    HWND hwnd = nullptr;
-    IDirect3D8* d3d = nullptr;
+    GlTestDevice gpu;
     IDirect3DDevice8* device = nullptr;
     GlDevice* gl = nullptr;
     std::unique_ptr<CD3DFont> font;
