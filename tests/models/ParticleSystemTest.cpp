@@ -4,6 +4,7 @@
 #include "media/TextureManager.h"
 #include "models/Camera.h"
 #include "RecordingDeviceFixture.h"
+#include "support/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,34 @@ TEST_F(ParticleRenderTest, RenderWithEveryParticleDeadStillOpensAndClosesTheBatc
     EXPECT_EQ(log().Count("SetMaterial"), 1u);
     EXPECT_EQ(log().calls.back().name, "SetRenderState");
     EXPECT_EQ(RenderState(D3DRS_SPECULARENABLE), DWORD(TRUE));  // restored by the End
+}
+
+TEST_F(ParticleRenderTest, SetTextureFindsOrLoadsThePicture)
+{
+    const auto dir = texture_test::ScratchDir("particle_texture");
+    const std::string path = (dir / "spark.tga").string();
+    texture_test::WriteFileBytes(dir / "spark.tga", texture_test::MakeTga(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, false));
+
+    SpySystem first(1, 1);
+    first.SetTexture(path.c_str());
+    EXPECT_EQ(first.textureId, 1u);
+    SpySystem second(1, 1);
+    second.SetTexture(path.c_str());  // found by name, not loaded again
+    EXPECT_EQ(second.textureId, 1u);
+    EXPECT_EQ(g_pTextureManager->Count(), 1u);
+
+    SpySystem missing(1, 1);
+    missing.SetTexture((dir / "none.tga").string().c_str());
+    EXPECT_EQ(missing.textureId, 0u);
+    EXPECT_EQ(g_pTextureManager->Count(), 1u);
+
+    first.Reset();
+    log().Clear();
+    first.Render(camera.get());
+    ASSERT_EQ(log().Count("SetTexture"), 1u);
+    EXPECT_EQ(log().Last("SetTexture")->args[1], reinterpret_cast<std::intptr_t>(g_pTextureManager->GetTexture(1)));
+    EXPECT_NE(g_pTextureManager->GetTexture(1), nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
