@@ -51,7 +51,6 @@ struct HWND__ {
     bool checked = false;
     std::vector<ComboItem> items;
     int currentSelection = -1;
-    bool dropped = false;
 };
 
 // Sets the GL attributes every device window needs (GL 2.1 compatibility,
