@@ -8,6 +8,7 @@
 #include "platform/d3d8/common/Caps.h"
 #include "platform/d3d8/recording/RecordingDevice.h"
 #include "platform/d3d8/recording/RecordingDirect3D.h"
+#include "platform/win32/cursor.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/timer.h"
