@@ -14,11 +14,13 @@ namespace {
 DWORD g_frameCount = 0;
 FLOAT g_lastStatsTime = 0.0f;
 
+// Appends as much of `more` as fits, keeping the text terminated.
 void Append(char* text, size_t size, const char* more)
 {
-    const size_t used = std::strlen(text);
-    if (used + 1 < size)
-        std::snprintf(text + used, size - used, "%s", more);
+    size_t used = std::strlen(text);
+    while (used + 1 < size && *more)
+        text[used++] = *more++;
+    text[used] = '\0';
 }
 
 const char* DepthText(D3DFORMAT format)
@@ -136,7 +138,11 @@ HRESULT CD3DApplication::Initialize3DEnvironment(BOOL windowedArg)
         processing = " (mixed vp)";
     else if (behavior & D3DCREATE_SOFTWARE_VERTEXPROCESSING)
         processing = " (sw vp)";
-    std::snprintf(deviceStats, sizeof deviceStats, "Hardware%s: %s", processing, adapter.identifier.Description);
+    deviceStats[0] = '\0';
+    Append(deviceStats, sizeof deviceStats, "Hardware");
+    Append(deviceStats, sizeof deviceStats, processing);
+    Append(deviceStats, sizeof deviceStats, ": ");
+    Append(deviceStats, sizeof deviceStats, adapter.identifier.Description);
 
     AfterResetOrCreate(windowedArg);
 

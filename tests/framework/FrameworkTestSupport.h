@@ -13,6 +13,8 @@
 #include "platform/win32/messagebox.h"
 #include "platform/win32/timer.h"
 
+#include <SDL2/SDL.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -104,10 +106,24 @@ inline RecordingAdapter Adapter(std::vector<D3DDISPLAYMODE> modes, D3DFORMAT des
     return a;
 }
 
+// SDL unloads Mesa with the last GL window, which hides Mesa's own
+// allocations from the leak checker's suppressions: one hidden GL window
+// stays up for the whole program.
+inline void KeepGlLoaded()
+{
+    static SDL_Window* const window = [] {
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        PrepareGlWindowAttributes();
+        return SDL_CreateWindow("keep", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    }();
+    (void)window;
+}
+
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        KeepGlLoaded();
         const char* base = std::getenv("TORVIK_TEST_TMP");
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_root = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /

@@ -1,5 +1,6 @@
 // Create + Run of a minimal application on the OpenGL device: the window
 // opens, frames are drawn and presented, and an exit request closes it.
+#include "FrameworkTestSupport.h"
 #include "framework/D3DApplication.h"
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/win32/messagebox.h"
@@ -58,6 +59,7 @@ public:
 
 TEST(SmokeTest, CreateAndRunOnTheOpenGLDevice)
 {
+    fwtest::KeepGlLoaded();
     const char* base = std::getenv("TORVIK_TEST_TMP");
     const std::filesystem::path root =
         std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "framework-smoke";
