@@ -8,12 +8,6 @@
 #include <map>
 #include <strings.h>
 
-namespace win32 {
-// Draws the modal dialog until it ends (dialog_imgui.cpp); false when it
-// cannot be drawn.
-bool RunDialogWindow(HWND dialog);
-} // namespace win32
-
 namespace {
 
 constexpr const char* kDialogClass = "#32770";

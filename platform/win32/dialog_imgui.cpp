@@ -12,6 +12,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <cctype>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -199,7 +200,7 @@ bool RunDialogWindow(HWND dialog)
 
     const Uint32 windowId = SDL_GetWindowID(window);
     while (IsWindow(dialog) && !dialog->dialogEnded) {
-        Action action;
+        std::vector<Action> actions;
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, 50)) {
             do {
@@ -208,28 +209,28 @@ bool RunDialogWindow(HWND dialog)
                     continue;
                 }
                 if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    action = {Action::Escape};
+                    actions.push_back({Action::Escape});
                     continue;
                 }
                 const bool popupOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
                 if (event.type == SDL_KEYDOWN && !popupOpen) {
                     const SDL_Keycode key = event.key.keysym.sym;
                     if (key == SDLK_ESCAPE) {
-                        action = {Action::Escape};
+                        actions.push_back({Action::Escape});
                         continue;
                     }
                     if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-                        action = {Action::Enter};
+                        actions.push_back({Action::Enter});
                         continue;
                     }
                     if ((event.key.keysym.mod & KMOD_ALT) && key == SDLK_F4) {
-                        action = {Action::Escape};
+                        actions.push_back({Action::Escape});
                         continue;
                     }
                     if (event.key.keysym.mod & KMOD_ALT) {
                         const Action mnemonic = MnemonicAction(dialog, key);
                         if (mnemonic.kind != Action::None) {
-                            action = mnemonic;
+                            actions.push_back(mnemonic);
                             continue;
                         }
                     }
@@ -259,8 +260,11 @@ bool RunDialogWindow(HWND dialog)
         SDL_GL_SwapWindow(window);
 
         if (drawn.kind != Action::None)
-            action = drawn;
-        Perform(dialog, action);
+            actions.push_back(drawn);
+        // In order, until one of them ends the dialog.
+        for (const Action& action : actions)
+            if (IsWindow(dialog) && !dialog->dialogEnded)
+                Perform(dialog, action);
     }
 
     ImGui_ImplOpenGL2_Shutdown();

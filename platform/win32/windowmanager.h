@@ -20,4 +20,8 @@ std::vector<HWND> TopLevelWindows();
 // `withoutSdlWindow` its top-level windows get no SDL window.
 void RegisterSystemClass(const char* name, WNDPROC proc, bool withoutSdlWindow = false);
 
+// Draws the modal dialog in its own SDL window until it ends; false when it
+// cannot be drawn.
+bool RunDialogWindow(HWND dialog);
+
 } // namespace win32

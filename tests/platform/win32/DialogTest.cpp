@@ -155,3 +155,56 @@ TEST(DialogBoxTest, DriverActsOnTheModalDialog)
 }
 
 } // namespace
+
+// ---- the drawn dialog ----
+
+#include "platform/win32/windowmanager.h"
+
+#include <SDL2/SDL.h>
+
+namespace {
+
+// Keys pressed in the drawn dialog's window reach the dialog as the user's
+// actions. SDL numbers windows in order, so the dialog's window is the one
+// after a probe window.
+TEST(DialogDrawTest, KeysInTheDrawnWindowActOnTheDialog)
+{
+    ASSERT_TRUE(win32::EnsureVideo());
+    SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(probe, nullptr);
+    const Uint32 next = SDL_GetWindowID(probe) + 1;
+    SDL_DestroyWindow(probe);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    auto key = [&](SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = next;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    };
+    key(SDLK_ESCAPE, 0);   // IDCANCEL: stays open
+    key(SDLK_b, KMOD_ALT); // "&B"
+    key(SDLK_RETURN, 0);   // the default button "Go"
+
+    g_commands.clear();
+    const DialogTemplate t = TestTemplate();
+    HWND dialog = CreateDialogIndirectParamA(nullptr, &t, nullptr, TestProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    if (!win32::RunDialogWindow(dialog))
+        GTEST_SKIP() << "no GL window here: " << SDL_GetError();
+    INT_PTR result = 0;
+    EXPECT_TRUE(DialogEnded(dialog, &result));
+    EXPECT_EQ(result, 77);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kRadioB), static_cast<UINT>(BST_CHECKED));
+    ASSERT_EQ(g_commands.size(), 3u);
+    EXPECT_EQ(g_commands[0].id, IDCANCEL);
+    EXPECT_EQ(g_commands[1].id, kRadioB);
+    EXPECT_EQ(g_commands[2].id, kButton);
+    DestroyWindow(dialog);
+}
+
+} // namespace
