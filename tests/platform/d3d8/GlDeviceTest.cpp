@@ -512,6 +512,33 @@ TEST_F(GlDeviceTest, DeviceLossAndResetKeepManagedTextures)
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+TEST_F(GlDeviceTest, StatesNotCarriedOutAreReportedOnce)
+{
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+    ::testing::internal::CaptureStderr();
+    FullQuad(0xFFFFFFFF);
+    device->SetRenderState(D3DRS_WRAP0, 0);
+    FullQuad(0xFFFFFFFF);
+    device->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    FullQuad(0xFFFFFFFF);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+    FullQuad(0xFFFFFFFF);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    device->EndScene();
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("render state 128"), 1u) << err;
+    EXPECT_EQ(count("D3DTSS_COLOROP"), 1u) << err;
+}
+
 TEST_F(GlDeviceTest, EnumerationFallsBackToUsualModes)
 {
     // The offscreen driver lists a single 0 x 0 mode.
