@@ -23,7 +23,7 @@ Direct3DFactory& Factory()
 
 void SetDirect3DFactory(Direct3DFactory factory) { Factory() = std::move(factory); }
 
-IDirect3D8* CreateDirect3DObject()
+IDirect3D8* CD3DApplication::CreateDirect3D()
 {
     return Factory() ? Factory()(D3D_SDK_VERSION) : Direct3DCreate8(D3D_SDK_VERSION);
 }

@@ -195,6 +195,8 @@ public:
     BOOL clipCursorWhenFullscreen;
 
 private:
+    // Direct3DCreate8, or the factory tests installed.
+    static IDirect3D8* CreateDirect3D();
     void SetPresentParametersFor(const DeviceInfo& device, const ModeInfo& mode, BOOL windowedMode);
     void AfterResetOrCreate(BOOL windowedMode);
     void WriteModeSettings(const char* folder);

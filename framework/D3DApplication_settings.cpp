@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <istream>
+#include <locale>
 #include <ostream>
 
 namespace {
@@ -138,6 +139,7 @@ void CD3DApplication::WriteModeSettings(const char* folder)
     std::ofstream file;
     if (!OpenGameStream(file, path))
         return; // not reported: the start goes on
+    file.imbue(std::locale::classic());
     ModeInfo record = savedMode;
     record.width = 0;
     record.windowed = windowed;

@@ -5,8 +5,6 @@
 #include "framework/Resources.h"
 #include "platform/win32/cursor.h"
 
-IDirect3D8* CreateDirect3DObject();
-
 namespace {
 constexpr const char* kWindowClass = "D3D Window";
 }
@@ -19,7 +17,7 @@ HRESULT CD3DApplication::FailCreate(HRESULT code)
 
 HRESULT CD3DApplication::Create(HINSTANCE instance, const char* folder)
 {
-    d3d = CreateDirect3DObject();
+    d3d = CreateDirect3D();
     if (!d3d)
         return DisplayErrorMsg(D3DAPPERR_NODIRECT3D, MSGERR_APPMUSTEXIT);
 

@@ -108,11 +108,14 @@ LRESULT ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT DialogWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    INT_PTR handled = dialog->dialogProc ? dialog->dialogProc(dialog, message, wParam, lParam) : FALSE;
+    dialog->dialogMsgResult = 0;
+    const INT_PTR handled = dialog->dialogProc ? dialog->dialogProc(dialog, message, wParam, lParam) : FALSE;
     if (handled) {
-        if (message == WM_INITDIALOG)
+        // A handled message answers TRUE, or what the procedure put in
+        // DWLP_MSGRESULT.
+        if (message == WM_INITDIALOG || !dialog->dialogMsgResult)
             return handled;
-        return dialog->dialogMsgResult ? dialog->dialogMsgResult : handled;
+        return dialog->dialogMsgResult;
     }
     switch (message) {
     case WM_CLOSE: DialogPressEscape(dialog); return 0;

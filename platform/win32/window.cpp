@@ -707,6 +707,8 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
 {
     if (!IsWindow(hwnd))
         return 0;
+    if (index == 0 && hwnd->dialogProc) // DWLP_MSGRESULT of a dialog
+        return hwnd->dialogMsgResult;
     switch (index) {
     case GWLP_USERDATA: return hwnd->userData;
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(hwnd->wndProc);
@@ -723,6 +725,11 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
     if (!IsWindow(hwnd))
         return 0;
     LONG_PTR old = 0;
+    if (index == 0 && hwnd->dialogProc) { // DWLP_MSGRESULT of a dialog
+        old = hwnd->dialogMsgResult;
+        hwnd->dialogMsgResult = value;
+        return old;
+    }
     switch (index) {
     case GWLP_USERDATA:
         old = hwnd->userData;
