@@ -3,6 +3,7 @@
 // common documents folder and a dialog driver.
 #pragma once
 
+#include "support/KeepGlLoaded.h"
 #include "framework/AppTimer.h"
 #include "framework/D3DApplication.h"
 #include "platform/d3d8/common/Caps.h"
@@ -104,19 +105,6 @@ inline RecordingAdapter Adapter(std::vector<D3DDISPLAYMODE> modes, D3DFORMAT des
     a.modes = std::move(modes);
     a.caps = HalCaps();
     return a;
-}
-
-// SDL unloads Mesa with the last GL window, which hides Mesa's own
-// allocations from the leak checker's suppressions: one hidden GL window
-// stays up for the whole program.
-inline void KeepGlLoaded()
-{
-    static SDL_Window* const window = [] {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        PrepareGlWindowAttributes();
-        return SDL_CreateWindow("keep", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    }();
-    (void)window;
 }
 
 class FrameworkTest : public ::testing::Test {

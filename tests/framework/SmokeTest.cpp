@@ -59,7 +59,7 @@ public:
 
 TEST(SmokeTest, CreateAndRunOnTheOpenGLDevice)
 {
-    fwtest::KeepGlLoaded();
+    ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
     const char* base = std::getenv("TORVIK_TEST_TMP");
     const std::filesystem::path root =
         std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "framework-smoke";

@@ -1,3 +1,4 @@
+#include "support/KeepGlLoaded.h"
 #include "platform/win32/dialog.h"
 
 #include <gtest/gtest.h>
@@ -170,11 +171,7 @@ namespace {
 TEST(DialogDrawTest, KeysInTheDrawnWindowActOnTheDialog)
 {
     ASSERT_TRUE(win32::EnsureVideo());
-    // A hidden GL window kept for the whole program keeps Mesa loaded, so the
-    // leak checker can tell its allocations apart.
-    PrepareGlWindowAttributes();
-    static SDL_Window* const keepGlLoaded = SDL_CreateWindow("keep", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    (void)keepGlLoaded;
+    ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
     SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
     ASSERT_NE(probe, nullptr);
     const Uint32 next = SDL_GetWindowID(probe) + 1;

@@ -1,3 +1,4 @@
+#include "support/KeepGlLoaded.h"
 #include "platform/win32/cursor.h"
 #include "platform/win32/window.h"
 
@@ -30,14 +31,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // One hidden GL window for the whole program keeps Mesa loaded, so
-        // the leak checker can tell its allocations apart.
-        static SDL_Window* const keepGlLoaded = [] {
-            SDL_InitSubSystem(SDL_INIT_VIDEO);
-            PrepareGlWindowAttributes();
-            return SDL_CreateWindow("keep", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        }();
-        (void)keepGlLoaded;
+        ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
         static bool registered = false;
         if (!registered) {
             WNDCLASSA wc{};
