@@ -267,6 +267,12 @@ void CBrush::Transform(const D3DXMATRIX& m)
     }
 }
 
+void CBrush::DrawNormals(const D3DXVECTOR3& origin) const
+{
+    for (BYTE i = 0; i < planeCount; ++i)
+        DrawDebugLine(origin, origin + Normal(planes[i]) * 64.0f, 1.0f, 1.0f, 1.0f);
+}
+
 std::ostream& operator<<(std::ostream& os, const CBrush& brush)
 {
     os << static_cast<int>(brush.planeCount) << ' ' << brush.flags << ' ';

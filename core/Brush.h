@@ -77,6 +77,9 @@ public:
     // transpose; normals are not re-normalised). A singular m changes nothing.
     void Transform(const D3DXMATRIX& m);
 
+    // Debug drawing: a white line from origin along 64 x each plane's normal.
+    void DrawNormals(const D3DXVECTOR3& origin) const;
+
 private:
     void Free();
 };

@@ -2,11 +2,12 @@
 // vertex or index buffer.
 #pragma once
 
+#include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8math.h"
 
 // Position, normal, one coordinate pair (FVF XYZ | NORMAL | TEX1).
 struct CModelVertex {
-    static constexpr DWORD FVF = 0x112;
+    static constexpr DWORD FVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
     D3DXVECTOR3 position;
     D3DXVECTOR3 normal;
@@ -17,7 +18,7 @@ struct CModelVertex {
 // Position, normal, packed ARGB colour, three coordinate pairs
 // (FVF XYZ | NORMAL | DIFFUSE | TEX3). Only the first two pairs are stored in files.
 struct CLevelVertex {
-    static constexpr DWORD FVF = 0x352;
+    static constexpr DWORD FVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX3;
 
     D3DXVECTOR3 position;
     D3DXVECTOR3 normal;
@@ -35,3 +36,4 @@ struct CTriangle {
 static_assert(sizeof(CModelVertex) == 32);
 static_assert(sizeof(CLevelVertex) == 52);
 static_assert(sizeof(CTriangle) == 6);
+static_assert(CModelVertex::FVF == 0x112 && CLevelVertex::FVF == 0x352);

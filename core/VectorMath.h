@@ -60,3 +60,9 @@ float BisectHeading(float h1, float h2);
 // Signed turn (degrees) from h1 to BisectHeading(h1, h2); h2 - h1 when the two
 // are within 0.1 degrees.
 float BisectTurn(float h1, float h2);
+
+// ---- drawing ----
+// One line segment in colour (r, g, b), components 0..1, through g_pd3dDevice
+// (nothing without a device). Leaves the world transform at identity, stage 0
+// colour disabled, the diffuse material source at COLOR1 and lighting on.
+void DrawDebugLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float r, float g, float b);

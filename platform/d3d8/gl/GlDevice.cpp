@@ -1243,6 +1243,8 @@ void GlDevice::ApplyStages(DWORD fvf)
                 ApplySampler(u, *texture);
         }
         const DWORD* ts = m_state.stageStates[u];
+        if (ts[D3DTSS_RESULTARG] != D3DTA_CURRENT)
+            ReportUnsupported("D3DTSS_RESULTARG other than D3DTA_CURRENT", ts[D3DTSS_RESULTARG]);
         const Combiner c{ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],
                          ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]};
         if (!unit.combinerValid || !(unit.combiner == c)) {

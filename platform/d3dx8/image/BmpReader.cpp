@@ -132,11 +132,11 @@ bool ReadBmpPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
     }
 
     const bool alpha = bits == 32 && bitfields && masks[3] != 0;
-    const DWORD source = paletted ? kPictureFormatP8
-                         : bits == 16 ? (masks[1] == 0x07E0 ? kPictureFormatR5G6B5 : kPictureFormatX1R5G5B5)
-                         : bits == 24 ? kPictureFormatR8G8B8
-                                      : (alpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8);
-    StartPicture(out, w, hgt, alpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8, source,
+    const D3DFORMAT source = paletted ? D3DFMT_P8
+                         : bits == 16 ? (masks[1] == 0x07E0 ? D3DFMT_R5G6B5 : D3DFMT_X1R5G5B5)
+                         : bits == 24 ? D3DFMT_R8G8B8
+                                      : (alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+    StartPicture(out, w, hgt, alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, source,
                  PictureFileFormat::Bmp);
     PictureLevel& level = out.levels[0];
     const DWORD alphaMask = alpha ? masks[3] : 0;

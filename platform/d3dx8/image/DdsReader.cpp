@@ -22,16 +22,16 @@ constexpr DWORD kCaps2Volume = 0x200000;
 
 struct MaskLayout {
     DWORD bits, r, g, b, a;
-    DWORD format;
+    D3DFORMAT format;
 };
 
 // Layouts kept as they are.
 constexpr MaskLayout kKeptLayouts[] = {
-    {32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, kPictureFormatA8R8G8B8},
-    {32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, kPictureFormatX8R8G8B8},
-    {16, 0xF800, 0x07E0, 0x001F, 0, kPictureFormatR5G6B5},
-    {16, 0x7C00, 0x03E0, 0x001F, 0x8000, kPictureFormatA1R5G5B5},
-    {16, 0x0F00, 0x00F0, 0x000F, 0xF000, kPictureFormatA4R4G4B4},
+    {32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, D3DFMT_A8R8G8B8},
+    {32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, D3DFMT_X8R8G8B8},
+    {16, 0xF800, 0x07E0, 0x001F, 0, D3DFMT_R5G6B5},
+    {16, 0x7C00, 0x03E0, 0x001F, 0x8000, D3DFMT_A1R5G5B5},
+    {16, 0x0F00, 0x00F0, 0x000F, 0xF000, D3DFMT_A4R4G4B4},
 };
 
 } // namespace
@@ -64,16 +64,16 @@ bool ReadDdsPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
         return false;
 
     // The stored format, and the one the levels get.
-    DWORD stored = kPictureFormatUnknown;
-    DWORD format = kPictureFormatUnknown;
+    D3DFORMAT stored = D3DFMT_UNKNOWN;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
     UINT storedBytes = 0;  // per texel, uncompressed layouts
     bool kept = false;     // levels are copied as stored
     if (pixelFlags & kPixelFourCC) {
-        if (fourCC != kPictureFormatDXT1 && fourCC != kPictureFormatDXT3 && fourCC != kPictureFormatDXT5) {
+        if (fourCC != D3DFMT_DXT1 && fourCC != D3DFMT_DXT3 && fourCC != D3DFMT_DXT5) {
             error = "unsupported DDS compression";
             return false;
         }
-        stored = format = fourCC;
+        stored = format = static_cast<D3DFORMAT>(fourCC);
         kept = true;
     } else if (pixelFlags & (kPixelRgb | kPixelLuminance | kPixelAlpha)) {
         if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
@@ -93,10 +93,10 @@ bool ReadDdsPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
             }
         }
         if (!kept) {
-            format = aMask ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8;
-            stored = (pixelFlags & kPixelLuminance) ? (aMask ? kPictureFormatA8L8 : kPictureFormatL8)
-                     : (pixelFlags & kPixelRgb)     ? (bitCount == 24 ? kPictureFormatR8G8B8 : format)
-                                                    : kPictureFormatA8;
+            format = aMask ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+            stored = (pixelFlags & kPixelLuminance) ? (aMask ? D3DFMT_A8L8 : D3DFMT_L8)
+                     : (pixelFlags & kPixelRgb)     ? (bitCount == 24 ? D3DFMT_R8G8B8 : format)
+                                                    : D3DFMT_A8;
         }
     } else {
         error = "unsupported DDS pixel format";
@@ -136,7 +136,7 @@ bool ReadDdsPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
         if (!converted) {
             level.bits.assign(p, p + bytes);
             p += bytes;
-            if (format == kPictureFormatX8R8G8B8)
+            if (format == D3DFMT_X8R8G8B8)
                 for (std::size_t t = 3; t < bytes; t += 4)
                     level.bits[t] = 0xFF;
         } else {

@@ -8,13 +8,14 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
 namespace {
 
 // Memory libjpeg may use for its own buffers (progressive coefficients ...).
-constexpr long kJpegMemoryLimit = 512L * 1024 * 1024;
+constexpr long kJpegMemoryLimit = 256L * 1024 * 1024;
 
 struct JpegErrors {
     jpeg_error_mgr base;
@@ -40,6 +41,8 @@ struct JpegHeader {
     JDIMENSION width;
     JDIMENSION height;
     bool cmyk;
+    bool arithmetic;
+    UINT64 fewestBlocks;  // 8 x 8 blocks of the smallest component
 };
 
 bool ReadHeader(jpeg_decompress_struct& cinfo, JpegErrors& errors, const BYTE* data, std::size_t size,
@@ -55,12 +58,20 @@ bool ReadHeader(jpeg_decompress_struct& cinfo, JpegErrors& errors, const BYTE* d
     header.width = cinfo.image_width;
     header.height = cinfo.image_height;
     header.cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    header.arithmetic = cinfo.arith_code != 0;
+    header.fewestBlocks = ~UINT64{0};
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const UINT64 blocks = UINT64{cinfo.comp_info[i].width_in_blocks} * cinfo.comp_info[i].height_in_blocks;
+        header.fewestBlocks = std::min(header.fewestBlocks, blocks);
+    }
     cinfo.out_color_space = header.cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     cinfo.dct_method = JDCT_ISLOW;
     return true;
 }
 
-bool ReadRows(jpeg_decompress_struct& cinfo, JpegErrors& errors, BYTE* bits, UINT pitch, bool cmyk)
+// The texel rows grow as they are decoded, so a stream that breaks off early
+// has not made the whole picture's memory resident.
+bool ReadRows(jpeg_decompress_struct& cinfo, JpegErrors& errors, std::vector<BYTE>& bits, UINT pitch, bool cmyk)
 {
     if (setjmp(errors.jump))
         return false;
@@ -68,7 +79,9 @@ bool ReadRows(jpeg_decompress_struct& cinfo, JpegErrors& errors, BYTE* bits, UIN
     if (cinfo.output_components != 4)
         ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = bits + std::size_t{cinfo.output_scanline} * pitch;
+        const std::size_t offset = std::size_t{cinfo.output_scanline} * pitch;
+        bits.resize(offset + pitch);
+        JSAMPROW row = bits.data() + offset;
         jpeg_read_scanlines(&cinfo, &row, 1);
         if (cmyk) {
             // Adobe's inverted CMYK: each stored value is 255 - ink.
@@ -107,10 +120,15 @@ bool ReadJpegPicture(const BYTE* data, std::size_t size, DecodedPicture& out, st
     }
     if (!CheckPictureSize(header.width, header.height, error))
         return false;
-    StartPicture(out, header.width, header.height, kPictureFormatX8R8G8B8, kPictureFormatX8R8G8B8,
-                 PictureFileFormat::Jpg);
+    // A Huffman-coded block takes at least one bit in the scans.
+    if (!header.arithmetic && header.fewestBlocks > UINT64{size} * 8) {
+        error = "JPEG data truncated";
+        return false;
+    }
+    StartPicture(out, header.width, header.height, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8,
+                 PictureFileFormat::Jpg, true);
     PictureLevel& level = out.levels[0];
-    if (!ReadRows(cinfo, errors, level.bits.data(), level.pitch, header.cmyk)) {
+    if (!ReadRows(cinfo, errors, level.bits, level.pitch, header.cmyk)) {
         error = errors.message;
         return false;
     }

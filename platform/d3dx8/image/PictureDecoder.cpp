@@ -5,50 +5,50 @@
 #include <bit>
 #include <cstring>
 
-bool IsCompressedPictureFormat(DWORD format)
+bool IsCompressedPictureFormat(D3DFORMAT format)
 {
-    return format == kPictureFormatDXT1 || format == kPictureFormatDXT3 || format == kPictureFormatDXT5;
+    return format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5;
 }
 
-UINT PictureTexelBytes(DWORD format)
+UINT PictureTexelBytes(D3DFORMAT format)
 {
     switch (format) {
-    case kPictureFormatA8R8G8B8:
-    case kPictureFormatX8R8G8B8:
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
         return 4;
-    case kPictureFormatR5G6B5:
-    case kPictureFormatX1R5G5B5:
-    case kPictureFormatA1R5G5B5:
-    case kPictureFormatA4R4G4B4:
-    case kPictureFormatX4R4G4B4:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
         return 2;
     default:
         return 0;
     }
 }
 
-UINT PictureBlockBytes(DWORD format)
+UINT PictureBlockBytes(D3DFORMAT format)
 {
-    if (format == kPictureFormatDXT1)
+    if (format == D3DFMT_DXT1)
         return 8;
-    if (format == kPictureFormatDXT3 || format == kPictureFormatDXT5)
+    if (format == D3DFMT_DXT3 || format == D3DFMT_DXT5)
         return 16;
     return 0;
 }
 
-bool IsSupportedPictureFormat(DWORD format)
+bool IsSupportedPictureFormat(D3DFORMAT format)
 {
     return PictureTexelBytes(format) != 0 || PictureBlockBytes(format) != 0;
 }
 
-UINT PictureLevelPitch(DWORD format, UINT width)
+UINT PictureLevelPitch(D3DFORMAT format, UINT width)
 {
     if (const UINT block = PictureBlockBytes(format))
         return ((width + 3) / 4) * block;
     return width * PictureTexelBytes(format);
 }
 
-UINT64 PictureLevelBytes(DWORD format, UINT width, UINT height)
+UINT64 PictureLevelBytes(D3DFORMAT format, UINT width, UINT height)
 {
     const UINT64 rows = IsCompressedPictureFormat(format) ? (UINT64{height} + 3) / 4 : height;
     return UINT64{PictureLevelPitch(format, width)} * rows;
@@ -98,8 +98,8 @@ bool CheckPictureSize(UINT64 width, UINT64 height, std::string& error)
     return true;
 }
 
-void StartPicture(DecodedPicture& out, UINT width, UINT height, DWORD format, DWORD sourceFormat,
-                  PictureFileFormat fileFormat)
+void StartPicture(DecodedPicture& out, UINT width, UINT height, D3DFORMAT format, D3DFORMAT sourceFormat,
+                  PictureFileFormat fileFormat, bool reserveOnly)
 {
     out.width = width;
     out.height = height;
@@ -111,7 +111,11 @@ void StartPicture(DecodedPicture& out, UINT width, UINT height, DWORD format, DW
     level.width = width;
     level.height = height;
     level.pitch = PictureLevelPitch(format, width);
-    level.bits.resize(static_cast<std::size_t>(PictureLevelBytes(format, width, height)));
+    const std::size_t bytes = static_cast<std::size_t>(PictureLevelBytes(format, width, height));
+    if (reserveOnly)
+        level.bits.reserve(bytes);
+    else
+        level.bits.resize(bytes);
 }
 
 bool DetectPictureFileFormat(const void* bytes, std::size_t size, PictureFileFormat& format)

@@ -21,9 +21,10 @@ bool LooksLikeTga(const BYTE* data, std::size_t size);
 bool CheckPictureSize(UINT64 width, UINT64 height, std::string& error);
 
 // Starts out as a one-level picture of the given size and format (8-bit ARGB
-// or XRGB), its texels not yet written.
-void StartPicture(DecodedPicture& out, UINT width, UINT height, DWORD format, DWORD sourceFormat,
-                  PictureFileFormat fileFormat);
+// or XRGB), its texels zero; with reserveOnly its bits are only reserved, for
+// a reader that appends the rows as it decodes them.
+void StartPicture(DecodedPicture& out, UINT width, UINT height, D3DFORMAT format, D3DFORMAT sourceFormat,
+                  PictureFileFormat fileFormat, bool reserveOnly = false);
 
 static_assert(std::endian::native == std::endian::little, "texels are stored as native DWORDs");
 

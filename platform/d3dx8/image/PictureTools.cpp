@@ -21,34 +21,34 @@ DWORD From565(WORD v)
     return 0xFF000000u | (Expand((v >> 11) & 31, 5) << 16) | (Expand((v >> 5) & 63, 6) << 8) | Expand(v & 31, 5);
 }
 
-DWORD Unpack16(WORD v, DWORD format)
+DWORD Unpack16(WORD v, D3DFORMAT format)
 {
     switch (format) {
-    case kPictureFormatR5G6B5:
+    case D3DFMT_R5G6B5:
         return From565(v);
-    case kPictureFormatX1R5G5B5:
-    case kPictureFormatA1R5G5B5: {
-        const DWORD a = (format == kPictureFormatX1R5G5B5 || (v & 0x8000)) ? 0xFF : 0;
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: {
+        const DWORD a = (format == D3DFMT_X1R5G5B5 || (v & 0x8000)) ? 0xFF : 0;
         return (a << 24) | (Expand((v >> 10) & 31, 5) << 16) | (Expand((v >> 5) & 31, 5) << 8) | Expand(v & 31, 5);
     }
     default: { // A4R4G4B4, X4R4G4B4
-        const DWORD a = format == kPictureFormatX4R4G4B4 ? 0xFF : Expand((v >> 12) & 15, 4);
+        const DWORD a = format == D3DFMT_X4R4G4B4 ? 0xFF : Expand((v >> 12) & 15, 4);
         return (a << 24) | (Expand((v >> 8) & 15, 4) << 16) | (Expand((v >> 4) & 15, 4) << 8) | Expand(v & 15, 4);
     }
     }
 }
 
-WORD Pack16(DWORD c, DWORD format)
+WORD Pack16(DWORD c, D3DFORMAT format)
 {
     const DWORD a = c >> 24, r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
     switch (format) {
-    case kPictureFormatR5G6B5:
+    case D3DFMT_R5G6B5:
         return static_cast<WORD>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    case kPictureFormatX1R5G5B5:
+    case D3DFMT_X1R5G5B5:
         return static_cast<WORD>(0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-    case kPictureFormatA1R5G5B5:
+    case D3DFMT_A1R5G5B5:
         return static_cast<WORD>(((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-    case kPictureFormatX4R4G4B4:
+    case D3DFMT_X4R4G4B4:
         return static_cast<WORD>(0xF000 | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
     default: // A4R4G4B4
         return static_cast<WORD>(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
@@ -97,21 +97,21 @@ void AlphaPalette(BYTE a0, BYTE a1, BYTE palette[8])
 }
 
 // Decodes one block into 16 texels (row-major 4 x 4).
-void DecodeBlock(const BYTE* block, DWORD format, DWORD texels[16])
+void DecodeBlock(const BYTE* block, D3DFORMAT format, DWORD texels[16])
 {
-    const BYTE* colour = format == kPictureFormatDXT1 ? block : block + 8;
+    const BYTE* colour = format == D3DFMT_DXT1 ? block : block + 8;
     const WORD c0 = ReadLE16(colour), c1 = ReadLE16(colour + 2);
     DWORD palette[4];
-    ColourPalette(c0, c1, format == kPictureFormatDXT1 && c0 <= c1, palette);
+    ColourPalette(c0, c1, format == D3DFMT_DXT1 && c0 <= c1, palette);
     const DWORD indices = ReadLE32(colour + 4);
     for (int i = 0; i < 16; ++i)
         texels[i] = palette[(indices >> (2 * i)) & 3];
-    if (format == kPictureFormatDXT3) {
+    if (format == D3DFMT_DXT3) {
         for (int i = 0; i < 16; ++i) {
             const DWORD a = (block[i / 2] >> (4 * (i & 1))) & 15;
             texels[i] = (texels[i] & 0xFFFFFF) | ((a * 17) << 24);
         }
-    } else if (format == kPictureFormatDXT5) {
+    } else if (format == D3DFMT_DXT5) {
         BYTE palette8[8];
         AlphaPalette(block[0], block[1], palette8);
         UINT64 bits = 0;
@@ -185,13 +185,13 @@ void EncodeColour(const DWORD texels[16], bool dxt1Alpha, BYTE* out)
         out[4 + k] = static_cast<BYTE>(indices >> (8 * k));
 }
 
-void EncodeBlock(const DWORD texels[16], DWORD format, BYTE* out)
+void EncodeBlock(const DWORD texels[16], D3DFORMAT format, BYTE* out)
 {
-    if (format == kPictureFormatDXT1) {
+    if (format == D3DFMT_DXT1) {
         EncodeColour(texels, true, out);
         return;
     }
-    if (format == kPictureFormatDXT3) {
+    if (format == D3DFMT_DXT3) {
         for (int i = 0; i < 8; ++i) {
             const DWORD a0 = (texels[2 * i] >> 24) >> 4, a1 = (texels[2 * i + 1] >> 24) >> 4;
             out[i] = static_cast<BYTE>(a0 | (a1 << 4));
@@ -321,7 +321,7 @@ std::vector<DWORD> Resample(const std::vector<DWORD>& src, UINT sw, UINT sh, UIN
 
 } // namespace
 
-bool LevelToArgb(const PictureLevel& level, DWORD format, std::vector<DWORD>& argb)
+bool LevelToArgb(const PictureLevel& level, D3DFORMAT format, std::vector<DWORD>& argb)
 {
     if (!IsSupportedPictureFormat(format) || level.width == 0 || level.height == 0 ||
         level.pitch < PictureLevelPitch(format, level.width))
@@ -352,7 +352,7 @@ bool LevelToArgb(const PictureLevel& level, DWORD format, std::vector<DWORD>& ar
         DWORD* dst = argb.data() + std::size_t{y} * w;
         if (PictureTexelBytes(format) == 4) {
             std::memcpy(dst, row, std::size_t{w} * 4);
-            if (format == kPictureFormatX8R8G8B8)
+            if (format == D3DFMT_X8R8G8B8)
                 for (UINT x = 0; x < w; ++x)
                     dst[x] |= 0xFF000000u;
         } else {
@@ -363,7 +363,7 @@ bool LevelToArgb(const PictureLevel& level, DWORD format, std::vector<DWORD>& ar
     return true;
 }
 
-bool LevelFromArgb(const std::vector<DWORD>& argb, UINT width, UINT height, DWORD format, PictureLevel& level)
+bool LevelFromArgb(const std::vector<DWORD>& argb, UINT width, UINT height, D3DFORMAT format, PictureLevel& level)
 {
     if (!IsSupportedPictureFormat(format) || width == 0 || height == 0 || argb.size() < std::size_t{width} * height)
         return false;
@@ -392,7 +392,7 @@ bool LevelFromArgb(const std::vector<DWORD>& argb, UINT width, UINT height, DWOR
         const DWORD* src = argb.data() + std::size_t{y} * width;
         if (PictureTexelBytes(format) == 4) {
             std::memcpy(row, src, std::size_t{width} * 4);
-            if (format == kPictureFormatX8R8G8B8)
+            if (format == D3DFMT_X8R8G8B8)
                 for (UINT x = 0; x < width; ++x)
                     row[x * 4 + 3] = 0xFF;
         } else {
@@ -406,7 +406,7 @@ bool LevelFromArgb(const std::vector<DWORD>& argb, UINT width, UINT height, DWOR
     return true;
 }
 
-bool ConvertPicture(DecodedPicture& picture, DWORD format)
+bool ConvertPicture(DecodedPicture& picture, D3DFORMAT format)
 {
     if (!IsSupportedPictureFormat(format) || !IsSupportedPictureFormat(picture.format))
         return false;
@@ -476,7 +476,7 @@ bool ScalePicture(DecodedPicture& picture, UINT width, UINT height)
 
 bool ApplyColorKey(DecodedPicture& picture, DWORD key)
 {
-    if (!ConvertPicture(picture, kPictureFormatA8R8G8B8))
+    if (!ConvertPicture(picture, D3DFMT_A8R8G8B8))
         return false;
     for (PictureLevel& level : picture.levels) {
         for (UINT y = 0; y < level.height; ++y) {
@@ -489,5 +489,36 @@ bool ApplyColorKey(DecodedPicture& picture, DWORD key)
             }
         }
     }
+    return true;
+}
+
+bool PreparePicture(DecodedPicture& picture, const PictureRequest& request, std::string* error)
+{
+    constexpr DWORD kDefault = 0xFFFFFFFFu;
+    auto fail = [error](const char* reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (picture.levels.empty())
+        return fail("no picture");
+    const bool ownFormat = request.format == 0 || request.format == kDefault;
+    D3DFORMAT format = ownFormat ? picture.format : request.format;
+    if (!IsSupportedPictureFormat(format))
+        return fail("unsupported texture format");
+    if (request.colorKey != 0) {
+        if (ownFormat && (format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 ||
+                          format == D3DFMT_X1R5G5B5 || format == D3DFMT_X4R4G4B4))
+            format = D3DFMT_A8R8G8B8;
+        if (!ApplyColorKey(picture, request.colorKey))
+            return fail("colour key failed");
+    }
+    const UINT width = (request.width == 0 || request.width == kDefault) ? picture.width : request.width;
+    const UINT height = (request.height == 0 || request.height == kDefault) ? picture.height : request.height;
+    if (!ScalePicture(picture, width, height))
+        return fail("unsupported texture size");
+    const UINT levels = request.mipLevels == kDefault ? 0 : request.mipLevels;
+    if (!GenerateMipLevels(picture, levels) || !ConvertPicture(picture, format))
+        return fail("texture levels failed");
     return true;
 }

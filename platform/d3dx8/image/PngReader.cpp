@@ -71,7 +71,8 @@ struct PngHeader {
     bool hasAlpha;
 };
 
-// Reads the header and sets up the transforms to B, G, R, A/X bytes.
+// Reads the header and sets up the transforms to R, G, B, A/X bytes (red and
+// blue are swapped afterwards: faster than libpng's own swap).
 bool ReadHeader(PngState& state, PngHeader& header)
 {
     if (setjmp(png_jmpbuf(state.png)))
@@ -88,7 +89,6 @@ bool ReadHeader(PngState& state, PngHeader& header)
         png_set_scale_16(state.png);
     if ((header.colorType & PNG_COLOR_MASK_COLOR) == 0)
         png_set_gray_to_rgb(state.png);
-    png_set_bgr(state.png);
     if (!header.hasAlpha)
         png_set_filler(state.png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(state.png);
@@ -98,11 +98,40 @@ bool ReadHeader(PngState& state, PngHeader& header)
     return true;
 }
 
-bool ReadRows(PngState& state, png_bytepp rows)
+// R, G, B, A bytes to B, G, R, A; four texels at a time.
+void SwapRedBlue(BYTE* bytes, std::size_t texels)
+{
+    using Quad = DWORD __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 4 <= texels; i += 4) {
+        Quad v;
+        std::memcpy(&v, bytes + i * 4, 16);
+        v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        std::memcpy(bytes + i * 4, &v, 16);
+    }
+    for (; i < texels; ++i) {
+        DWORD v;
+        std::memcpy(&v, bytes + i * 4, 4);
+        v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        std::memcpy(bytes + i * 4, &v, 4);
+    }
+}
+
+bool ReadRows(PngState& state, png_bytepp rows, png_uint_32 width, png_uint_32 height, bool interlaced)
 {
     if (setjmp(png_jmpbuf(state.png)))
         return false;
-    png_read_image(state.png, rows);
+    if (interlaced) {
+        png_read_image(state.png, rows);
+        for (png_uint_32 y = 0; y < height; ++y)
+            SwapRedBlue(rows[y], width);
+    } else {
+        // Row by row, so each is swapped while it is still in the cache.
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(state.png, rows[y], nullptr);
+            SwapRedBlue(rows[y], width);
+        }
+    }
     return true;
 }
 
@@ -145,13 +174,14 @@ bool ReadPngPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
         return false;
     }
 
-    const DWORD source = header.hasAlpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8;
+    const D3DFORMAT source = header.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     StartPicture(out, header.width, header.height, source, source, PictureFileFormat::Png);
     PictureLevel& level = out.levels[0];
     std::vector<png_bytep> rows(header.height);
     for (png_uint_32 y = 0; y < header.height; ++y)
         rows[y] = level.bits.data() + std::size_t{y} * level.pitch;
-    if (!ReadRows(state, rows.data())) {
+    const bool interlaced = png_get_interlace_type(state.png, state.info) != PNG_INTERLACE_NONE;
+    if (!ReadRows(state, rows.data(), header.width, header.height, interlaced)) {
         error = state.message;
         return false;
     }

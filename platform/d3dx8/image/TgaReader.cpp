@@ -131,19 +131,19 @@ bool ReadTgaPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
     // Alpha counts only where the header declares alpha bits and the texels carry them.
     const UINT colourBits = mapped ? h.mapEntryBits : h.pixelBits;
     bool alpha = false;
-    DWORD source = kPictureFormatX8R8G8B8;
+    D3DFORMAT source = D3DFMT_X8R8G8B8;
     if (grey) {
         alpha = h.pixelBits == 16 && h.alphaBits() > 0;
-        source = h.pixelBits == 16 ? kPictureFormatA8L8 : kPictureFormatL8;
+        source = h.pixelBits == 16 ? D3DFMT_A8L8 : D3DFMT_L8;
     } else {
         if (colourBits == 32)
             alpha = h.alphaBits() > 0;
         else if (colourBits == 16)
             alpha = h.alphaBits() > 0;
-        source = mapped ? kPictureFormatP8
-                 : colourBits == 32 ? (alpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8)
-                 : colourBits == 24 ? kPictureFormatR8G8B8
-                                    : (alpha ? kPictureFormatA1R5G5B5 : kPictureFormatX1R5G5B5);
+        source = mapped ? D3DFMT_P8
+                 : colourBits == 32 ? (alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8)
+                 : colourBits == 24 ? D3DFMT_R8G8B8
+                                    : (alpha ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5);
     }
     const DWORD alphaOr = alpha ? 0 : 0xFF000000u;
 
@@ -158,7 +158,7 @@ bool ReadTgaPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
         return false;
     }
 
-    StartPicture(out, width, height, alpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8, source,
+    StartPicture(out, width, height, alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, source,
                  PictureFileFormat::Tga);
     PictureLevel& level = out.levels[0];
     const bool topDown = (h.descriptor & 0x20) != 0;

@@ -2,6 +2,7 @@
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlDirect3D.h"
 #include "platform/win32/hwnd.h"
+#include "support/GlTestDevice.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -44,57 +45,16 @@ class GlDeviceTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        // Video and one GL window stay up for the whole program: SDL unloads
-        // Mesa with the last GL window, which would hide Mesa's own
-        // allocations from the leak checker's suppressions.
-        static const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        ASSERT_TRUE(video) << SDL_GetError();
-        PrepareGlWindowAttributes();
-        static SDL_Window* const keepGlLoaded =
-            SDL_CreateWindow("keep", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(keepGlLoaded, nullptr) << SDL_GetError();
-        window = SDL_CreateWindow("d3d8 test", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        hwnd = MakeHwnd(window);
-        d3d = Direct3DCreate8OpenGL();
-        ASSERT_GE(d3d->GetAdapterCount(), 1u);
-        D3DPRESENT_PARAMETERS pp = Params();
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
-        gl = dynamic_cast<GlDevice*>(device);
-        ASSERT_NE(gl, nullptr);
+        ASSERT_NO_FATAL_FAILURE(gpu.Open(kSize, kSize));
+        window = gpu.window;
+        hwnd = gpu.hwnd;
+        d3d = gpu.d3d;
+        device = gpu.device;
+        gl = gpu.gl;
     }
-    void TearDown() override
-    {
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (d3d) {
-            EXPECT_EQ(d3d->Release(), 0u);
-        }
-        FreeHwnd(hwnd);
-        if (window)
-            SDL_DestroyWindow(window);
-    }
-    static D3DPRESENT_PARAMETERS Params()
-    {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        return pp;
-    }
-    DWORD Pixel(UINT x, UINT y)
-    {
-        std::vector<DWORD> pixels;
-        UINT w = 0;
-        UINT h = 0;
-        EXPECT_TRUE(gl->ReadBackBuffer(pixels, &w, &h));
-        EXPECT_EQ(w, kSize);
-        return pixels.at(static_cast<std::size_t>(y) * w + x);
-    }
+    void TearDown() override { gpu.Close(); }
+    static D3DPRESENT_PARAMETERS Params() { return GlTestDevice::WindowedParams(); }
+    DWORD Pixel(UINT x, UINT y) { return gpu.Pixel(x, y); }
     IDirect3DTexture8* MakeTexture(UINT w, UINT h, const std::vector<DWORD>& texels)
     {
         IDirect3DTexture8* t = nullptr;
@@ -138,6 +98,7 @@ public:
         textures.clear();
     }
 
+    GlTestDevice gpu;
     SDL_Window* window = nullptr;
     HWND hwnd = nullptr;
     IDirect3D8* d3d = nullptr;
@@ -510,6 +471,33 @@ TEST_F(GlDeviceTest, DeviceLossAndResetKeepManagedTextures)
     ASSERT_EQ(device->Reset(&pp), D3D_OK);
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST_F(GlDeviceTest, StatesNotCarriedOutAreReportedOnce)
+{
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+    ::testing::internal::CaptureStderr();
+    FullQuad(0xFFFFFFFF);
+    device->SetRenderState(D3DRS_WRAP0, 0);
+    FullQuad(0xFFFFFFFF);
+    device->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    FullQuad(0xFFFFFFFF);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+    FullQuad(0xFFFFFFFF);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    device->EndScene();
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("render state 128"), 1u) << err;
+    EXPECT_EQ(count("D3DTSS_COLOROP"), 1u) << err;
 }
 
 TEST_F(GlDeviceTest, EnumerationFallsBackToUsualModes)

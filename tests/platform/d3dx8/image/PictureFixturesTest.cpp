@@ -203,7 +203,7 @@ TEST(PictureFixtures, TgaLayouts)
         std::string error;
         ASSERT_TRUE(DecodePicture(file.data(), file.size(), picture, &error)) << error;
         EXPECT_EQ(picture.fileFormat, PictureFileFormat::Tga);
-        EXPECT_EQ(picture.format, c.alpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8);
+        EXPECT_EQ(picture.format, c.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
         EXPECT_EQ(Texels(picture), expected);
     }
 }
@@ -447,7 +447,7 @@ TEST(PictureFixtures, BmpLayouts)
         std::string error;
         ASSERT_TRUE(DecodePicture(file.data(), file.size(), picture, &error)) << error;
         EXPECT_EQ(picture.fileFormat, PictureFileFormat::Bmp);
-        EXPECT_EQ(picture.format, c.alpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8);
+        EXPECT_EQ(picture.format, c.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
         EXPECT_EQ(Texels(picture), expected);
     }
 }
@@ -540,14 +540,14 @@ std::vector<BYTE> Counting(std::size_t n, BYTE start = 1)
 TEST(PictureFixtures, DdsCompressedKeepsBlocksAndMips)
 {
     struct Case {
-        DWORD fourCC;
+        D3DFORMAT fourCC;
         UINT width, height, mips;
         std::vector<UINT> levelBytes;
     } cases[] = {
-        {kPictureFormatDXT1, 8, 8, 4, {32, 8, 8, 8}},
-        {kPictureFormatDXT5, 8, 4, 4, {32, 16, 16, 16}},
-        {kPictureFormatDXT3, 5, 3, 0, {32}},     // no mip count: one level
-        {kPictureFormatDXT1, 16, 2, 30, {32, 16, 8, 8, 8}},  // count clamped to the full chain
+        {D3DFMT_DXT1, 8, 8, 4, {32, 8, 8, 8}},
+        {D3DFMT_DXT5, 8, 4, 4, {32, 16, 16, 16}},
+        {D3DFMT_DXT3, 5, 3, 0, {32}},     // no mip count: one level
+        {D3DFMT_DXT1, 16, 2, 30, {32, 16, 8, 8, 8}},  // count clamped to the full chain
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width * 100 + c.mips);
@@ -587,26 +587,26 @@ TEST(PictureFixtures, DdsUncompressedLayouts)
     struct Case {
         const char* what;
         DWORD pixelFlags, bits, r, g, b, a;
-        DWORD format;                                  // of the result
+        D3DFORMAT format;                               // of the result
         std::function<DWORD(const BYTE*)> expect;      // stored texel -> 0xAARRGGBB (converted cases)
     };
     const Case cases[] = {
-        {"A8R8G8B8", 0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, kPictureFormatA8R8G8B8, nullptr},
-        {"X8R8G8B8", 0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0, kPictureFormatX8R8G8B8, nullptr},
-        {"R5G6B5", 0x40, 16, 0xF800, 0x07E0, 0x001F, 0, kPictureFormatR5G6B5, nullptr},
-        {"A1R5G5B5", 0x41, 16, 0x7C00, 0x03E0, 0x001F, 0x8000, kPictureFormatA1R5G5B5, nullptr},
-        {"A4R4G4B4", 0x41, 16, 0x0F00, 0x00F0, 0x000F, 0xF000, kPictureFormatA4R4G4B4, nullptr},
-        {"R8G8B8", 0x40, 24, 0xFF0000, 0xFF00, 0xFF, 0, kPictureFormatX8R8G8B8,
+        {"A8R8G8B8", 0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, D3DFMT_A8R8G8B8, nullptr},
+        {"X8R8G8B8", 0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0, D3DFMT_X8R8G8B8, nullptr},
+        {"R5G6B5", 0x40, 16, 0xF800, 0x07E0, 0x001F, 0, D3DFMT_R5G6B5, nullptr},
+        {"A1R5G5B5", 0x41, 16, 0x7C00, 0x03E0, 0x001F, 0x8000, D3DFMT_A1R5G5B5, nullptr},
+        {"A4R4G4B4", 0x41, 16, 0x0F00, 0x00F0, 0x000F, 0xF000, D3DFMT_A4R4G4B4, nullptr},
+        {"R8G8B8", 0x40, 24, 0xFF0000, 0xFF00, 0xFF, 0, D3DFMT_X8R8G8B8,
          [](const BYTE* p) { return 0xFF000000u | (DWORD{p[2]} << 16) | (DWORD{p[1]} << 8) | p[0]; }},
-        {"A8B8G8R8", 0x41, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, kPictureFormatA8R8G8B8,
+        {"A8B8G8R8", 0x41, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, D3DFMT_A8R8G8B8,
          [](const BYTE* p) { return (DWORD{p[3]} << 24) | (DWORD{p[0]} << 16) | (DWORD{p[1]} << 8) | p[2]; }},
-        {"X1R5G5B5", 0x40, 16, 0x7C00, 0x03E0, 0x001F, 0, kPictureFormatX8R8G8B8,
+        {"X1R5G5B5", 0x40, 16, 0x7C00, 0x03E0, 0x001F, 0, D3DFMT_X8R8G8B8,
          [](const BYTE* p) { return From1555(ReadLE16Test(p), false); }},
-        {"L8", 0x20000, 8, 0xFF, 0, 0, 0, kPictureFormatX8R8G8B8, [](const BYTE* p) { return GreyTexel(p[0], 0xFF); }},
-        {"A8L8", 0x20001, 16, 0xFF, 0, 0, 0xFF00, kPictureFormatA8R8G8B8,
+        {"L8", 0x20000, 8, 0xFF, 0, 0, 0, D3DFMT_X8R8G8B8, [](const BYTE* p) { return GreyTexel(p[0], 0xFF); }},
+        {"A8L8", 0x20001, 16, 0xFF, 0, 0, 0xFF00, D3DFMT_A8R8G8B8,
          [](const BYTE* p) { return GreyTexel(p[0], p[1]); }},
-        {"A8", 0x2, 8, 0, 0, 0, 0xFF, kPictureFormatA8R8G8B8, [](const BYTE* p) { return DWORD{p[0]} << 24; }},
-        {"alpha mask without the alpha flag", 0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, kPictureFormatX8R8G8B8,
+        {"A8", 0x2, 8, 0, 0, 0, 0xFF, D3DFMT_A8R8G8B8, [](const BYTE* p) { return DWORD{p[0]} << 24; }},
+        {"alpha mask without the alpha flag", 0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, D3DFMT_X8R8G8B8,
          [](const BYTE* p) { return 0xFF000000u | (DWORD{p[2]} << 16) | (DWORD{p[1]} << 8) | p[0]; }},
     };
     for (const Case& c : cases) {
@@ -633,7 +633,7 @@ TEST(PictureFixtures, DdsUncompressedLayouts)
                 } else {
                     DWORD stored = 0;
                     std::memcpy(&stored, data.data() + pos, texelBytes);
-                    if (c.format == kPictureFormatX8R8G8B8)
+                    if (c.format == D3DFMT_X8R8G8B8)
                         stored |= 0xFF000000u;  // the X byte reads as opaque
                     EXPECT_EQ(texel, stored) << level << " " << i;
                 }
@@ -644,7 +644,7 @@ TEST(PictureFixtures, DdsUncompressedLayouts)
 
 TEST(PictureFixtures, DdsHostile)
 {
-    DdsSpec spec{8, 8, 4, 0x4, kPictureFormatDXT1, 0};
+    DdsSpec spec{8, 8, 4, 0x4, D3DFMT_DXT1, 0};
     std::fill(std::begin(spec.masks), std::end(spec.masks), 0);
     const std::vector<BYTE> data = Counting(32 + 8 + 8 + 8);
     struct Case {
@@ -657,8 +657,8 @@ TEST(PictureFixtures, DdsHostile)
         {"no texels", [](DdsSpec& s, std::vector<BYTE>&) { s.width = 0; }},
         {"cube map", [](DdsSpec& s, std::vector<BYTE>&) { s.caps2 = 0xFE00; }},
         {"volume", [](DdsSpec& s, std::vector<BYTE>&) { s.caps2 = 0x200000; }},
-        {"DXT2", [](DdsSpec& s, std::vector<BYTE>&) { s.fourCC = PictureFourCC('D', 'X', 'T', '2'); }},
-        {"DX10 header", [](DdsSpec& s, std::vector<BYTE>&) { s.fourCC = PictureFourCC('D', 'X', '1', '0'); }},
+        {"DXT2", [](DdsSpec& s, std::vector<BYTE>&) { s.fourCC = MAKEFOURCC('D', 'X', 'T', '2'); }},
+        {"DX10 header", [](DdsSpec& s, std::vector<BYTE>&) { s.fourCC = MAKEFOURCC('D', 'X', '1', '0'); }},
         {"no pixel format", [](DdsSpec& s, std::vector<BYTE>&) { s.pixelFlags = 0; }},
         {"odd texel size", [](DdsSpec& s, std::vector<BYTE>&) { s.pixelFlags = 0x40; s.bits = 12; }},
         {"huge texel size", [](DdsSpec& s, std::vector<BYTE>&) { s.pixelFlags = 0x40; s.bits = 0xFFFFFFF8; }},
@@ -826,7 +826,7 @@ TEST(PictureFixtures, PngColourTypes)
         DecodedPicture picture;
         std::string error;
         ASSERT_TRUE(DecodePicture(file.data(), file.size(), picture, &error)) << error;
-        EXPECT_EQ(picture.format, c.alpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8);
+        EXPECT_EQ(picture.format, c.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
         EXPECT_EQ(Texels(picture), expected);
     }
 }
@@ -935,7 +935,7 @@ TEST(PictureFixtures, JpegGreyColourAndCmyk)
         DecodedPicture picture;
         std::string error;
         ASSERT_TRUE(DecodePicture(file.data(), file.size(), picture, &error)) << error;
-        EXPECT_EQ(picture.format, kPictureFormatX8R8G8B8);
+        EXPECT_EQ(picture.format, D3DFMT_X8R8G8B8);
         EXPECT_EQ(picture.width, 24u);
         EXPECT_EQ(picture.height, 16u);
         for (DWORD t : Texels(picture))
@@ -958,6 +958,7 @@ TEST(PictureFixtures, JpegHostile)
         std::function<void(std::vector<BYTE>&)> damage;
     } cases[] = {
         {"huge size", [&](std::vector<BYTE>& f) { f[sof + 5] = f[sof + 7] = 0xFF; f[sof + 6] = f[sof + 8] = 0xF0; }},
+        {"large size, little data", [&](std::vector<BYTE>& f) { f[sof + 5] = f[sof + 7] = 0x1F; f[sof + 6] = f[sof + 8] = 0x40; }},
         {"no size", [&](std::vector<BYTE>& f) { f[sof + 5] = f[sof + 6] = 0; }},
         {"start and end only", [](std::vector<BYTE>& f) { f = {0xFF, 0xD8, 0xFF, 0xD9}; }},
         {"scan data cut", [](std::vector<BYTE>& f) { f.resize(f.size() - 40); }},

@@ -39,10 +39,10 @@ void ExpectMatchesReference(const std::string& path, bool (*reference)(const std
     const bool opaque = std::all_of(argb.begin(), argb.end(), [](DWORD c) { return (c >> 24) == 0xFF; });
     const std::vector<DWORD> texels = Texels(picture);
     ASSERT_EQ(texels.size(), argb.size());
-    if (picture.format == kPictureFormatX8R8G8B8) {
+    if (picture.format == D3DFMT_X8R8G8B8) {
         EXPECT_TRUE(opaque);
     } else {
-        EXPECT_EQ(picture.format, kPictureFormatA8R8G8B8);
+        EXPECT_EQ(picture.format, D3DFMT_A8R8G8B8);
     }
     std::size_t differing = 0;
     for (std::size_t i = 0; i < argb.size(); ++i)
@@ -91,7 +91,7 @@ TEST(PictureRealFiles, BmpMatchesSdl)
         std::string error;
         ASSERT_TRUE(DecodePicture(file.data(), file.size(), picture, &error)) << error;
         EXPECT_EQ(picture.fileFormat, PictureFileFormat::Bmp);
-        EXPECT_EQ(picture.format, kPictureFormatX8R8G8B8);
+        EXPECT_EQ(picture.format, D3DFMT_X8R8G8B8);
 
         SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
         ASSERT_NE(loaded, nullptr) << SDL_GetError();
@@ -135,7 +135,7 @@ TEST(PictureRealFiles, TgaFromAssimpAndOpenArena)
         const bool topDown = (file[17] & 0x20) != 0;
         ASSERT_EQ(picture.width, width);
         ASSERT_EQ(picture.height, height);
-        EXPECT_EQ(picture.format, alpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8);
+        EXPECT_EQ(picture.format, alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
 
         const BYTE* pixels = file.data() + 18 + file[0];
         auto stored = [&](const BYTE* p) {

@@ -9,7 +9,7 @@ using namespace picture_test;
 
 namespace {
 
-DecodedPicture MakeArgb(UINT w, UINT h, const std::vector<DWORD>& texels, DWORD format = kPictureFormatA8R8G8B8)
+DecodedPicture MakeArgb(UINT w, UINT h, const std::vector<DWORD>& texels, D3DFORMAT format = D3DFMT_A8R8G8B8)
 {
     DecodedPicture p;
     p.width = w;
@@ -24,7 +24,7 @@ DecodedPicture MakeArgb(UINT w, UINT h, const std::vector<DWORD>& texels, DWORD 
     return p;
 }
 
-DecodedPicture MakeBlocks(UINT w, UINT h, DWORD format, const std::vector<BYTE>& blocks)
+DecodedPicture MakeBlocks(UINT w, UINT h, D3DFORMAT format, const std::vector<BYTE>& blocks)
 {
     DecodedPicture p;
     p.width = w;
@@ -49,21 +49,21 @@ WORD Texel16(const DecodedPicture& p, UINT x, UINT y)
 TEST(PictureTools, SixteenBitConversionTruncatesAndExpands)
 {
     struct Case {
-        DWORD format;
+        D3DFORMAT format;
         DWORD in;
         WORD packed;
         DWORD back;
     } cases[] = {
         // Magenta packs exactly as a colour key of 0x00FF00FF is formed for these formats.
-        {kPictureFormatA1R5G5B5, 0xFFFF00FF, 0xFC1F, 0xFFFF00FF},
-        {kPictureFormatA4R4G4B4, 0xFFFF00FF, 0xFF0F, 0xFFFF00FF},
-        {kPictureFormatR5G6B5, 0xFFFF00FF, 0xF81F, 0xFFFF00FF},
-        {kPictureFormatA1R5G5B5, 0x7F84C2FF, 0x431F, 0x0084C6FF},
-        {kPictureFormatA4R4G4B4, 0x8F1E2D3C, 0x8123, 0x88112233},
-        {kPictureFormatR5G6B5, 0x12345678, static_cast<WORD>((0x34 >> 3) << 11 | (0x56 >> 2) << 5 | (0x78 >> 3)),
+        {D3DFMT_A1R5G5B5, 0xFFFF00FF, 0xFC1F, 0xFFFF00FF},
+        {D3DFMT_A4R4G4B4, 0xFFFF00FF, 0xFF0F, 0xFFFF00FF},
+        {D3DFMT_R5G6B5, 0xFFFF00FF, 0xF81F, 0xFFFF00FF},
+        {D3DFMT_A1R5G5B5, 0x7F84C2FF, 0x431F, 0x0084C6FF},
+        {D3DFMT_A4R4G4B4, 0x8F1E2D3C, 0x8123, 0x88112233},
+        {D3DFMT_R5G6B5, 0x12345678, static_cast<WORD>((0x34 >> 3) << 11 | (0x56 >> 2) << 5 | (0x78 >> 3)),
          0xFF31557B},
-        {kPictureFormatX1R5G5B5, 0x00FFFFFF, 0xFFFF, 0xFFFFFFFF},
-        {kPictureFormatX4R4G4B4, 0x00102030, 0xF123, 0xFF112233},
+        {D3DFMT_X1R5G5B5, 0x00FFFFFF, 0xFFFF, 0xFFFFFFFF},
+        {D3DFMT_X4R4G4B4, 0x00102030, 0xF123, 0xFF112233},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -72,18 +72,18 @@ TEST(PictureTools, SixteenBitConversionTruncatesAndExpands)
         EXPECT_EQ(p.format, c.format);
         EXPECT_EQ(p.levels[0].pitch, 2u);
         EXPECT_EQ(Texel16(p, 0, 0), c.packed);
-        ASSERT_TRUE(ConvertPicture(p, kPictureFormatA8R8G8B8));
+        ASSERT_TRUE(ConvertPicture(p, D3DFMT_A8R8G8B8));
         EXPECT_EQ(TexelAt(p, 0, 0), c.back);
     }
     // X8R8G8B8 reads as opaque whatever its X byte holds.
-    DecodedPicture x = MakeArgb(1, 1, {0x00123456}, kPictureFormatX8R8G8B8);
-    ASSERT_TRUE(ConvertPicture(x, kPictureFormatA4R4G4B4));
+    DecodedPicture x = MakeArgb(1, 1, {0x00123456}, D3DFMT_X8R8G8B8);
+    ASSERT_TRUE(ConvertPicture(x, D3DFMT_A4R4G4B4));
     EXPECT_EQ(Texel16(x, 0, 0) >> 12, 0xF);
     // Unknown formats change nothing.
     DecodedPicture same = MakeArgb(1, 1, {0x11223344});
-    EXPECT_FALSE(ConvertPicture(same, 0));
-    EXPECT_FALSE(ConvertPicture(same, 77));
-    EXPECT_EQ(same.format, kPictureFormatA8R8G8B8);
+    EXPECT_FALSE(ConvertPicture(same, D3DFMT_UNKNOWN));
+    EXPECT_FALSE(ConvertPicture(same, D3DFMT_A8P8));
+    EXPECT_EQ(same.format, D3DFMT_A8R8G8B8);
     EXPECT_EQ(TexelAt(same, 0, 0), 0x11223344u);
 }
 
@@ -92,16 +92,16 @@ TEST(PictureTools, DxtBlocksDecode)
     // Colour end points red (0xF800) and blue (0x001F); indices 0, 1, 2, 3 along the first row.
     const std::vector<BYTE> fourColour = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0};
     const std::vector<BYTE> threeColour = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0};
-    DecodedPicture dxt1 = MakeBlocks(4, 4, kPictureFormatDXT1, fourColour);
-    ASSERT_TRUE(ConvertPicture(dxt1, kPictureFormatA8R8G8B8));
+    DecodedPicture dxt1 = MakeBlocks(4, 4, D3DFMT_DXT1, fourColour);
+    ASSERT_TRUE(ConvertPicture(dxt1, D3DFMT_A8R8G8B8));
     EXPECT_EQ(TexelAt(dxt1, 0, 0), 0xFFFF0000u);
     EXPECT_EQ(TexelAt(dxt1, 1, 0), 0xFF0000FFu);
     EXPECT_EQ(TexelAt(dxt1, 2, 0), 0xFFAA0055u);
     EXPECT_EQ(TexelAt(dxt1, 3, 0), 0xFF5500AAu);
     EXPECT_EQ(TexelAt(dxt1, 3, 3), 0xFFFF0000u);
 
-    DecodedPicture transparent = MakeBlocks(4, 4, kPictureFormatDXT1, threeColour);
-    ASSERT_TRUE(ConvertPicture(transparent, kPictureFormatA8R8G8B8));
+    DecodedPicture transparent = MakeBlocks(4, 4, D3DFMT_DXT1, threeColour);
+    ASSERT_TRUE(ConvertPicture(transparent, D3DFMT_A8R8G8B8));
     EXPECT_EQ(TexelAt(transparent, 2, 0), 0xFF800080u);
     EXPECT_EQ(TexelAt(transparent, 3, 0), 0x00000000u);
 
@@ -109,15 +109,15 @@ TEST(PictureTools, DxtBlocksDecode)
     std::vector<BYTE> dxt3(16, 0);
     dxt3[0] = 0xF0;  // texel 0 alpha 0, texel 1 alpha 15
     std::copy(fourColour.begin(), fourColour.end(), dxt3.begin() + 8);
-    DecodedPicture p3 = MakeBlocks(4, 4, kPictureFormatDXT3, dxt3);
-    ASSERT_TRUE(ConvertPicture(p3, kPictureFormatA8R8G8B8));
+    DecodedPicture p3 = MakeBlocks(4, 4, D3DFMT_DXT3, dxt3);
+    ASSERT_TRUE(ConvertPicture(p3, D3DFMT_A8R8G8B8));
     EXPECT_EQ(TexelAt(p3, 0, 0), 0x00FF0000u);
     EXPECT_EQ(TexelAt(p3, 1, 0), 0xFF0000FFu);
 
     std::vector<BYTE> dxt5 = {255, 0, 0x02, 0, 0, 0, 0, 0};  // texel 0 index 2, the rest index 0
     dxt5.insert(dxt5.end(), threeColour.begin(), threeColour.end());  // DXT5 colour is always four-colour
-    DecodedPicture p5 = MakeBlocks(4, 4, kPictureFormatDXT5, dxt5);
-    ASSERT_TRUE(ConvertPicture(p5, kPictureFormatA8R8G8B8));
+    DecodedPicture p5 = MakeBlocks(4, 4, D3DFMT_DXT5, dxt5);
+    ASSERT_TRUE(ConvertPicture(p5, D3DFMT_A8R8G8B8));
     EXPECT_EQ(TexelAt(p5, 0, 0), 0xDB0000FFu);
     EXPECT_EQ(TexelAt(p5, 1, 0), 0xFFFF0000u);
     EXPECT_EQ(TexelAt(p5, 3, 0), 0xFFAA0055u);
@@ -130,12 +130,12 @@ TEST(PictureTools, DxtEncodingKeepsFlatColoursAndTransparency)
     std::vector<DWORD> texels(w * h);
     for (UINT i = 0; i < texels.size(); ++i)
         texels[i] = (i % 7 == 0) ? 0x0008C710u : (i < 15 ? 0xFF08C710u : 0xFFF7E7D6u);  // 565-exact colours
-    for (DWORD format : {kPictureFormatDXT1, kPictureFormatDXT3, kPictureFormatDXT5}) {
+    for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5}) {
         SCOPED_TRACE(format);
         DecodedPicture p = MakeArgb(w, h, texels);
         ASSERT_TRUE(ConvertPicture(p, format));
         EXPECT_EQ(p.levels[0].bits.size(), 2u * 2u * PictureBlockBytes(format));
-        ASSERT_TRUE(ConvertPicture(p, kPictureFormatA8R8G8B8));
+        ASSERT_TRUE(ConvertPicture(p, D3DFMT_A8R8G8B8));
         const std::vector<DWORD> back = Texels(p);
         for (UINT i = 0; i < texels.size(); ++i) {
             if ((texels[i] >> 24) == 0)
@@ -185,21 +185,21 @@ TEST(PictureTools, MipChainIsBoxFiltered)
 TEST(PictureTools, MipChainOfCompressedAndSixteenBitPictures)
 {
     DecodedPicture dxt = MakeArgb(8, 4, std::vector<DWORD>(32, 0xFF08C710u));
-    ASSERT_TRUE(ConvertPicture(dxt, kPictureFormatDXT1));
+    ASSERT_TRUE(ConvertPicture(dxt, D3DFMT_DXT1));
     ASSERT_TRUE(GenerateMipLevels(dxt));
     ASSERT_EQ(dxt.levels.size(), 4u);
-    EXPECT_EQ(dxt.format, kPictureFormatDXT1);
+    EXPECT_EQ(dxt.format, D3DFMT_DXT1);
     const UINT sizes[][2] = {{8, 4}, {4, 2}, {2, 1}, {1, 1}};
     for (UINT i = 0; i < 4; ++i) {
         EXPECT_EQ(dxt.levels[i].width, sizes[i][0]);
         EXPECT_EQ(dxt.levels[i].height, sizes[i][1]);
-        EXPECT_EQ(dxt.levels[i].bits.size(), PictureLevelBytes(kPictureFormatDXT1, sizes[i][0], sizes[i][1]));
+        EXPECT_EQ(dxt.levels[i].bits.size(), PictureLevelBytes(D3DFMT_DXT1, sizes[i][0], sizes[i][1]));
     }
-    ASSERT_TRUE(ConvertPicture(dxt, kPictureFormatA8R8G8B8));
+    ASSERT_TRUE(ConvertPicture(dxt, D3DFMT_A8R8G8B8));
     EXPECT_EQ(TexelAt(dxt, 0, 0, 3), 0xFF08C710u);
 
     DecodedPicture sixteen = MakeArgb(2, 2, {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF});
-    ASSERT_TRUE(ConvertPicture(sixteen, kPictureFormatR5G6B5));
+    ASSERT_TRUE(ConvertPicture(sixteen, D3DFMT_R5G6B5));
     ASSERT_TRUE(GenerateMipLevels(sixteen));
     ASSERT_EQ(sixteen.levels.size(), 2u);
     const BYTE* b = sixteen.levels[1].bits.data();
@@ -229,14 +229,44 @@ TEST(PictureTools, ScaleResamplesLevelZero)
 
 TEST(PictureTools, ColorKeyClearsMatchingTexels)
 {
-    DecodedPicture x = MakeArgb(3, 1, {0x00FF00FF, 0xFFFF00FF, 0x12345678}, kPictureFormatX8R8G8B8);
+    DecodedPicture x = MakeArgb(3, 1, {0x00FF00FF, 0xFFFF00FF, 0x12345678}, D3DFMT_X8R8G8B8);
     // The X byte reads as 0xFF, so an opaque key matches the first two texels.
     ASSERT_TRUE(ApplyColorKey(x, 0xFFFF00FF));
-    EXPECT_EQ(x.format, kPictureFormatA8R8G8B8);
+    EXPECT_EQ(x.format, D3DFMT_A8R8G8B8);
     EXPECT_EQ(Texels(x), (std::vector<DWORD>{0, 0, 0xFF345678}));
 
     // Against A8R8G8B8 the key's alpha byte must match too.
     DecodedPicture a = MakeArgb(2, 1, {0x00FF00FF, 0xFFFF00FF});
     ASSERT_TRUE(ApplyColorKey(a, 0x00FF00FF));
     EXPECT_EQ(Texels(a), (std::vector<DWORD>{0, 0xFFFF00FF}));
+}
+
+TEST(PictureTools, PrepareFollowsTheRequest)
+{
+    // The defaults: own size and format, full chain.
+    DecodedPicture p = MakeArgb(8, 4, std::vector<DWORD>(32, 0xFF336699), D3DFMT_X8R8G8B8);
+    ASSERT_TRUE(PreparePicture(p, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, static_cast<D3DFORMAT>(0xFFFFFFFF), 0}));
+    EXPECT_EQ(p.format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(p.width, 8u);
+    EXPECT_EQ(p.levels.size(), 4u);
+
+    // Size, one level and a 16-bit format asked for.
+    DecodedPicture q = MakeArgb(8, 4, std::vector<DWORD>(32, 0xFFFF00FF));
+    ASSERT_TRUE(PreparePicture(q, {4, 4, 1, D3DFMT_A1R5G5B5, 0}));
+    EXPECT_EQ(q.width, 4u);
+    EXPECT_EQ(q.height, 4u);
+    ASSERT_EQ(q.levels.size(), 1u);
+    EXPECT_EQ(q.format, D3DFMT_A1R5G5B5);
+    EXPECT_EQ(Texel16(q, 3, 3), 0xFC1F);
+
+    // A key on a picture without alpha gives it alpha.
+    DecodedPicture k = MakeArgb(2, 1, {0xFFFF00FF, 0xFF123456}, D3DFMT_X8R8G8B8);
+    ASSERT_TRUE(PreparePicture(k, {0, 0, 1, D3DFMT_UNKNOWN, 0xFFFF00FF}));
+    EXPECT_EQ(k.format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(Texels(k), (std::vector<DWORD>{0, 0xFF123456}));
+
+    std::string error;
+    DecodedPicture bad = MakeArgb(2, 1, {0, 0});
+    EXPECT_FALSE(PreparePicture(bad, {0, 0, 0, D3DFMT_A8P8, 0}, &error));
+    EXPECT_FALSE(error.empty());
 }
