@@ -81,7 +81,7 @@ void FillInfo(const DecodedPicture& picture, D3DXIMAGE_INFO& info)
     info.Height = picture.height;
     info.Depth = 1;
     info.MipLevels = static_cast<UINT>(picture.levels.size());
-    info.Format = static_cast<D3DFORMAT>(picture.sourceFormat != kPictureFormatUnknown ? picture.sourceFormat
+    info.Format = static_cast<D3DFORMAT>(picture.sourceFormat != D3DFMT_UNKNOWN ? picture.sourceFormat
                                                                                          : picture.format);
     info.ResourceType = D3DRTYPE_TEXTURE;
     info.ImageFileFormat = static_cast<D3DXIMAGE_FILEFORMAT>(picture.fileFormat);
@@ -231,11 +231,11 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
         return D3DXERR_INVALIDDATA;
 
     HRESULT hr = CreateFilledTexture(device, picture, usage, pool, texture);
-    if (hr == D3DERR_INVALIDCALL && picture.format != kPictureFormatA8R8G8B8 &&
-        picture.format != kPictureFormatX8R8G8B8) {
+    if (hr == D3DERR_INVALIDCALL && picture.format != D3DFMT_A8R8G8B8 &&
+        picture.format != D3DFMT_X8R8G8B8) {
         // A format the device does not take: the nearest one it always does.
         const bool alpha = FormatHasAlpha(static_cast<D3DFORMAT>(picture.format));
-        if (ConvertPicture(picture, alpha ? kPictureFormatA8R8G8B8 : kPictureFormatX8R8G8B8))
+        if (ConvertPicture(picture, alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8))
             hr = CreateFilledTexture(device, picture, usage, pool, texture);
     }
     return hr;
