@@ -65,6 +65,18 @@ protected:
     std::unique_ptr<texture_test::RecordingDeviceHolder> m_device;
 };
 
+// The bytes of a model's vertex buffer.
+inline std::vector<BYTE> VertexBytesOf(const CMeshModel& model)
+{
+    ID3DXMesh* mesh = model.GetMesh();
+    BYTE* data = nullptr;
+    if (!mesh || FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data)))
+        return {};
+    std::vector<BYTE> out(data, data + static_cast<size_t>(mesh->GetNumVertices()) * D3DXGetFVFVertexSize(mesh->GetFVF()));
+    mesh->UnlockVertexBuffer();
+    return out;
+}
+
 // A text model of format 0x112: a quad (faces 0 and 1, attribute 0) and a
 // triangle (face 2, attribute 1) over 7 vertices; subset 1 has texture id `id1`.
 inline std::string TwoSubsetModel(DWORD id0 = 0, DWORD id1 = 2)
