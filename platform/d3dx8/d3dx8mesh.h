@@ -193,7 +193,8 @@ HRESULT D3DXFVFFromDeclarator(const DWORD* declaration, DWORD* fvf);
 // Loads every mesh of a .x file (a game path) into one mesh: each mesh turned
 // by the frame transforms above it, polygons fanned into triangles, a vertex
 // split where its faces give it different normals, attribute = index of the
-// face's material. Format: XYZ, plus NORMAL, DIFFUSE and TEX1 when any mesh of
+// face's material; adjacency where faces share file vertices (or vertices a
+// VertexDuplicationIndices table names as duplicates). Format: XYZ, plus NORMAL, DIFFUSE and TEX1 when any mesh of
 // the file has normals, vertex colours or texture coordinates. adjacency,
 // materials (D3DXMATERIAL records; names live in the same buffer) and
 // materialCount may be null. A file without materials gives materialCount 0

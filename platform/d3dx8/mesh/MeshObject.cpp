@@ -6,7 +6,6 @@
 #include <new>
 #include <numeric>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace {
 
@@ -42,7 +41,6 @@ float PositiveZero(float f) { return f + 0.0f; } // -0 and +0 hash alike
 
 struct PositionKey {
     float x, y, z;
-    bool operator==(const PositionKey& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 
 struct PositionHash {
@@ -314,12 +312,30 @@ std::vector<DWORD> MeshObject::PointReps(float epsilon) const
 {
     std::vector<DWORD> reps(m_numVertices);
     if (!(epsilon > 0.0f)) {
-        std::unordered_map<PositionKey, DWORD, PositionHash> first;
-        first.reserve(m_numVertices);
+        // Open addressing on the exact position; each vertex finds the first one there.
+        size_t size = 16;
+        while (size < static_cast<size_t>(m_numVertices) * 2)
+            size *= 2;
+        std::vector<DWORD> slots(size, kNoFace);
+        PositionHash hash;
         for (DWORD v = 0; v < m_numVertices; ++v) {
             const D3DXVECTOR3 p = Position(v);
             const PositionKey key{PositiveZero(p.x), PositiveZero(p.y), PositiveZero(p.z)};
-            reps[v] = first.emplace(key, v).first->second;
+            size_t at = hash(key) & (size - 1);
+            for (;;) {
+                const DWORD other = slots[at];
+                if (other == kNoFace) {
+                    slots[at] = v;
+                    reps[v] = v;
+                    break;
+                }
+                const D3DXVECTOR3 q = Position(other);
+                if (q.x == p.x && q.y == p.y && q.z == p.z) {
+                    reps[v] = other;
+                    break;
+                }
+                at = (at + 1) & (size - 1);
+            }
         }
         return reps;
     }
@@ -347,45 +363,73 @@ std::vector<DWORD> MeshObject::PointReps(float epsilon) const
     return reps;
 }
 
+namespace {
+
+// Every edge keyed by its two end points (point representatives, lower
+// first) and sorted by them with two counting passes; edges with the same end
+// points are matched in pairs, in face order.
+template <class Index>
+void MatchEdges(const Index* indices, DWORD faceCount, DWORD vertexCount, const DWORD* reps, DWORD* adjacency)
+{
+    const size_t slots = static_cast<size_t>(faceCount) * 3;
+    std::vector<DWORD> edges; // face * 3 + edge
+    edges.reserve(slots);
+    std::vector<DWORD> lows(slots);
+    std::vector<DWORD> highs(slots);
+    for (size_t f = 0; f < slots; f += 3) {
+        for (size_t e = 0; e < 3; ++e) {
+            adjacency[f + e] = kNoFace;
+            DWORD a = indices[f + e];
+            DWORD b = indices[f + (e == 2 ? 0 : e + 1)];
+            if (a >= vertexCount || b >= vertexCount || (a = reps[a]) == (b = reps[b]))
+                continue;
+            lows[f + e] = std::min(a, b);
+            highs[f + e] = std::max(a, b);
+            edges.push_back(static_cast<DWORD>(f + e));
+        }
+    }
+    // Stable counting sorts: by the higher end point, then by the lower.
+    std::vector<DWORD> sorted(edges.size());
+    std::vector<DWORD> count(static_cast<size_t>(vertexCount) + 1);
+    auto pass = [&](const std::vector<DWORD>& from, std::vector<DWORD>& to, const std::vector<DWORD>& key) {
+        std::fill(count.begin(), count.end(), 0u);
+        for (DWORD slot : from)
+            ++count[key[slot] + 1];
+        for (DWORD v = 0; v < vertexCount; ++v)
+            count[v + 1] += count[v];
+        for (DWORD slot : from)
+            to[count[key[slot]]++] = slot;
+    };
+    pass(edges, sorted, highs);
+    pass(sorted, edges, lows);
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const DWORD slot = edges[i];
+        if (slot == kNoFace)
+            continue;
+        for (size_t j = i + 1; j < edges.size(); ++j) {
+            const DWORD other = edges[j];
+            if (other == kNoFace)
+                continue;
+            if (lows[other] != lows[slot] || highs[other] != highs[slot])
+                break;
+            if (other / 3 == slot / 3)
+                continue;
+            adjacency[slot] = other / 3;
+            adjacency[other] = slot / 3;
+            edges[j] = kNoFace;
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void MeshObject::AdjacencyFromReps(const DWORD* reps, DWORD* adjacency) const
 {
-    // Every edge by its two end points (smaller first), then matched in pairs.
-    struct Edge {
-        std::uint64_t key;
-        DWORD slot; // face * 3 + edge
-    };
-    std::vector<Edge> edges;
-    edges.reserve(static_cast<size_t>(m_numFaces) * 3);
-    for (DWORD f = 0; f < m_numFaces; ++f) {
-        for (DWORD e = 0; e < 3; ++e) {
-            adjacency[f * 3 + e] = kNoFace;
-            DWORD a = Index(f * 3 + e);
-            DWORD b = Index(f * 3 + (e + 1) % 3);
-            a = a < m_numVertices ? reps[a] : a;
-            b = b < m_numVertices ? reps[b] : b;
-            if (a == b)
-                continue;
-            if (a > b)
-                std::swap(a, b);
-            edges.push_back({(static_cast<std::uint64_t>(a) << 32) | b, f * 3 + e});
-        }
-    }
-    std::stable_sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) { return x.key < y.key; });
-    for (size_t i = 0; i < edges.size();) {
-        size_t j = i;
-        while (j < edges.size() && edges[j].key == edges[i].key)
-            ++j;
-        // Pairs of faces along the run; a face never neighbours itself.
-        for (size_t k = i; k + 1 < j; k += 2) {
-            const DWORD fa = edges[k].slot / 3;
-            const DWORD fb = edges[k + 1].slot / 3;
-            if (fa == fb)
-                continue;
-            adjacency[edges[k].slot] = fb;
-            adjacency[edges[k + 1].slot] = fa;
-        }
-        i = j;
-    }
+    if (Has32BitIndices())
+        MatchEdges(m_indices32.data(), m_numFaces, m_numVertices, reps, adjacency);
+    else
+        MatchEdges(m_indices16.data(), m_numFaces, m_numVertices, reps, adjacency);
 }
 
 HRESULT MeshObject::GenerateAdjacency(float epsilon, DWORD* adjacency)

@@ -25,34 +25,59 @@ const XObject* ChildObject(const XChild& child)
     return child.IsReference() ? child.target : child.object.get();
 }
 
-// One MeshFace list: per face its corner count and corners, checked against `limit`.
-struct FaceList {
-    std::vector<DWORD> starts; // per face: offset into corners
-    std::vector<DWORD> counts;
-    std::vector<DWORD> corners;
+// A bounds-checked walk through a packed data block (values may be unaligned).
+class Cursor {
+public:
+    Cursor(const std::vector<BYTE>& block) : m_p(block.data()), m_end(block.data() + block.size()) {}
+
+    bool Dword(DWORD& value)
+    {
+        if (m_end - m_p < 4)
+            return false;
+        std::memcpy(&value, m_p, 4);
+        m_p += 4;
+        return true;
+    }
+    // True when count records of size bytes are left.
+    bool Has(size_t count, size_t size) const { return count <= static_cast<size_t>(m_end - m_p) / size; }
+    const BYTE* Take(size_t bytes)
+    {
+        const BYTE* at = m_p;
+        m_p += bytes;
+        return at;
+    }
+
+private:
+    const BYTE* m_p;
+    const BYTE* m_end;
 };
 
-HRESULT ReadFaces(XDataReader& reader, DWORD limit, FaceList& out)
+DWORD LoadDword(const BYTE* p)
 {
-    DWORD faceCount = 0;
-    if (!reader.ReadDword(faceCount) || !reader.Has(faceCount, sizeof(DWORD)))
+    DWORD value;
+    std::memcpy(&value, p, 4);
+    return value;
+}
+
+// A MeshFace list: per face its corner count and corners. Checks every index
+// against `limit` and answers where the list starts; `triangles` counts the
+// triangles its fans make.
+HRESULT ReadFaces(Cursor& cursor, DWORD limit, DWORD& faceCount, const BYTE*& faces, size_t& triangles)
+{
+    if (!cursor.Dword(faceCount) || !cursor.Has(faceCount, sizeof(DWORD)))
         return D3DXERR_INVALIDDATA;
-    out.starts.reserve(faceCount);
-    out.counts.reserve(faceCount);
-    out.corners.reserve(static_cast<size_t>(faceCount) * 3);
+    faces = cursor.Take(0);
+    triangles = 0;
     for (DWORD f = 0; f < faceCount; ++f) {
         DWORD n = 0;
-        if (!reader.ReadDword(n) || !reader.Has(n, sizeof(DWORD)))
+        if (!cursor.Dword(n) || !cursor.Has(n, sizeof(DWORD)))
             return D3DXERR_INVALIDDATA;
-        out.starts.push_back(static_cast<DWORD>(out.corners.size()));
-        out.counts.push_back(n);
+        const BYTE* corners = cursor.Take(static_cast<size_t>(n) * 4);
         for (DWORD c = 0; c < n; ++c) {
-            DWORD index = 0;
-            reader.ReadDword(index);
-            if (index >= limit)
+            if (LoadDword(corners + 4 * static_cast<size_t>(c)) >= limit)
                 return D3DXERR_INVALIDDATA;
-            out.corners.push_back(index);
         }
+        triangles += n >= 3 ? n - 2 : 0;
     }
     return D3D_OK;
 }
@@ -138,77 +163,95 @@ DWORD XMeshGeometry::Fvf() const
 HRESULT AppendXMesh(const XObject& mesh, const D3DXMATRIX* transform, XMeshGeometry& out)
 {
     try {
-        XDataReader reader(mesh.data.data(), mesh.data.size());
+        Cursor cursor(mesh.data);
         DWORD vertexCount = 0;
-        if (!reader.ReadDword(vertexCount) || !reader.Has(vertexCount, 12))
+        if (!cursor.Dword(vertexCount) || !cursor.Has(vertexCount, 12))
             return D3DXERR_INVALIDDATA;
-        std::vector<D3DXVECTOR3> positions(vertexCount);
-        if (vertexCount && !reader.ReadFloats(&positions[0].x, static_cast<size_t>(vertexCount) * 3))
-            return D3DXERR_INVALIDDATA;
-        FaceList faces;
-        HRESULT hr = ReadFaces(reader, vertexCount, faces);
+        const BYTE* positions = cursor.Take(static_cast<size_t>(vertexCount) * 12);
+        DWORD faceCount = 0;
+        const BYTE* faces = nullptr;
+        size_t triangleCount = 0;
+        HRESULT hr = ReadFaces(cursor, vertexCount, faceCount, faces, triangleCount);
         if (FAILED(hr))
             return hr;
-        const DWORD faceCount = static_cast<DWORD>(faces.counts.size());
 
         // Children: normals, coordinates, colours, materials; the rest is not ours.
-        std::vector<D3DXVECTOR3> normals;
-        FaceList normalFaces;
-        bool hasNormals = false;
-        std::vector<float> coords; // u, v per file vertex
+        const BYTE* normals = nullptr;
+        const BYTE* normalFaces = nullptr;
+        const BYTE* coords = nullptr;
+        DWORD coordCount = 0;
         std::vector<std::pair<DWORD, D3DCOLOR>> colours;
         bool hasColours = false;
         std::vector<DWORD> faceMaterials;
         std::vector<XMeshMaterial> materials;
         bool hasMaterialList = false;
+        const BYTE* duplicates = nullptr; // per file vertex: the vertex it duplicates
         for (const XChild& child : mesh.children) {
             const XObject* object = ChildObject(child);
             if (!object)
                 continue;
-            XDataReader data(object->data.data(), object->data.size());
+            Cursor data(object->data);
             if (IsA(*object, TID_D3DRMMeshNormals, "MeshNormals")) {
                 DWORD normalCount = 0;
-                if (!data.ReadDword(normalCount) || !data.Has(normalCount, 12))
+                if (!data.Dword(normalCount) || !data.Has(normalCount, 12))
                     return D3DXERR_INVALIDDATA;
-                normals.resize(normalCount);
-                if (normalCount && !data.ReadFloats(&normals[0].x, static_cast<size_t>(normalCount) * 3))
-                    return D3DXERR_INVALIDDATA;
-                hr = ReadFaces(data, normalCount, normalFaces);
+                normals = data.Take(static_cast<size_t>(normalCount) * 12);
+                DWORD normalFaceCount = 0;
+                size_t ignored = 0;
+                hr = ReadFaces(data, normalCount, normalFaceCount, normalFaces, ignored);
                 if (FAILED(hr))
                     return hr;
-                if (normalFaces.counts != faces.counts)
-                    return D3DXERR_INVALIDDATA; // every face needs a normal per corner
-                hasNormals = true;
+                // Every face needs a normal per corner.
+                if (normalFaceCount != faceCount)
+                    return D3DXERR_INVALIDDATA;
+                const BYTE* a = faces;
+                const BYTE* b = normalFaces;
+                for (DWORD f = 0; f < faceCount; ++f) {
+                    const DWORD n = LoadDword(a);
+                    if (LoadDword(b) != n)
+                        return D3DXERR_INVALIDDATA;
+                    a += 4 * (static_cast<size_t>(n) + 1);
+                    b += 4 * (static_cast<size_t>(n) + 1);
+                }
             } else if (IsA(*object, TID_D3DRMMeshTextureCoords, "MeshTextureCoords")) {
-                DWORD count = 0;
-                if (!data.ReadDword(count) || !data.Has(count, 8))
+                if (!data.Dword(coordCount) || !data.Has(coordCount, 8))
                     return D3DXERR_INVALIDDATA;
-                coords.resize(static_cast<size_t>(count) * 2);
-                if (count && !data.ReadFloats(coords.data(), coords.size()))
-                    return D3DXERR_INVALIDDATA;
+                coords = data.Take(static_cast<size_t>(coordCount) * 8);
             } else if (IsA(*object, TID_D3DRMMeshVertexColors, "MeshVertexColors")) {
                 DWORD count = 0;
-                if (!data.ReadDword(count) || !data.Has(count, 20))
+                if (!data.Dword(count) || !data.Has(count, 20))
                     return D3DXERR_INVALIDDATA;
                 colours.reserve(count);
                 for (DWORD i = 0; i < count; ++i) {
-                    DWORD index = 0;
+                    const BYTE* entry = data.Take(20);
                     float rgba[4];
-                    data.ReadDword(index);
-                    data.ReadFloats(rgba, 4);
+                    std::memcpy(rgba, entry + 4, 16);
+                    const DWORD index = LoadDword(entry);
                     if (index < vertexCount)
                         colours.emplace_back(index, static_cast<DWORD>(D3DXCOLOR(rgba)));
                 }
                 hasColours = true;
+            } else if (IsA(*object, DXFILEOBJ_VertexDuplicationIndices, "VertexDuplicationIndices")) {
+                // Only a table that covers every vertex and stays inside them is used.
+                DWORD count = 0;
+                DWORD originals = 0;
+                if (data.Dword(count) && data.Dword(originals) && count == vertexCount &&
+                    data.Has(count, sizeof(DWORD))) {
+                    const BYTE* table = data.Take(static_cast<size_t>(count) * 4);
+                    bool inside = true;
+                    for (DWORD v = 0; v < count && inside; ++v)
+                        inside = LoadDword(table + 4 * static_cast<size_t>(v)) < vertexCount;
+                    if (inside)
+                        duplicates = table;
+                }
             } else if (IsA(*object, TID_D3DRMMeshMaterialList, "MeshMaterialList")) {
                 DWORD materialCount = 0;
                 DWORD indexCount = 0;
-                if (!data.ReadDword(materialCount) || !data.ReadDword(indexCount) ||
-                    !data.Has(indexCount, sizeof(DWORD)))
+                if (!data.Dword(materialCount) || !data.Dword(indexCount) || !data.Has(indexCount, sizeof(DWORD)))
                     return D3DXERR_INVALIDDATA;
                 faceMaterials.resize(indexCount);
                 for (DWORD i = 0; i < indexCount; ++i) {
-                    data.ReadDword(faceMaterials[i]);
+                    data.Dword(faceMaterials[i]);
                     if (faceMaterials[i] >= materialCount)
                         return D3DXERR_INVALIDDATA;
                 }
@@ -232,49 +275,65 @@ HRESULT AppendXMesh(const XObject& mesh, const D3DXMATRIX* transform, XMeshGeome
         }
 
         // Vertices: one per file vertex, plus one per further normal a vertex is used with.
-        const DWORD base = static_cast<DWORD>(out.vertices.size());
-        std::vector<DWORD> firstNormal(vertexCount, kNone);
-        std::unordered_map<std::uint64_t, DWORD> splits;
-        std::vector<XMeshVertex> added(vertexCount);
-        std::vector<DWORD> source(vertexCount);
+        const size_t base = out.vertices.size();
+        out.vertices.resize(base + vertexCount);
+        out.sourceVertex.reserve(base + vertexCount);
         for (DWORD v = 0; v < vertexCount; ++v) {
-            added[v].position = positions[v];
-            if (2 * static_cast<size_t>(v) + 1 < coords.size()) {
-                added[v].u = coords[2 * static_cast<size_t>(v)];
-                added[v].v = coords[2 * static_cast<size_t>(v) + 1];
+            XMeshVertex& vertex = out.vertices[base + v];
+            std::memcpy(&vertex.position.x, positions + 12 * static_cast<size_t>(v), 12);
+            if (v < coordCount) {
+                std::memcpy(&vertex.u, coords + 8 * static_cast<size_t>(v), 4);
+                std::memcpy(&vertex.v, coords + 8 * static_cast<size_t>(v) + 4, 4);
             }
-            source[v] = out.fileVertexCount + v;
+            out.sourceVertex.push_back(out.fileVertexCount + v);
         }
+        // Point representatives: the file vertex, or the one it duplicates.
+        out.pointReps.reserve(base + vertexCount);
+        for (DWORD v = 0; v < vertexCount; ++v)
+            out.pointReps.push_back(static_cast<DWORD>(base) +
+                                    (duplicates ? LoadDword(duplicates + 4 * static_cast<size_t>(v)) : v));
         for (const auto& [index, colour] : colours)
-            added[index].colour = colour;
+            out.vertices[base + index].colour = colour;
 
-        auto vertexFor = [&](DWORD face, DWORD corner) -> DWORD {
-            const DWORD v = faces.corners[faces.starts[face] + corner];
-            if (!hasNormals)
+        std::vector<DWORD> firstNormal(normals ? vertexCount : 0, kNone);
+        std::unordered_map<std::uint64_t, DWORD> splits;
+        auto vertexFor = [&](DWORD v, const BYTE* normalCorner) -> DWORD {
+            if (!normals)
                 return v;
-            const DWORD n = normalFaces.corners[normalFaces.starts[face] + corner];
-            if (firstNormal[v] == kNone) {
-                firstNormal[v] = n;
-                added[v].normal = normals[n];
-                return v;
-            }
+            const DWORD n = LoadDword(normalCorner);
             if (firstNormal[v] == n)
                 return v;
+            if (firstNormal[v] == kNone) {
+                firstNormal[v] = n;
+                std::memcpy(&out.vertices[base + v].normal.x, normals + 12 * static_cast<size_t>(n), 12);
+                return v;
+            }
             const std::uint64_t key = (static_cast<std::uint64_t>(v) << 32) | n;
             const auto found = splits.find(key);
             if (found != splits.end())
                 return found->second;
-            const DWORD copy = static_cast<DWORD>(added.size());
-            XMeshVertex split = added[v];
-            split.normal = normals[n];
-            added.push_back(split);
-            source.push_back(out.fileVertexCount + v);
+            const DWORD copy = static_cast<DWORD>(out.vertices.size() - base);
+            XMeshVertex split = out.vertices[base + v];
+            std::memcpy(&split.normal.x, normals + 12 * static_cast<size_t>(n), 12);
+            out.vertices.push_back(split);
+            out.sourceVertex.push_back(out.fileVertexCount + v);
+            out.pointReps.push_back(out.pointReps[base + v]);
             splits.emplace(key, copy);
             return copy;
         };
 
+        out.indices.reserve(out.indices.size() + triangleCount * 3);
+        out.attributes.reserve(out.attributes.size() + triangleCount);
+        const DWORD firstMaterial = static_cast<DWORD>(out.materials.size());
+        const BYTE* face = faces;
+        const BYTE* normalFace = normalFaces;
         for (DWORD f = 0; f < faceCount; ++f) {
-            const DWORD corners = faces.counts[f];
+            const DWORD corners = LoadDword(face);
+            const BYTE* at = face + 4;
+            const BYTE* normalAt = normalFace ? normalFace + 4 : nullptr;
+            face += 4 * (static_cast<size_t>(corners) + 1);
+            if (normalFace)
+                normalFace += 4 * (static_cast<size_t>(corners) + 1);
             if (corners < 3)
                 continue;
             DWORD attribute = XMeshGeometry::kNoMaterial;
@@ -283,15 +342,20 @@ HRESULT AppendXMesh(const XObject& mesh, const D3DXMATRIX* transform, XMeshGeome
                 const DWORD local = faceMaterials.empty() ? 0
                                     : f < faceMaterials.size() ? faceMaterials[f]
                                                                : faceMaterials.back();
-                attribute = static_cast<DWORD>(out.materials.size()) + local;
+                attribute = firstMaterial + local;
             }
-            const DWORD first = vertexFor(f, 0);
-            DWORD previous = vertexFor(f, 1);
+            auto corner = [&](DWORD c) {
+                return static_cast<DWORD>(base) +
+                       vertexFor(LoadDword(at + 4 * static_cast<size_t>(c)),
+                                 normalAt ? normalAt + 4 * static_cast<size_t>(c) : nullptr);
+            };
+            const DWORD first = corner(0);
+            DWORD previous = corner(1);
             for (DWORD c = 2; c < corners; ++c) {
-                const DWORD next = vertexFor(f, c);
-                out.indices.push_back(base + first);
-                out.indices.push_back(base + previous);
-                out.indices.push_back(base + next);
+                const DWORD next = corner(c);
+                out.indices.push_back(first);
+                out.indices.push_back(previous);
+                out.indices.push_back(next);
                 out.attributes.push_back(attribute);
                 previous = next;
             }
@@ -303,21 +367,22 @@ HRESULT AppendXMesh(const XObject& mesh, const D3DXMATRIX* transform, XMeshGeome
                 D3DXMatrixTranspose(&normalMatrix, &normalMatrix);
             else
                 normalMatrix = *transform;
-            for (XMeshVertex& vertex : added) {
+            for (size_t v = base; v < out.vertices.size(); ++v) {
+                XMeshVertex& vertex = out.vertices[v];
                 D3DXVec3TransformCoord(&vertex.position, &vertex.position, transform);
-                D3DXVec3TransformNormal(&vertex.normal, &vertex.normal, &normalMatrix);
-                D3DXVec3Normalize(&vertex.normal, &vertex.normal);
+                if (normals) {
+                    D3DXVec3TransformNormal(&vertex.normal, &vertex.normal, &normalMatrix);
+                    D3DXVec3Normalize(&vertex.normal, &vertex.normal);
+                }
             }
         }
 
-        out.vertices.insert(out.vertices.end(), added.begin(), added.end());
-        out.sourceVertex.insert(out.sourceVertex.end(), source.begin(), source.end());
         out.fileVertexCount += vertexCount;
         for (XMeshMaterial& material : materials)
             out.materials.push_back(std::move(material));
-        out.hasNormals = out.hasNormals || hasNormals;
+        out.hasNormals = out.hasNormals || normals;
         out.hasColours = out.hasColours || hasColours;
-        out.hasTexCoords = out.hasTexCoords || !coords.empty();
+        out.hasTexCoords = out.hasTexCoords || coordCount > 0;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (const std::length_error&) {
@@ -395,7 +460,8 @@ HRESULT CreateMeshFromXGeometry(XMeshGeometry& geometry, DWORD options, IDirect3
     if (adjacency) {
         hr = D3DXCreateBuffer(faceCount * 3 * sizeof(DWORD), &adjacencyBuffer);
         if (SUCCEEDED(hr)) {
-            hr = object->GenerateAdjacency(0.0f, static_cast<DWORD*>(adjacencyBuffer->GetBufferPointer()));
+            hr = object->ConvertPointRepsToAdjacency(geometry.pointReps.data(),
+                                                     static_cast<DWORD*>(adjacencyBuffer->GetBufferPointer()));
         }
     }
     const DWORD count = static_cast<DWORD>(geometry.materials.size());

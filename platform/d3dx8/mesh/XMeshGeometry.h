@@ -6,7 +6,11 @@
 //   three corners give none.
 // - A vertex used with different normal indices is split; each vertex
 //   remembers the file vertex it came from (sourceVertex, offset by the
-//   file vertices of the meshes appended before it).
+//   file vertices of the meshes appended before it) and its point
+//   representative: the output vertex of the file vertex, or of the vertex
+//   a VertexDuplicationIndices table names as its original.
+// - Adjacency follows the point representatives: faces meet where they share
+//   file vertices (or duplicates of one), not merely positions.
 // - Every count is checked against the data present; a vertex, normal or
 //   material index out of range fails with D3DXERR_INVALIDDATA. Vertex-colour
 //   entries for vertices that do not exist are ignored; missing texture
@@ -37,6 +41,7 @@ struct XMeshMaterial {
 struct XMeshGeometry {
     std::vector<XMeshVertex> vertices;
     std::vector<DWORD> sourceVertex; // per vertex
+    std::vector<DWORD> pointReps;    // per vertex
     std::vector<DWORD> indices;      // three per triangle
     std::vector<DWORD> attributes;   // per triangle; kNoMaterial until resolved
     std::vector<XMeshMaterial> materials;
@@ -61,8 +66,8 @@ HRESULT AppendXMesh(const XObject& mesh, const D3DXMATRIX* transform, XMeshGeome
 // frames reference, in file order.
 HRESULT AppendXFileMeshes(const std::vector<const XObject*>& topLevel, XMeshGeometry& out);
 
-// The mesh and the other outputs of D3DXLoadMeshFromX (adjacency as
-// GenerateAdjacency(0) gives it). Triangles of meshes
+// The mesh and the other outputs of D3DXLoadMeshFromX (adjacency from the
+// point representatives). Triangles of meshes
 // without materials get a default white material when other meshes have
 // materials, attribute 0 when none has.
 HRESULT CreateMeshFromXGeometry(XMeshGeometry& geometry, DWORD options, IDirect3DDevice8* device,

@@ -65,9 +65,14 @@ TEST_F(XMeshLoadTest, TextBinaryAndCompressedCubesGiveTheSameMesh)
     ASSERT_EQ(text.materialCount, 1u);
     EXPECT_EQ(text.Material(0).pTextureFilename, nullptr);
     EXPECT_NEAR(text.Material(0).MatD3D.Diffuse.r, 0.639216f, 1e-6f);
-    // A closed cube: every edge meets another face.
+    // Faces meet where they share file vertices: this exporter gives every
+    // side its own four (its duplication table is the identity), so each
+    // triangle meets only the other half of its side.
     const std::vector<DWORD> adjacency = text.Adjacency();
-    EXPECT_TRUE(std::none_of(adjacency.begin(), adjacency.end(), [](DWORD a) { return a == 0xFFFFFFFF; }));
+    for (DWORD f = 0; f < 12; ++f) {
+        const auto first = adjacency.begin() + f * 3;
+        EXPECT_EQ(std::count(first, first + 3, 0xFFFFFFFFu), 2) << "face " << f;
+    }
 
     for (Loaded* other : {&binary, &compressed}) {
         EXPECT_EQ(VertexBytes(other->mesh), VertexBytes(text.mesh));
@@ -104,6 +109,9 @@ TEST_F(XMeshLoadTest, RealFilesOfOtherExporters)
     ASSERT_NE(maya.Material(0).pTextureFilename, nullptr);
     EXPECT_STREQ(maya.Material(0).pTextureFilename, ".\\test.png");
     EXPECT_EQ(maya.Material(0).MatD3D.Diffuse.g, 0.8f);
+    // Its duplication table names 8 original corners: a closed cube.
+    const std::vector<DWORD> closed = maya.Adjacency();
+    EXPECT_TRUE(std::none_of(closed.begin(), closed.end(), [](DWORD a) { return a == 0xFFFFFFFF; }));
 
     // kW Xport: vertex colours, three textured materials, a frame moving the box down.
     Loaded kw;
@@ -272,6 +280,33 @@ Frame F {
     EXPECT_EQ(plain.materials, nullptr);
     EXPECT_EQ(plain.mesh->GetFVF(), DWORD(D3DFVF_XYZ));
     EXPECT_EQ(Attributes(plain.mesh), (std::vector<DWORD>{0}));
+}
+
+TEST_F(XMeshLoadTest, AdjacencyFollowsSharedAndDuplicatedFileVertices)
+{
+    // Two triangles along the edge 1-2; the second uses copies 3 and 4 of it.
+    const std::string mesh = "xof 0303txt 0032\nMesh { 6; 0;0;0;, 1;0;0;, 0;1;0;, 1;0;0;, 0;1;0;, 1;1;0;;\n"
+                             " 2; 3;0,2,1;, 3;3,4,5;;\n";
+    const DWORD none = 0xFFFFFFFF;
+    const struct {
+        const char* what;
+        std::string table;
+        std::vector<DWORD> adjacency;
+    } cases[] = {
+        {"no table: copies are other vertices", "", {none, none, none, none, none, none}},
+        {"a table naming the originals", " VertexDuplicationIndices { 6; 4; 0, 1, 2, 1, 2, 5;; }\n",
+         {none, 1, none, 0, none, none}},
+        {"a table too short: ignored", " VertexDuplicationIndices { 5; 4; 0, 1, 2, 1, 2;; }\n",
+         {none, none, none, none, none, none}},
+        {"an index past the vertices: ignored", " VertexDuplicationIndices { 6; 4; 0, 1, 2, 1, 2, 9;; }\n",
+         {none, none, none, none, none, none}},
+    };
+    for (const auto& c : cases) {
+        Loaded loaded;
+        Load(WriteFixture("duplicates.x", mesh + c.table + "}\n"), loaded);
+        ASSERT_EQ(loaded.hr, D3D_OK) << c.what;
+        EXPECT_EQ(loaded.Adjacency(), c.adjacency) << c.what;
+    }
 }
 
 TEST_F(XMeshLoadTest, MoreThan65535VerticesNeed32BitIndices)
