@@ -76,6 +76,8 @@ void CMeshModel::RenderSubset(DWORD index, bool drawBox)
 
 void CMeshModel::RenderTinted(const D3DXMATRIX* m, const D3DCOLORVALUE* colour)
 {
+    if (!colour)
+        return;
     if (m)
         D3DXMatrixMultiply(&m_world, m, &m_world);
     if (!g_pd3dDevice)
@@ -123,6 +125,8 @@ void CMeshModel::SetMaterial(DWORD index, const D3DMATERIAL8* material)
 
 void CMeshModel::SetPosition(const D3DXVECTOR3* p)
 {
+    if (!p)
+        return;
     m_position = *p;
     D3DXMatrixTranslation(&m_world, p->x, p->y, p->z);
     if (m_box) {
@@ -136,6 +140,8 @@ void CMeshModel::SetPosition(const D3DXVECTOR3* p)
 
 void CMeshModel::Translate(const D3DXVECTOR3* d)
 {
+    if (!d)
+        return;
     m_position += *d;
     D3DXMatrixTranslation(&m_world, m_position.x, m_position.y, m_position.z);
     if (m_box) {
@@ -169,7 +175,7 @@ void CMeshModel::DrawBox()
 
 HRESULT CMeshModel::Transform(const D3DXMATRIX* m)
 {
-    if (!m_mesh || !m_box)
+    if (!m_mesh || !m_box || !m)
         return E_FAIL;
     const D3DXVECTOR3 c = m_box->centre;
     const HRESULT hr = TransformMeshVertices(m_mesh, m, c.x, c.y, c.z);
