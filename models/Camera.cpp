@@ -167,6 +167,8 @@ CBoundingBox* CCamera::GetFrustumBox()
     return &m_frustumBox;
 }
 
+void CCamera::DrawFrustumBox(IDirect3DDevice8*) const { m_frustumBox.DrawWire(1.0f, 1.0f, 1.0f); }
+
 float CCamera::GetAngleX()
 {
     UpdateIfStale();

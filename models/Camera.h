@@ -68,6 +68,9 @@ public:
     const D3DXMATRIX* GetInverseViewMatrix();
     D3DXVECTOR3* GetPosition(D3DXVECTOR3* out);
     CBoundingBox* GetFrustumBox();
+    // The frustum box as it stands (no update), in white wireframe through the
+    // shared box mesh; `device` is not used.
+    void DrawFrustumBox(IDirect3DDevice8* device) const;
     // Radians; in look-at mode derived from the view direction.
     float GetAngleX();
     float GetAngleY();

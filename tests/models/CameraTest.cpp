@@ -273,3 +273,38 @@ TEST_F(CameraDeviceTest, ApplySendsViewThenProjection)
 }
 
 }  // namespace
+
+namespace {
+
+class CameraDrawTest : public RecordingDeviceFixture {
+protected:
+    void TearDown() override
+    {
+        ReleaseDebugBoxMesh();
+        RecordingDeviceFixture::TearDown();
+    }
+};
+
+// The box is drawn as it stands: a camera moved since its last update still
+// shows the old box, in white wireframe.
+TEST_F(CameraDrawTest, FrustumBoxDrawsTheBoxAsItStands)
+{
+    CreateDebugBoxMesh();
+    CCamera camera(0);
+    const CBoundingBox before = *camera.GetFrustumBox();
+    camera.SetPosition(D3DXVECTOR3(500, 0, 0));
+    log().Clear();
+    camera.DrawFrustumBox(nullptr);
+
+    const d3d::RecordedCall* draw = log().Last("DrawIndexedPrimitiveUP");
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->state->renderStates[D3DRS_FILLMODE], DWORD(D3DFILL_WIREFRAME));
+    EXPECT_FLOAT_EQ(draw->state->material.Diffuse.r, 1.0f);
+    EXPECT_FLOAT_EQ(draw->state->material.Diffuse.g, 1.0f);
+    EXPECT_FLOAT_EQ(draw->state->material.Diffuse.b, 1.0f);
+    const D3DMATRIX& world = draw->state->world[0];
+    EXPECT_FLOAT_EQ(world._41, before.centre.x);
+    EXPECT_FLOAT_EQ(world._11, before.max.x - before.min.x);
+}
+
+} // namespace
