@@ -395,8 +395,7 @@ HRESULT CreateMeshFromXGeometry(XMeshGeometry& geometry, DWORD options, IDirect3
     if (adjacency) {
         hr = D3DXCreateBuffer(faceCount * 3 * sizeof(DWORD), &adjacencyBuffer);
         if (SUCCEEDED(hr)) {
-            hr = object->ConvertPointRepsToAdjacency(geometry.sourceVertex.data(),
-                                                     static_cast<DWORD*>(adjacencyBuffer->GetBufferPointer()));
+            hr = object->GenerateAdjacency(0.0f, static_cast<DWORD*>(adjacencyBuffer->GetBufferPointer()));
         }
     }
     const DWORD count = static_cast<DWORD>(geometry.materials.size());

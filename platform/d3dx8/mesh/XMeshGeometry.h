@@ -6,8 +6,7 @@
 //   three corners give none.
 // - A vertex used with different normal indices is split; each vertex
 //   remembers the file vertex it came from (sourceVertex, offset by the
-//   vertices of the meshes appended before it), which is also its point
-//   representative for adjacency.
+//   file vertices of the meshes appended before it).
 // - Every count is checked against the data present; a vertex, normal or
 //   material index out of range fails with D3DXERR_INVALIDDATA. Vertex-colour
 //   entries for vertices that do not exist are ignored; missing texture
@@ -62,7 +61,8 @@ HRESULT AppendXMesh(const XObject& mesh, const D3DXMATRIX* transform, XMeshGeome
 // frames reference, in file order.
 HRESULT AppendXFileMeshes(const std::vector<const XObject*>& topLevel, XMeshGeometry& out);
 
-// The mesh and the other outputs of D3DXLoadMeshFromX. Triangles of meshes
+// The mesh and the other outputs of D3DXLoadMeshFromX (adjacency as
+// GenerateAdjacency(0) gives it). Triangles of meshes
 // without materials get a default white material when other meshes have
 // materials, attribute 0 when none has.
 HRESULT CreateMeshFromXGeometry(XMeshGeometry& geometry, DWORD options, IDirect3DDevice8* device,
