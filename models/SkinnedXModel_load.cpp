@@ -262,14 +262,15 @@ HRESULT CSkinnedXModel::ReadMeshObject(IDirectXFileData* object, DWORD options, 
     if (!container->pMaterials)
         return E_OUTOFMEMORY;
     for (DWORD i = 0; i < records; ++i) {
-        container->pMaterials[i].Init(1);
+        if (!container->pMaterials[i].Init(1))
+            return E_OUTOFMEMORY;
         container->numMaterials = i + 1;
     }
     if (!materials.p || materialCount == 0) {
         D3DMATERIAL8 grey = {};
         grey.Diffuse = {0.5f, 0.5f, 0.5f, 0.0f};
         grey.Specular = grey.Diffuse;
-        container->pMaterials[0].m_material = grey;
+        container->pMaterials[0].material = grey;
     } else {
         if (materials.p->GetBufferSize() < materialCount * sizeof(D3DXMATERIAL))
             return D3DXERR_INVALIDDATA;
@@ -277,14 +278,14 @@ HRESULT CSkinnedXModel::ReadMeshObject(IDirectXFileData* object, DWORD options, 
         for (DWORD i = 0; i < materialCount; ++i) {
             D3DMATERIAL8 material = loaded[i].MatD3D;
             material.Ambient = {material.Diffuse.r, material.Diffuse.g, material.Diffuse.b, 1.0f};
-            container->pMaterials[i].m_material = material;
+            container->pMaterials[i].material = material;
             const char* texture = loaded[i].pTextureFilename;
             // An empty name names no texture (a prefix search would match any).
             if (texture && texture[0] != '\0' && g_pTextureManager) {
                 UINT id = g_pTextureManager->Find(texture);
                 if (id == 0)
                     id = g_pTextureManager->AddTexture(texture, g_szDataArchive);
-                container->pMaterials[i].m_pTextureIds[0] = id;
+                container->pMaterials[i].textureIds[0] = id;
             }
         }
     }

@@ -77,14 +77,14 @@ void CSkinnedXModel::SelectRecord(SkinMeshContainer* container, DWORD record)
     if (record >= container->numMaterials)
         return; // no such material: draw with the current one
     CMeshSubset& subset = container->pMaterials[record];
-    D3DMATERIAL8 material = subset.m_material;
+    D3DMATERIAL8 material = subset.material;
     if (container->colourOverrideOn) {
         const D3DCOLORVALUE& c = container->colour;
         SetMaterialDiffuse(&material, c.r, c.g, c.b, c.a);
         SetMaterialAmbient(&material, c.r, c.g, c.b, c.a);
     }
     g_pd3dDevice->SetMaterial(&material);
-    const DWORD id = subset.m_textureCount > 0 ? subset.m_pTextureIds[0] : 0;
+    const DWORD id = subset.textureCount > 0 ? subset.textureIds[0] : 0;
     g_pd3dDevice->SetTexture(0, g_pTextureManager ? g_pTextureManager->GetTexture(id) : nullptr);
 }
 

@@ -75,7 +75,7 @@ TEST_F(SkinnedXModelLoadTest, FramesMeshesAndMaterials)
     EXPECT_EQ(top->ppBoneMatrices[0], &body->matCombined);
     EXPECT_EQ(top->numAttributeGroups, 1u);
     ASSERT_EQ(top->numMaterials, 1u);
-    const D3DMATERIAL8& red = top->pMaterials[0].m_material;
+    const D3DMATERIAL8& red = top->pMaterials[0].material;
     EXPECT_EQ(red.Diffuse.r, 1.0f);
     EXPECT_EQ(red.Ambient.r, 1.0f);
     EXPECT_EQ(red.Ambient.g, 0.0f);
@@ -95,12 +95,12 @@ TEST_F(SkinnedXModelLoadTest, FramesMeshesAndMaterials)
     EXPECT_EQ(plain->pRenderMesh->GetOptions(), DWORD(D3DXMESH_SYSTEMMEM)); // kept as loaded
     EXPECT_EQ(plain->numAttributeGroups, 1u);
     ASSERT_EQ(plain->numMaterials, 1u);
-    const D3DMATERIAL8& grey = plain->pMaterials[0].m_material;
+    const D3DMATERIAL8& grey = plain->pMaterials[0].material;
     EXPECT_EQ(grey.Diffuse.r, 0.5f);
     EXPECT_EQ(grey.Diffuse.a, 0.0f);
     EXPECT_EQ(grey.Specular.b, 0.5f);
     EXPECT_EQ(grey.Ambient.r, 0.0f);
-    EXPECT_EQ(plain->pMaterials[0].m_pTextureIds[0], 0u);
+    EXPECT_EQ(plain->pMaterials[0].textureIds[0], 0u);
     EXPECT_EQ(plain->methodInUse, kSkinningNone);
 }
 
@@ -117,7 +117,7 @@ TEST_F(SkinnedXModelLoadTest, CubeLoadsAlikeInTextBinaryAndCompressedForm)
         EXPECT_STREQ(cube->name.get(), "Cube");
         ASSERT_EQ(cube->NumBones(), 1u);
         EXPECT_EQ(cube->ppBoneMatrices[0], &model.m_pFrameRoot->FindFrame("Cube")->matCombined);
-        EXPECT_NEAR(cube->pMaterials[0].m_material.Diffuse.r, 0.639216f, 1e-6f);
+        EXPECT_NEAR(cube->pMaterials[0].material.Diffuse.r, 0.639216f, 1e-6f);
         EXPECT_EQ(cube->numAttributeGroups, 1u);
         EXPECT_EQ(cube->pAttributeTable[0].FaceCount, 12u);
         EXPECT_EQ(CountAnimated(model), 0u);
@@ -163,7 +163,7 @@ TEST_F(SkinnedXModelLoadTest, MaterialsOfAStaticFileWithoutLoadableTextures)
     ASSERT_EQ(containers[0]->numMaterials, 3u);
     EXPECT_EQ(containers[0]->numAttributeGroups, 3u);
     for (DWORD i = 0; i < 3; ++i)
-        EXPECT_EQ(containers[0]->pMaterials[i].m_pTextureIds[0], 0u);
+        EXPECT_EQ(containers[0]->pMaterials[i].textureIds[0], 0u);
     EXPECT_NE(containers[0]->pRenderMesh->GetFVF() & D3DFVF_DIFFUSE, 0u);
 }
 
