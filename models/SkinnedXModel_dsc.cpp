@@ -10,15 +10,29 @@
 #include <locale>
 #include <new>
 
+namespace {
+
+// Skips white space; the end of the file after a value is not a failure.
+void SkipBlanks(std::istream& in)
+{
+    if (in.good())
+        in >> std::ws;
+}
+
+} // namespace
+
 std::istream& ReadAnimRange(std::istream& in, AnimRange& range)
 {
     char separator = 0;
     int loop = 0;
-    in >> range.start >> std::ws;
+    in >> range.start;
+    SkipBlanks(in);
     in.get(separator);
-    in >> std::ws >> range.end >> std::ws;
+    in >> range.end;
+    SkipBlanks(in);
     in.get(separator);
-    in >> std::ws >> loop >> std::ws;
+    in >> loop;
+    SkipBlanks(in);
     range.loop = loop != 0;
     return in;
 }
@@ -35,7 +49,7 @@ bool CSkinnedXModel::ReadDsc(const char* path)
         m_animationCount = static_cast<WORD>(count);
     else
         in.setstate(std::ios::failbit);
-    in >> std::ws;
+    SkipBlanks(in);
 
     // Entries the file does not fill stay zero: [0, 0], not looping.
     m_pAnimations.reset(new (std::nothrow) AnimRange[m_animationCount ? m_animationCount : 1]());
@@ -47,7 +61,7 @@ bool CSkinnedXModel::ReadDsc(const char* path)
         char label[16];
         in.getline(label, sizeof label, ' ');
         AnimRange range;
-        if (ReadAnimRange(in, range))
+        if (in && ReadAnimRange(in, range))
             m_pAnimations[i] = range;
     }
     return true;
