@@ -3,6 +3,8 @@
 #include "models/MeshSubset.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -412,6 +414,32 @@ TEST_F(SkinnedXModelLoadTest, PathFileName)
     EXPECT_STREQ(out, "");
     GetPathFileName("x\\much_too_long_for_it", out, sizeof out);
     EXPECT_STREQ(out, "\\much_t");
+}
+
+} // namespace
+
+namespace {
+
+// Cut-off copies of real files load or fail, and what loads can be posed and drawn.
+TEST_F(SkinnedXModelLoadTest, TruncatedFilesFailCleanly)
+{
+    for (const char* name : {"test_cube_binary.x", "anim_test.x", "Testwuson.X"}) {
+        std::ifstream in(kXModels + name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << name;
+        for (int part = 1; part < 12; ++part) {
+            SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(part) + "/12");
+            const std::string path = WriteFixture("cut.x", bytes.substr(0, bytes.size() * part / 12));
+            CSkinnedXModel model;
+            if (SUCCEEDED(model.LoadXFile(path.c_str()))) {
+                model.ReadDsc(WriteFixture("cut.dsc", "1\na 0-5000-1\n").c_str());
+                model.Animate(1234);
+                model.Render(nullptr, false);
+            } else {
+                EXPECT_EQ(model.m_pFrameRoot, nullptr);
+            }
+        }
+    }
 }
 
 } // namespace
