@@ -3,6 +3,11 @@
 // chosen abilities.
 #include "SkinnedTestSupport.h"
 
+#include "models/MeshSubset.h"
+
+#include <algorithm>
+#include <utility>
+
 #include <vector>
 
 namespace {
@@ -62,6 +67,9 @@ public:
                                         LPD3DXBUFFER* combinations, DWORD*, LPD3DXBUFFER*, LPD3DXMESH* mesh) override
     {
         lastPalette = palette;
+        // An indexed combination holds one bone id per palette entry.
+        for (std::vector<DWORD>& ids : m_combinations)
+            ids.resize(palette, kNoBone);
         return Convert(options, numCombinations, combinations, mesh);
     }
     HRESULT GenerateSkinnedMesh(DWORD, float, const DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*, LPD3DXMESH*) override
@@ -237,6 +245,93 @@ TEST(BuildSkinMeshTest, PlatformSkinMeshesOnlySkinInSoftware)
     }
     EXPECT_EQ(device->Release(), 0u);
     d3d->Release();
+}
+
+// The render states a hardware method's draw sets, in order.
+std::vector<std::pair<DWORD, DWORD>> BlendStates(const d3d::CallLog& log)
+{
+    std::vector<std::pair<DWORD, DWORD>> out;
+    for (const d3d::RecordedCall* call : log.All("SetRenderState")) {
+        const auto state = static_cast<DWORD>(call->args[0]);
+        if (state == D3DRS_VERTEXBLEND || state == D3DRS_SOFTWAREVERTEXPROCESSING ||
+            state == D3DRS_INDEXEDVERTEXBLENDENABLE)
+            out.emplace_back(state, static_cast<DWORD>(call->args[1]));
+    }
+    return out;
+}
+
+TEST(BuildSkinMeshTest, HardwareMethodsDrawTheirGroups)
+{
+    struct Case {
+        const char* what;
+        DWORD method;
+        D3DCAPS8 caps;
+        std::vector<std::pair<DWORD, DWORD>> states;
+        size_t materials;
+        size_t worldMatrices;
+    } cases[] = {
+        {"blended: the group needing three matrices drawn in software", kSkinningBlended, Caps(2, 0, 0),
+         {{D3DRS_VERTEXBLEND, 1},
+          {D3DRS_VERTEXBLEND, 0},
+          {D3DRS_SOFTWAREVERTEXPROCESSING, TRUE},
+          {D3DRS_VERTEXBLEND, 2},
+          {D3DRS_SOFTWAREVERTEXPROCESSING, FALSE},
+          {D3DRS_VERTEXBLEND, 0}},
+         2, 6},
+        {"indexed: every group reselects its material", kSkinningIndexed, Caps(4, 255, 0),
+         {{D3DRS_VERTEXBLEND, 1},
+          {D3DRS_INDEXEDVERTEXBLENDENABLE, TRUE},
+          {D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE},
+          {D3DRS_VERTEXBLEND, 0}},
+         3, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto script = std::make_shared<RecordingScript>(RecordingScript::Default());
+        script->adapters[0].caps = c.caps;
+        script->log = std::make_shared<d3d::CallLog>();
+        IDirect3D8* d3d = Direct3DCreate8Recording(script);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.Windowed = TRUE;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        IDirect3DDevice8* device = nullptr;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+                  D3D_OK);
+        g_pd3dDevice = device;
+        {
+            CSkinnedXModel model;
+            model.m_skinningMethod = c.method;
+            D3DXMatrixIdentity(&model.m_drawMatrix);
+            SkinMeshContainer container;
+            container.pSkinMesh =
+                new FakeSkinMesh(device, 4, 3, kXyzb2, {{0, 1, kNoBone}, {0, 1, 2}, {3, kNoBone, kNoBone}});
+            D3DXMATRIX bones[4];
+            D3DXMATRIX* pointers[4];
+            for (int i = 0; i < 4; ++i) {
+                D3DXMatrixTranslation(&bones[i], static_cast<float>(i), 0, 0);
+                pointers[i] = &bones[i];
+            }
+            container.ppBoneMatrices.reset(new D3DXMATRIX*[4]);
+            std::copy(pointers, pointers + 4, container.ppBoneMatrices.get());
+            container.pUnboundBoneMatrices.reset(new D3DXMATRIX[4]);
+            container.pBoneOffsetMatrices = container.pUnboundBoneMatrices.get();
+            for (int i = 0; i < 4; ++i)
+                D3DXMatrixIdentity(&container.pBoneOffsetMatrices[i]);
+            container.pMaterials = new CMeshSubset[1];
+            ASSERT_TRUE(container.pMaterials[0].Init(1));
+            container.numMaterials = 1;
+            script->log->Clear();
+            EXPECT_EQ(model.DrawMeshContainer(&container), D3D_OK);
+            EXPECT_EQ(container.methodInUse, c.method); // built by the draw
+            EXPECT_EQ(BlendStates(*script->log), c.states);
+            EXPECT_EQ(script->log->Count("SetMaterial"), c.materials);
+            EXPECT_EQ(script->log->Count("SetTransform") + script->log->Count("MultiplyTransform"), c.worldMatrices * 2);
+        }
+        g_pd3dDevice = nullptr;
+        EXPECT_EQ(device->Release(), 0u);
+        d3d->Release();
+    }
 }
 
 } // namespace
