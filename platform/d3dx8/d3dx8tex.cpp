@@ -32,9 +32,10 @@ bool ReadWholeFile(const char* path, std::vector<BYTE>& bytes)
 
 bool IsDefault(UINT value) { return value == 0 || value == D3DX_DEFAULT; }
 
+// 0 is taken as D3DX_DEFAULT.
 bool ValidFilter(DWORD filter)
 {
-    if (filter == D3DX_DEFAULT)
+    if (filter == D3DX_DEFAULT || filter == 0)
         return true;
     const DWORD kind = filter & 0xFF;
     return kind >= D3DX_FILTER_NONE && kind <= D3DX_FILTER_BOX &&

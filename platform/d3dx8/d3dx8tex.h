@@ -13,6 +13,9 @@
 //   as stored, a DDS's 16-bit or 32-bit layout as stored. Another format
 //   converts; one the converter cannot write becomes A8R8G8B8 (or
 //   X8R8G8B8 when it has no alpha).
+// - Filters are checked (a kind from D3DX_FILTER_NONE to D3DX_FILTER_BOX
+//   with mirror and dither bits, or 0 / D3DX_DEFAULT) but every resize is
+//   an area average or linear stretch and every mip level a box filter.
 // - A colour key (0xAARRGGBB, 0 = none) turns every matching texel into
 //   transparent black before anything else; the picture then has alpha.
 // - The texture is made with the device's CreateTexture and filled with

@@ -1,12 +1,11 @@
 // An OpenGL Direct3D device in a hidden SDL window for pixel tests (SDL's
-// offscreen driver under ctest). Video and one extra GL window stay up for the
-// whole test program: SDL unloads Mesa with its last GL window, which would
-// hide Mesa's own allocations from the leak checker's suppressions.
+// offscreen driver under ctest).
 #pragma once
 
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlDirect3D.h"
 #include "platform/win32/hwnd.h"
+#include "support/KeepGlLoaded.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -34,12 +33,7 @@ public:
     // Opens a width x height windowed device; check with ASSERT_NO_FATAL_FAILURE.
     void Open(UINT width, UINT height)
     {
-        static const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        ASSERT_TRUE(video) << SDL_GetError();
-        PrepareGlWindowAttributes();
-        static SDL_Window* const keepGlLoaded =
-            SDL_CreateWindow("keep", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(keepGlLoaded, nullptr) << SDL_GetError();
+        ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
         m_width = width;
         window = SDL_CreateWindow("test", 0, 0, static_cast<int>(width), static_cast<int>(height),
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);

@@ -1,14 +1,11 @@
 // The sprite on the OpenGL device under SDL's offscreen driver: a picture
 // loaded through D3DX, drawn turned, scaled and tinted, read back as pixels.
-#include "platform/d3d8/gl/GlDevice.h"
-#include "platform/d3d8/gl/GlDirect3D.h"
 #include "platform/d3dx8/d3dx8sprite.h"
 #include "platform/d3dx8/d3dx8tex.h"
-#include "platform/win32/hwnd.h"
 
+#include "support/GlTestDevice.h"
 #include "support/TextureTestSupport.h"
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,27 +27,9 @@ bool Near(DWORD a, DWORD b, int tolerance)
 
 TEST(SpriteGl, TurnedScaledAndTintedPicture)
 {
-    // SDL unloads Mesa with its last GL window: keep one for the program.
-    static const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    ASSERT_TRUE(video) << SDL_GetError();
-    PrepareGlWindowAttributes();
-    static SDL_Window* const keepGlLoaded =
-        SDL_CreateWindow("keep", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(keepGlLoaded, nullptr) << SDL_GetError();
-    SDL_Window* window = SDL_CreateWindow("sprite", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    HWND hwnd = MakeHwnd(window);
-    IDirect3D8* d3d = Direct3DCreate8OpenGL();
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    IDirect3DDevice8* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
-    auto* gl = dynamic_cast<GlDevice*>(device);
-    ASSERT_NE(gl, nullptr);
+    GlTestDevice gpu;
+    ASSERT_NO_FATAL_FAILURE(gpu.Open(kSize, kSize));
+    IDirect3DDevice8* device = gpu.device;
 
     // A 16 x 16 picture in four quadrants: red, green / blue, white.
     std::vector<DWORD> texels;
@@ -103,13 +82,8 @@ TEST(SpriteGl, TurnedScaledAndTintedPicture)
         {28, 58, 0x00FF00, "wide region, second copy"},
         {36, 58, 0x404040, "beside the wide region"},
     };
-    std::vector<DWORD> pixels;
-    UINT w = 0, h = 0;
-    ASSERT_TRUE(gl->ReadBackBuffer(pixels, &w, &h));
-    ASSERT_EQ(w, kSize);
-    ASSERT_EQ(h, kSize);
     for (const Probe& p : probes) {
-        const DWORD got = pixels[std::size_t{p.y} * w + p.x] & 0xFFFFFF;
+        const DWORD got = gpu.Pixel(p.x, p.y) & 0xFFFFFF;
         EXPECT_TRUE(Near(got, p.rgb, 3)) << p.what << ": pixel (" << p.x << ", " << p.y << ") is " << std::hex << got
                                          << ", expected " << p.rgb;
     }
@@ -119,10 +93,6 @@ TEST(SpriteGl, TurnedScaledAndTintedPicture)
 
     EXPECT_EQ(sprite->Release(), 0u);
     EXPECT_EQ(texture->Release(), 0u);
-    EXPECT_EQ(device->Release(), 0u);
-    EXPECT_EQ(d3d->Release(), 0u);
-    FreeHwnd(hwnd);
-    SDL_DestroyWindow(window);
 }
 
 } // namespace
