@@ -7,6 +7,10 @@
 // Transform). Scale does not re-sort the corners; Set and copying do. Copies
 // keep probeHeight, gravity, fallOffset and fallTime.
 //
+// DrawWire draws the box through the shared unit box g_pBoxMesh (nothing while
+// there is none) in wireframe, unlit; it leaves stage 0's colour operation
+// disabled, solid fill, lighting on and the world transform at identity.
+//
 // Text form: min corner, a space, max corner, a line end. Reading sets
 // probeHeight to 0.2, recomputes centre and radii and clears fallOffset and
 // fallTime; gravity is kept and the corners are not sorted. A record that
@@ -71,7 +75,18 @@ public:
     bool IsWithin(const D3DXVECTOR3& p, float r) const;
     // y ranges touch and the xz distance of the centres is below (inner radii sum) x k.
     bool CylindersOverlap(const CBoundingBox& o, float k) const;
+
+    // Wireframe of the box in colour (r, g, b), through g_pd3dDevice.
+    void DrawWire(float r, float g, float b) const;
 };
+
+// The unit box (1 x 1 x 1 centred on the origin) that boxes are drawn with;
+// null while no device objects exist.
+struct ID3DXMesh;
+extern ID3DXMesh* g_pBoxMesh;
+// Releases the old box and makes a new one on g_pd3dDevice (null on failure).
+void CreateDebugBoxMesh();
+void ReleaseDebugBoxMesh();
 
 std::ostream& operator<<(std::ostream& os, const CBoundingBox& box);
 std::istream& operator>>(std::istream& is, CBoundingBox& box);

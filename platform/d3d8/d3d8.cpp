@@ -1,5 +1,6 @@
 #include "platform/d3d8/d3d8.h"
 
+#include "platform/d3d8/gl/GlDirect3D.h"
 #include "platform/d3d8/recording/RecordingDirect3D.h"
 
 #include <cstdlib>
@@ -12,7 +13,10 @@ IDirect3D8* Direct3DCreate8(UINT sdkVersion)
 {
     if (sdkVersion != D3D_SDK_VERSION)
         return nullptr;
-    return Direct3DCreate8Recording(RecordingScript::Default());
+    const char* backend = std::getenv("TORVIK_D3D8");
+    if (backend && std::strcmp(backend, "recording") == 0)
+        return Direct3DCreate8Recording(RecordingScript::Default());
+    return Direct3DCreate8OpenGL();
 }
 
 UINT D3DFvfVertexSize(DWORD fvf)

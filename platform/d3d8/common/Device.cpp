@@ -264,13 +264,14 @@ void Device::RecordDraw(const char* name, HRESULT result, std::initializer_list<
     }
 }
 
-void Device::ReportUnsupported(const char* what, DWORD value)
+void Device::ReportUnsupported(std::string_view what, DWORD value)
 {
-    const std::uint64_t key = std::hash<std::string>{}(what) ^ (static_cast<std::uint64_t>(value) * 0x9E3779B97F4A7C15ull);
+    const std::uint64_t key =
+        std::hash<std::string_view>{}(what) ^ (static_cast<std::uint64_t>(value) * 0x9E3779B97F4A7C15ull);
     if (!m_reported.insert(key).second)
         return;
-    std::fprintf(stderr, "d3d8: %s %" PRIu32 " (0x%" PRIX32 ") is not carried out by this device\n", what, value,
-                 value);
+    std::fprintf(stderr, "d3d8: %.*s %" PRIu32 " (0x%" PRIX32 ") is not carried out by this device\n",
+                 static_cast<int>(what.size()), what.data(), value, value);
 }
 
 // ---------------------------------------------------------------- backend hooks (defaults)

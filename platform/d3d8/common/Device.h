@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 namespace d3d {
@@ -224,7 +225,7 @@ protected:
     virtual void BackendReadBackBuffer(PixelLevel& pixels);
     // A state or value the backend does not carry out: reported once on
     // standard error per key.
-    void ReportUnsupported(const char* what, DWORD value);
+    void ReportUnsupported(std::string_view what, DWORD value);
 
     DeviceState m_state;
     DirtyState m_dirty;

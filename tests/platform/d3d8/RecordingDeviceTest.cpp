@@ -468,3 +468,39 @@ TEST(D3D8ValuesTest, DocumentedNumbers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RecordingDeviceTest, CursorPropertiesCopyTheImage)
+{
+    IDirect3DSurface8* image = nullptr;
+    ASSERT_EQ(device->CreateImageSurface(32, 32, D3DFMT_A8R8G8B8, &image), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    image->GetDesc(&desc);
+    EXPECT_EQ(desc.Pool, D3DPOOL_SYSTEMMEM);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(image->LockRect(&lr, nullptr, 0), D3D_OK);
+    static_cast<DWORD*>(lr.pBits)[5 * lr.Pitch / 4 + 3] = 0xFF808080u;
+    image->UnlockRect();
+
+    EXPECT_EQ(device->SetCursorProperties(32, 0, image), D3DERR_INVALIDCALL); // hot spot outside
+    ASSERT_EQ(device->SetCursorProperties(3, 5, image), D3D_OK);
+    EXPECT_EQ(image->Release(), 0u); // the device keeps a copy, not the surface
+    const d3d::CursorState& cursor = recording->Cursor();
+    ASSERT_EQ(cursor.image.width, 32u);
+    DWORD texel = 0;
+    std::memcpy(&texel, cursor.image.bits.data() + 5 * cursor.image.pitch + 3 * 4, 4);
+    EXPECT_EQ(texel, 0xFF808080u);
+    EXPECT_EQ(cursor.hotSpotX, 3u);
+    EXPECT_EQ(device->ShowCursor(TRUE), FALSE);
+    EXPECT_EQ(device->ShowCursor(FALSE), TRUE);
+    device->SetCursorPosition(100, 50, D3DCURSOR_IMMEDIATE_UPDATE);
+    EXPECT_EQ(recording->Cursor().x, 100);
+
+    IDirect3DSurface8* wrongFormat = nullptr;
+    ASSERT_EQ(device->CreateImageSurface(32, 32, D3DFMT_R5G6B5, &wrongFormat), D3D_OK);
+    EXPECT_EQ(device->SetCursorProperties(0, 0, wrongFormat), D3DERR_INVALIDCALL);
+    wrongFormat->Release();
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+#include "framework/D3DApplication.h"
+
+#include "framework/AppTimer.h"
+#include "framework/Resources.h"
+#include "platform/win32/shell.h"
+
+#include <cstring>
+
+CD3DApplication* g_pD3DApp = nullptr;
+
+namespace {
+
+// Nesting depth of Pause(true) calls.
+DWORD g_pauseCount = 0;
+
+Direct3DFactory& Factory()
+{
+    static Direct3DFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void SetDirect3DFactory(Direct3DFactory factory) { Factory() = std::move(factory); }
+
+IDirect3D8* CD3DApplication::CreateDirect3D()
+{
+    return Factory() ? Factory()(D3D_SDK_VERSION) : Direct3DCreate8(D3D_SDK_VERSION);
+}
+
+CD3DApplication::CD3DApplication(BOOL windowedArg)
+{
+    std::memset(&savedMode, 0, sizeof savedMode);
+    currentMode = nullptr;
+    std::memset(static_cast<void*>(adapters), 0, sizeof adapters);
+    adapterCount = 0;
+    currentAdapter = 0;
+    windowed = windowedArg;
+    active = FALSE;
+    ready = FALSE;
+    hasFocus = FALSE;
+    startWindowed = windowedArg;
+    frameMoving = TRUE;
+    singleStep = FALSE;
+    exitRequested = 0;
+    writeConfig = 1;
+    classCursor = nullptr;
+    std::memset(&presentParams, 0, sizeof presentParams);
+    hWnd = nullptr;
+    hWndFocus = nullptr;
+    d3d = nullptr;
+    device = nullptr;
+    std::memset(&caps, 0, sizeof caps);
+    std::memset(&backBufferDesc, 0, sizeof backBufferDesc);
+    createFlags = 0;
+    windowStyle = 0;
+    windowBounds = {};
+    clientRect = {};
+    time = 0.0f;
+    elapsedTime = 0.0f;
+    fps = 0.0f;
+    deviceStats[0] = '\0';
+    frameStats[0] = '\0';
+    windowTitle = "D3D8 Application";
+    useDepthBuffer = TRUE;
+    minDepthBits = 24;
+    minStencilBits = 0;
+    creationWidth = 640;
+    creationHeight = 480;
+    showCursorWhenFullscreen = FALSE;
+    clipCursorWhenFullscreen = TRUE;
+
+    RegisterFrameworkResources();
+    g_pD3DApp = this;
+}
+
+CD3DApplication::~CD3DApplication()
+{
+    if (g_pD3DApp == this)
+        g_pD3DApp = nullptr;
+    SAFE_RELEASE(device);
+    SAFE_RELEASE(d3d);
+    if (IsWindow(hWnd))
+        DestroyWindow(hWnd);
+}
+
+HRESULT CD3DApplication::AdjustWindowForChange()
+{
+    if (windowed)
+        SetWindowLongA(hWnd, GWL_STYLE, static_cast<LONG>(windowStyle));
+    else
+        SetWindowLongA(hWnd, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_SYSMENU | WS_VISIBLE));
+    return S_OK;
+}
+
+HRESULT CD3DApplication::ConfirmDevice(const D3DCAPS8*, DWORD, D3DFORMAT) { return S_OK; }
+HRESULT CD3DApplication::OneTimeSceneInit() { return S_OK; }
+HRESULT CD3DApplication::InitDeviceObjects() { return S_OK; }
+HRESULT CD3DApplication::RestoreDeviceObjects() { return S_OK; }
+HRESULT CD3DApplication::FrameMove() { return S_OK; }
+HRESULT CD3DApplication::Render() { return S_OK; }
+HRESULT CD3DApplication::InvalidateDeviceObjects() { return S_OK; }
+HRESULT CD3DApplication::DeleteDeviceObjects() { return S_OK; }
+HRESULT CD3DApplication::FinalCleanup() { return S_OK; }
+
+void CD3DApplication::Pause(BOOL pause)
+{
+    // A resume without a pause leaves the count at 0 (it must not wrap and
+    // stop rendering for good) and touches no clock.
+    if (!pause && g_pauseCount == 0) {
+        ready = TRUE;
+        return;
+    }
+    g_pauseCount += pause ? 1 : static_cast<DWORD>(-1);
+    ready = g_pauseCount == 0 ? TRUE : FALSE;
+    if (pause && g_pauseCount == 1 && frameMoving)
+        AppTimer(AppTimerCommand::Stop);
+    if (g_pauseCount == 0 && frameMoving)
+        AppTimer(AppTimerCommand::Start);
+}
+
+BOOL CD3DApplication::GetUserDataPath(const char* file, const char* folder, char* path)
+{
+    if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_COMMON_DOCUMENTS | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
+                                   path))) {
+        PathAppendA(path, folder);
+        CreateDirectoryA(path, nullptr);
+    }
+    return PathAppendA(path, file);
+}
+
+void CreationSizeForScreen(int screenWidth, int screenHeight, UINT* width, UINT* height)
+{
+    int w = screenWidth * 80 / 100;
+    int h = w * 3 / 4;
+    const int limit = screenHeight * 90 / 100;
+    if (h >= limit) {
+        h = limit;
+        w = h * 4 / 3;
+    }
+    *width = static_cast<UINT>(w < 0 ? 0 : w);
+    *height = static_cast<UINT>(h < 0 ? 0 : h);
+}
+
+LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (g_pD3DApp)
+        return g_pD3DApp->MsgProc(hWnd, message, wParam, lParam);
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+}

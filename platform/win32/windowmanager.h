@@ -1,0 +1,27 @@
+// Inside the win32 stand-in: what the window, cursor and dialog parts share.
+// Not for the game's code.
+#pragma once
+
+#include "platform/win32/window.h"
+
+#include <vector>
+
+union SDL_Event;
+
+namespace win32 {
+
+// Starts SDL's video part once; false when it cannot start.
+bool EnsureVideo();
+// Turns one SDL event into the messages it means, appended to the queue.
+void PostMessagesForEvent(const SDL_Event& event);
+// Live top-level windows that have an SDL window, oldest first.
+std::vector<HWND> TopLevelWindows();
+// Registers a class whose procedure is built in (controls, dialogs). With
+// `withoutSdlWindow` its top-level windows get no SDL window.
+void RegisterSystemClass(const char* name, WNDPROC proc, bool withoutSdlWindow = false);
+
+// Draws the modal dialog in its own SDL window until it ends; false when it
+// cannot be drawn.
+bool RunDialogWindow(HWND dialog);
+
+} // namespace win32

@@ -1,0 +1,530 @@
+// Pixel tests of the OpenGL device under SDL's offscreen driver.
+#include "platform/d3d8/gl/GlDevice.h"
+#include "platform/d3d8/gl/GlDirect3D.h"
+#include "platform/win32/hwnd.h"
+#include "support/GlTestDevice.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kSize = 64;
+
+struct RhwVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
+constexpr DWORD kRhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct LitVertex {
+    float x, y, z;
+    float nx, ny, nz;
+};
+
+// Left-handed perspective as D3DX builds it.
+D3DMATRIX PerspectiveFovLH(float fovY, float aspect, float zn, float zf)
+{
+    const float yScale = 1.0f / std::tan(fovY / 2);
+    D3DMATRIX m{};
+    m._11 = yScale / aspect;
+    m._22 = yScale;
+    m._33 = zf / (zf - zn);
+    m._34 = 1.0f;
+    m._43 = -zn * zf / (zf - zn);
+    return m;
+}
+
+class GlDeviceTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(gpu.Open(kSize, kSize));
+        window = gpu.window;
+        hwnd = gpu.hwnd;
+        d3d = gpu.d3d;
+        device = gpu.device;
+        gl = gpu.gl;
+    }
+    void TearDown() override { gpu.Close(); }
+    static D3DPRESENT_PARAMETERS Params() { return GlTestDevice::WindowedParams(); }
+    DWORD Pixel(UINT x, UINT y) { return gpu.Pixel(x, y); }
+    IDirect3DTexture8* MakeTexture(UINT w, UINT h, const std::vector<DWORD>& texels)
+    {
+        IDirect3DTexture8* t = nullptr;
+        EXPECT_EQ(device->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < h; ++y)
+            std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, &texels[y * w], w * 4);
+        t->UnlockRect(0);
+        textures.push_back(t);
+        return t;
+    }
+    // Screen quad from (x0, y0) to (x1, y1) in D3D pixel coordinates.
+    void Quad(float x0, float y0, float x1, float y1, float z, D3DCOLOR color, float u1 = 1.0f, float v1 = 1.0f)
+    {
+        const RhwVertex v[4] = {{x0, y0, z, 1, color, 0, 0},
+                                {x1, y0, z, 1, color, u1, 0},
+                                {x0, y1, z, 1, color, 0, v1},
+                                {x1, y1, z, 1, color, u1, v1}};
+        device->SetVertexShader(kRhwFvf);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwVertex)), D3D_OK);
+    }
+    void FullQuad(D3DCOLOR color, float z = 0.5f) { Quad(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, z, color); }
+    // A triangle in clip space (identity transforms) with z = 0.5.
+    void Triangle(float ax, float ay, float bx, float by, float cx, float cy, D3DCOLOR color)
+    {
+        struct V {
+            float x, y, z;
+            D3DCOLOR c;
+        } v[3] = {{ax, ay, 0.5f, color}, {bx, by, 0.5f, color}, {cx, cy, 0.5f, color}};
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(V)), D3D_OK);
+    }
+    void ReleaseTextures()
+    {
+        device->SetTexture(0, nullptr);
+        device->SetTexture(1, nullptr);
+        for (IDirect3DTexture8* t : textures)
+            t->Release();
+        textures.clear();
+    }
+
+    GlTestDevice gpu;
+    SDL_Window* window = nullptr;
+    HWND hwnd = nullptr;
+    IDirect3D8* d3d = nullptr;
+    IDirect3DDevice8* device = nullptr;
+    GlDevice* gl = nullptr;
+    std::vector<IDirect3DTexture8*> textures;
+};
+
+struct Probe {
+    UINT x;
+    UINT y;
+    D3DCOLOR color; // 0xRRGGBB expected (alpha ignored)
+};
+
+struct PixelCase {
+    const char* name;
+    std::function<void(GlDeviceTest&, IDirect3DDevice8*)> draw;
+    std::vector<Probe> probes;
+};
+
+bool Near(DWORD a, DWORD b, int tolerance)
+{
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int ca = static_cast<int>((a >> shift) & 0xFF);
+        const int cb = static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(ca - cb) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
+{
+    const D3DCOLOR kClear = 0xFF000040;
+    const std::vector<PixelCase> cases = {
+        {"clear and depth test",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             t.FullQuad(0xFFFF0000, 0.5f);
+             t.Quad(-0.5f, -0.5f, 31.5f, 63.5f, 0.7f, 0xFF00FF00); // behind: hidden
+             t.Quad(-0.5f, -0.5f, 63.5f, 31.5f, 0.3f, 0xFFFFFF00); // in front: drawn
+             d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+             t.Quad(47.5f, 47.5f, 63.5f, 63.5f, 0.9f, 0xFF00FFFF);
+         },
+         {{10, 50, 0xFF0000}, {10, 10, 0xFFFF00}, {50, 10, 0xFFFF00}, {55, 55, 0x00FFFF}, {40, 40, 0xFF0000}}},
+        {"clear keeps outside the rectangle",
+         [](GlDeviceTest&, IDirect3DDevice8* d) {
+             const D3DRECT r{0, 0, 16, 16};
+             d->Clear(1, &r, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+         },
+         {{8, 8, 0x00FF00}, {15, 15, 0x00FF00}, {16, 16, 0x000040}, {40, 8, 0x000040}}},
+        {"clockwise triangles are front faces, CCW culls the others",
+         [](GlDeviceTest& t, IDirect3DDevice8*) {
+             // Screen-clockwise (y up in clip space): bottom-left, top-left, top-right.
+             t.Triangle(-1, -1, -1, 1, 1, 1, 0xFFFF0000);
+             // Counter-clockwise: bottom-left, bottom-right, top-right.
+             t.Triangle(-1, -1, 1, -1, 1, 1, 0xFF00FF00);
+         },
+         {{8, 4, 0xFF0000}, {56, 60, 0x000040}}},
+        {"CULL_CW keeps the counter-clockwise ones",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+             t.Triangle(-1, -1, -1, 1, 1, 1, 0xFFFF0000);
+             t.Triangle(-1, -1, 1, -1, 1, 1, 0xFF00FF00);
+         },
+         {{8, 4, 0x000040}, {56, 60, 0x00FF00}}},
+        {"directional light with material colours and ambient",
+         [](GlDeviceTest&, IDirect3DDevice8* d) {
+             D3DLIGHT8 light{};
+             light.Type = D3DLIGHT_DIRECTIONAL;
+             light.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+             light.Direction = {0.0f, 0.0f, 1.0f};
+             d->SetLight(0, &light);
+             d->LightEnable(0, TRUE);
+             D3DMATERIAL8 m{};
+             m.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+             m.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+             d->SetMaterial(&m);
+             d->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+             const LitVertex v[4] = {{-1, -1, 0.5f, 0, 0, -1}, {-1, 1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1},
+                                     {1, 1, 0.5f, 0, 0, -1}};
+             d->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+             d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex));
+         },
+         {{32, 32, 0x800040}}},
+        {"lit geometry without normals gets emissive and ambient only",
+         [](GlDeviceTest&, IDirect3DDevice8* d) {
+             D3DLIGHT8 light{};
+             light.Type = D3DLIGHT_DIRECTIONAL;
+             light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+             light.Direction = {0.0f, 0.0f, 1.0f};
+             d->SetLight(0, &light);
+             d->LightEnable(0, TRUE);
+             D3DMATERIAL8 m{};
+             m.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+             m.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+             m.Emissive = {0.0f, 0.5f, 0.0f, 0.0f};
+             d->SetMaterial(&m);
+             d->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+             const float v[4][3] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+             d->SetVertexShader(D3DFVF_XYZ);
+             d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
+         },
+         {{32, 32, 0x40C040}}},
+        {"vertex colour is the diffuse material by default",
+         [](GlDeviceTest&, IDirect3DDevice8* d) {
+             D3DLIGHT8 light{};
+             light.Type = D3DLIGHT_DIRECTIONAL;
+             light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+             light.Direction = {0.0f, 0.0f, 1.0f};
+             d->SetLight(0, &light);
+             d->LightEnable(0, TRUE);
+             D3DMATERIAL8 m{};
+             m.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+             d->SetMaterial(&m);
+             struct V {
+                 float x, y, z, nx, ny, nz;
+                 D3DCOLOR c;
+             } v[4] = {{-1, -1, 0.5f, 0, 0, -1, 0xFF0000FF}, {-1, 1, 0.5f, 0, 0, -1, 0xFF0000FF},
+                       {1, -1, 0.5f, 0, 0, -1, 0xFF0000FF}, {1, 1, 0.5f, 0, 0, -1, 0xFF0000FF}};
+             d->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+             d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+             // The material is still red for a draw without vertex colours.
+             const LitVertex w[4] = {{-1, -1, 0.4f, 0, 0, -1}, {-1, 0, 0.4f, 0, 0, -1}, {0, -1, 0.4f, 0, 0, -1},
+                                     {0, 0, 0.4f, 0, 0, -1}};
+             d->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+             d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, w, sizeof(LitVertex));
+         },
+         {{48, 16, 0x0000FF}, {16, 48, 0xFF0000}}},
+        {"stage ops SELECTARG1 / MODULATE / MODULATE2X / TFACTOR",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             IDirect3DTexture8* tex = t.MakeTexture(2, 2, std::vector<DWORD>(4, 0xFF804020));
+             d->SetTexture(0, tex);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             t.Quad(-0.5f, -0.5f, 15.5f, 15.5f, 0.5f, 0xFF808080);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+             t.Quad(15.5f, -0.5f, 31.5f, 15.5f, 0.5f, 0xFF808080);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+             t.Quad(31.5f, -0.5f, 47.5f, 15.5f, 0.5f, 0xFF808080);
+             d->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF00FF00);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+             t.Quad(47.5f, -0.5f, 63.5f, 15.5f, 0.5f, 0xFF808080);
+             // Stage 1: current x tfactor.
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+             d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+             d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+             d->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF80FF00);
+             t.Quad(-0.5f, 15.5f, 15.5f, 31.5f, 0.5f, 0xFF808080);
+             // A stage without texture samples white.
+             d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+             d->SetTexture(0, nullptr);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             t.Quad(15.5f, 15.5f, 31.5f, 31.5f, 0.5f, 0xFF204080);
+             // Stage 0 disabled: the diffuse colour.
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
+             t.Quad(31.5f, 15.5f, 47.5f, 31.5f, 0.5f, 0xFF102030);
+         },
+         {{8, 8, 0x804020},
+          {24, 8, 0x402010},
+          {40, 8, 0x804020},
+          {56, 8, 0x00FF00},
+          {8, 24, 0x404000},
+          {24, 24, 0x204080},
+          {40, 24, 0x102030}}},
+        {"alpha test GREATEREQUAL 1 drops transparent texels",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             IDirect3DTexture8* tex = t.MakeTexture(2, 1, {0x00FF0000, 0xFFFF0000});
+             d->SetTexture(0, tex);
+             d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+             d->SetRenderState(D3DRS_ALPHAREF, 1);
+             d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+             t.FullQuad(0xFFFFFFFF);
+         },
+         {{16, 32, 0x000040}, {48, 32, 0xFF0000}}},
+        {"SRCALPHA/INVSRCALPHA and ONE/ONE blending",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+             d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+             d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+             d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+             d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+             t.Quad(-0.5f, -0.5f, 31.5f, 63.5f, 0.5f, 0x80FF0000);
+             d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+             d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+             t.Quad(31.5f, -0.5f, 63.5f, 63.5f, 0.5f, 0x00600000);
+         },
+         {{16, 32, 0x800020}, {48, 32, 0x600040}}},
+        {"WRAP repeats the picture beyond its edge, CLAMP stretches the border",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             IDirect3DTexture8* tex = t.MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+             d->SetTexture(0, tex);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             t.Quad(-0.5f, -0.5f, 31.5f, 31.5f, 0.5f, 0xFFFFFFFF, 2.0f, 2.0f);
+             d->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+             d->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+             t.Quad(31.5f, 31.5f, 63.5f, 63.5f, 0.5f, 0xFFFFFFFF, 2.0f, 2.0f);
+         },
+         {{4, 4, 0xFF0000},
+          {12, 4, 0x00FF00},
+          {20, 4, 0xFF0000},
+          {28, 28, 0xFFFFFF},
+          {20, 12, 0x0000FF},
+          {36, 36, 0xFF0000},
+          {60, 36, 0x00FF00},
+          {60, 60, 0xFFFFFF}}},
+        {"XYZRHW quads land on exact pixels",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+             t.Quad(9.5f, 9.5f, 19.5f, 19.5f, 0.5f, 0xFFFFFFFF);
+             // A 2 x 2 texture on a 2 x 2 pixel quad maps texel to pixel.
+             IDirect3DTexture8* tex = t.MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00});
+             d->SetTexture(0, tex);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+             t.Quad(39.5f, 39.5f, 41.5f, 41.5f, 0.5f, 0xFFFFFFFF);
+         },
+         {{10, 10, 0xFFFFFF},
+          {19, 19, 0xFFFFFF},
+          {9, 10, 0x000040},
+          {10, 9, 0x000040},
+          {20, 19, 0x000040},
+          {19, 20, 0x000040},
+          {40, 40, 0xFF0000},
+          {41, 40, 0x00FF00},
+          {40, 41, 0x0000FF},
+          {41, 41, 0xFFFF00}}},
+        {"camera-space normals through a texture transform (sphere map)",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             IDirect3DTexture8* tex = t.MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+             d->SetTexture(0, tex);
+             d->SetRenderState(D3DRS_LIGHTING, FALSE);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR);
+             d->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR);
+             d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+             d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+             D3DMATRIX m{};
+             m._11 = 0.5f;
+             m._22 = -0.5f;
+             m._41 = 0.5f;
+             m._42 = 0.5f;
+             m._44 = 1.0f;
+             d->SetTransform(D3DTS_TEXTURE0, &m);
+             // u = 0.5 nx + 0.5 = 0.75, v = -0.5 ny + 0.5 = 0.25: texel (1, 0).
+             const LitVertex v[4] = {{-1, -1, 0.5f, 0.5f, 0.5f, -0.7f}, {-1, 1, 0.5f, 0.5f, 0.5f, -0.7f},
+                                     {1, -1, 0.5f, 0.5f, 0.5f, -0.7f}, {1, 1, 0.5f, 0.5f, 0.5f, -0.7f}};
+             d->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+             d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex));
+         },
+         {{32, 32, 0x00FF00}, {4, 60, 0x00FF00}}},
+        {"2D coordinates are (u, v, 1): a texture translation sits in the third row",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             IDirect3DTexture8* tex = t.MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+             d->SetTexture(0, tex);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+             D3DMATRIX m{};
+             m._11 = m._22 = m._33 = m._44 = 1.0f;
+             m._31 = 0.5f; // u + 0.5
+             m._42 = 0.5f; // ignored: the fourth coordinate is 0
+             d->SetTransform(D3DTS_TEXTURE0, &m);
+             t.FullQuad(0xFFFFFFFF);
+         },
+         {{8, 8, 0x00FF00}, {40, 8, 0xFF0000}, {8, 40, 0xFFFFFF}}},
+        {"D3D's projection depth range: near plane at z 0, far at z 1",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             (void)t;
+             const D3DMATRIX proj = PerspectiveFovLH(1.5707964f, 1.0f, 1.0f, 10.0f);
+             d->SetTransform(D3DTS_PROJECTION, &proj);
+             d->SetRenderState(D3DRS_LIGHTING, FALSE);
+             d->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+             const auto quad = [&](float x0, float x1, float z, D3DCOLOR c) {
+                 struct V {
+                     float x, y, z;
+                     D3DCOLOR c;
+                 } v[4] = {{x0 * z, -z, z, c}, {x0 * z, z, z, c}, {x1 * z, -z, z, c}, {x1 * z, z, z, c}};
+                 d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+             };
+             quad(-1.0f, -0.5f, 0.9f, 0xFFFF0000);  // before the near plane: clipped
+             quad(-0.5f, 0.0f, 1.1f, 0xFF00FF00);   // just inside
+             quad(0.0f, 0.5f, 9.9f, 0xFF0000FF);    // just inside the far plane
+             quad(0.5f, 1.0f, 10.5f, 0xFFFFFFFF);   // beyond: clipped
+             // Depth order follows z: a nearer quad hides a farther one.
+             quad(-0.5f, 0.0f, 5.0f, 0xFFFFFF00);
+         },
+         {{4, 32, 0x000040}, {20, 32, 0x00FF00}, {40, 32, 0x0000FF}, {60, 32, 0x000040}}},
+    };
+
+    for (const PixelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DPRESENT_PARAMETERS pp = Params();
+        ASSERT_EQ(device->Reset(&pp), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        c.draw(*this, device);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        for (const Probe& p : c.probes) {
+            const DWORD got = Pixel(p.x, p.y);
+            EXPECT_TRUE(Near(got, p.color, 3)) << "pixel (" << p.x << ", " << p.y << ") is " << std::hex
+                                               << (got & 0xFFFFFF) << ", expected " << p.color;
+        }
+        ReleaseTextures();
+    }
+}
+
+TEST_F(GlDeviceTest, SeveralScenesPerFrameAndPresent)
+{
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        for (int scene = 0; scene < 2; ++scene) {
+            ASSERT_EQ(device->BeginScene(), D3D_OK);
+            Quad(scene * 32 - 0.5f, -0.5f, scene * 32 + 31.5f, 63.5f, 0.5f, scene ? 0xFF00FF00 : 0xFFFF0000);
+            ASSERT_EQ(device->EndScene(), D3D_OK);
+        }
+        EXPECT_TRUE(Near(Pixel(10, 10), 0xFF0000, 2));
+        EXPECT_TRUE(Near(Pixel(50, 10), 0x00FF00, 2));
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+}
+
+TEST_F(GlDeviceTest, DeviceLossAndResetKeepManagedTextures)
+{
+    IDirect3DTexture8* tex = MakeTexture(1, 1, {0xFF123456});
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(RhwVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kRhwFvf,
+                                         D3DPOOL_DEFAULT, &vb),
+              D3D_OK);
+
+    // The window's minimise in full screen loses the device; here the hook.
+    gl->LoseDevice();
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    D3DPRESENT_PARAMETERS pp = Params();
+    EXPECT_EQ(device->Reset(&pp), D3DERR_DEVICELOST);
+    gl->RegainDevice();
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
+    vb->Release();
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    device->SetTexture(0, tex);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    FullQuad(0xFFFFFFFF);
+    device->EndScene();
+    EXPECT_TRUE(Near(Pixel(32, 32), 0x123456, 1)) << std::hex << Pixel(32, 32);
+    ReleaseTextures();
+
+    // A minimised full-screen window, through SDL's own events.
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(window);
+    pp.Windowed = FALSE;
+    pp.BackBufferWidth = 640;
+    pp.BackBufferHeight = 480;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    event.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    SDL_PushEvent(&event);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    event.window.event = SDL_WINDOWEVENT_RESTORED;
+    SDL_PushEvent(&event);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    pp = Params();
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST_F(GlDeviceTest, StatesNotCarriedOutAreReportedOnce)
+{
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+    ::testing::internal::CaptureStderr();
+    FullQuad(0xFFFFFFFF);
+    device->SetRenderState(D3DRS_WRAP0, 0);
+    FullQuad(0xFFFFFFFF);
+    device->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    FullQuad(0xFFFFFFFF);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+    FullQuad(0xFFFFFFFF);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    device->EndScene();
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("render state 128"), 1u) << err;
+    EXPECT_EQ(count("D3DTSS_COLOROP"), 1u) << err;
+}
+
+TEST_F(GlDeviceTest, EnumerationFallsBackToUsualModes)
+{
+    // The offscreen driver lists a single 0 x 0 mode.
+    const UINT count = d3d->GetAdapterModeCount(0);
+    ASSERT_GE(count, 2u);
+    bool has640 = false;
+    for (UINT i = 0; i < count; ++i) {
+        D3DDISPLAYMODE m{};
+        ASSERT_EQ(d3d->EnumAdapterModes(0, i, &m), D3D_OK);
+        EXPECT_GT(m.Width, 0u);
+        EXPECT_TRUE(m.Format == D3DFMT_X8R8G8B8 || m.Format == D3DFMT_R5G6B5);
+        has640 |= m.Width == 640 && m.Height == 480;
+    }
+    EXPECT_TRUE(has640);
+    D3DCAPS8 caps{};
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_ALPHA);
+    EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D24X8), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, FALSE), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                     D3DFMT_D32),
+              D3DERR_NOTAVAILABLE);
+    D3DADAPTER_IDENTIFIER8 id{};
+    ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+    EXPECT_NE(id.Description[0], '\0');
+}
+
+} // namespace

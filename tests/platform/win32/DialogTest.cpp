@@ -1,0 +1,212 @@
+#include "support/KeepGlLoaded.h"
+#include "platform/win32/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCombo = 10, kRadioA = 11, kRadioB = 12, kRadioC = 13, kButton = 14;
+
+DialogTemplate TestTemplate()
+{
+    DialogTemplate t;
+    t.title = "Test";
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    t.cx = 200;
+    t.cy = 100;
+    t.items = {
+        {"COMBOBOX", "", kCombo, CBS_DROPDOWNLIST | WS_TABSTOP, 10, 10, 100, 80},
+        {"BUTTON", "&A", kRadioA, BS_AUTORADIOBUTTON | WS_GROUP, 10, 30, 50, 10},
+        {"BUTTON", "&B", kRadioB, BS_AUTORADIOBUTTON, 10, 40, 50, 10},
+        {"BUTTON", "&C", kRadioC, BS_AUTORADIOBUTTON | WS_GROUP, 10, 50, 50, 10},
+        {"BUTTON", "Go", kButton, BS_DEFPUSHBUTTON, 10, 70, 50, 14},
+        {"STATIC", "Label", -1, SS_LEFT, 120, 10, 40, 8},
+    };
+    return t;
+}
+
+struct Command {
+    int id;
+    int notification;
+};
+std::vector<Command> g_commands;
+LPARAM g_initParam = 0;
+
+INT_PTR TestProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        g_initParam = lParam;
+        SendDlgItemMessageA(dialog, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("zero"));
+        SendDlgItemMessageA(dialog, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+        SendDlgItemMessageA(dialog, kCombo, CB_SETITEMDATA, 1, 42);
+        SendDlgItemMessageA(dialog, kCombo, CB_SETCURSEL, 0, 0);
+        CheckDlgButton(dialog, kRadioA, BST_CHECKED);
+        return TRUE;
+    case WM_COMMAND:
+        g_commands.push_back({LOWORD(wParam), HIWORD(wParam)});
+        if (LOWORD(wParam) == kButton)
+            EndDialog(dialog, 77);
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_commands.clear();
+        m_template = TestTemplate();
+        m_dialog = CreateDialogIndirectParamA(nullptr, &m_template, nullptr, TestProc, 1234);
+        ASSERT_NE(m_dialog, nullptr);
+    }
+    void TearDown() override { DestroyWindow(m_dialog); }
+    DialogTemplate m_template;
+    HWND m_dialog = nullptr;
+};
+
+TEST_F(DialogTest, ControlsFromTheTemplateAndComboMessages)
+{
+    EXPECT_EQ(g_initParam, 1234);
+    HWND combo = GetDlgItem(m_dialog, kCombo);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(GetDlgCtrlID(combo), kCombo);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 1, 0), 42);
+    EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 2, 0), CB_ERR);
+    EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 5, 0), CB_ERR);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), -1);
+    char text[16] = {};
+    EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text)), 3);
+    EXPECT_STREQ(text, "one");
+    EXPECT_EQ(SendMessageA(combo, CB_RESETCONTENT, 0, 0), CB_OKAY);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 0);
+
+    // Dialog units to pixels: 1.5 across, 1.625 down.
+    RECT r{};
+    GetClientRect(combo, &r);
+    EXPECT_EQ(r.right, 150);
+    GetClientRect(m_dialog, &r);
+    EXPECT_EQ(r.right, 300);
+    EXPECT_EQ(r.bottom, 162);
+}
+
+TEST_F(DialogTest, RadioClicksStayInsideTheirGroupAndSendCommands)
+{
+    DialogClickButton(m_dialog, kRadioB);
+    EXPECT_EQ(IsDlgButtonChecked(m_dialog, kRadioA), static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(m_dialog, kRadioB), static_cast<UINT>(BST_CHECKED));
+    DialogClickButton(m_dialog, kRadioC);
+    EXPECT_EQ(IsDlgButtonChecked(m_dialog, kRadioB), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(m_dialog, kRadioC), static_cast<UINT>(BST_CHECKED));
+    ASSERT_EQ(g_commands.size(), 2u);
+    EXPECT_EQ(g_commands[0].id, kRadioB);
+    EXPECT_EQ(g_commands[0].notification, BN_CLICKED);
+
+    EnableWindow(GetDlgItem(m_dialog, kRadioA), FALSE);
+    DialogClickButton(m_dialog, kRadioA);
+    EXPECT_EQ(IsDlgButtonChecked(m_dialog, kRadioA), static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_EQ(g_commands.size(), 2u);
+}
+
+TEST_F(DialogTest, ComboChoiceEnterAndEscape)
+{
+    DialogChooseComboItem(m_dialog, kCombo, 1);
+    EXPECT_EQ(SendDlgItemMessageA(m_dialog, kCombo, CB_GETCURSEL, 0, 0), 1);
+    ASSERT_EQ(g_commands.size(), 2u);
+    EXPECT_EQ(g_commands[0].notification, CBN_SELENDOK);
+    EXPECT_EQ(g_commands[1].notification, CBN_SELCHANGE);
+    DialogChooseComboItem(m_dialog, kCombo, 2); // no such line
+    EXPECT_EQ(g_commands.size(), 2u);
+
+    DialogPressEscape(m_dialog);
+    EXPECT_EQ(g_commands.back().id, IDCANCEL);
+    SendMessageA(m_dialog, WM_CLOSE, 0, 0); // the close box is Escape too
+    EXPECT_EQ(g_commands.back().id, IDCANCEL);
+    EXPECT_TRUE(IsWindow(m_dialog));
+    EXPECT_FALSE(DialogEnded(m_dialog));
+
+    DialogPressEnter(m_dialog); // the default push button
+    INT_PTR result = 0;
+    EXPECT_TRUE(DialogEnded(m_dialog, &result));
+    EXPECT_EQ(result, 77);
+}
+
+TEST(DialogBoxTest, DriverActsOnTheModalDialog)
+{
+    const DialogTemplate t = TestTemplate();
+    RegisterDialogResource(700, t);
+    HWND seen = nullptr;
+    SetDialogDriver([&](HWND dialog) {
+        seen = dialog;
+        DialogClickButton(dialog, kButton);
+    });
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(700), nullptr, TestProc, 0), 77);
+    EXPECT_NE(seen, nullptr);
+    EXPECT_FALSE(IsWindow(seen));
+
+    SetDialogDriver([](HWND) {}); // never ended
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(700), nullptr, TestProc, 0), -1);
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(701), nullptr, TestProc, 0), -1);
+    SetDialogDriver(nullptr);
+}
+
+} // namespace
+
+// ---- the drawn dialog ----
+
+#include "platform/win32/windowmanager.h"
+
+#include <SDL2/SDL.h>
+
+namespace {
+
+// Keys pressed in the drawn dialog's window reach the dialog as the user's
+// actions. SDL numbers windows in order, so the dialog's window is the one
+// after a probe window.
+TEST(DialogDrawTest, KeysInTheDrawnWindowActOnTheDialog)
+{
+    ASSERT_TRUE(win32::EnsureVideo());
+    ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
+    SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(probe, nullptr);
+    const Uint32 next = SDL_GetWindowID(probe) + 1;
+    SDL_DestroyWindow(probe);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    auto key = [&](SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = next;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    };
+    key(SDLK_ESCAPE, 0);   // IDCANCEL: stays open
+    key(SDLK_b, KMOD_ALT); // "&B"
+    key(SDLK_RETURN, 0);   // the default button "Go"
+
+    g_commands.clear();
+    const DialogTemplate t = TestTemplate();
+    HWND dialog = CreateDialogIndirectParamA(nullptr, &t, nullptr, TestProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    if (!win32::RunDialogWindow(dialog))
+        GTEST_SKIP() << "no GL window here: " << SDL_GetError();
+    INT_PTR result = 0;
+    EXPECT_TRUE(DialogEnded(dialog, &result));
+    EXPECT_EQ(result, 77);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kRadioB), static_cast<UINT>(BST_CHECKED));
+    ASSERT_EQ(g_commands.size(), 3u);
+    EXPECT_EQ(g_commands[0].id, IDCANCEL);
+    EXPECT_EQ(g_commands[1].id, kRadioB);
+    EXPECT_EQ(g_commands[2].id, kButton);
+    DestroyWindow(dialog);
+}
+
+} // namespace
