@@ -1,20 +1,8 @@
 #include "framework/ArcBall.h"
 
+#include "platform/win32/window.h"
+
 #include <cmath>
-
-namespace {
-
-// Window messages and button bits of wParam.
-constexpr UINT kMouseMove = 0x0200;
-constexpr UINT kLeftButtonDown = 0x0201;
-constexpr UINT kLeftButtonUp = 0x0202;
-constexpr UINT kRightButtonDown = 0x0204;
-constexpr UINT kMiddleButtonDown = 0x0207;
-constexpr WPARAM kLeftButton = 0x0001;
-constexpr WPARAM kRightButton = 0x0002;
-constexpr WPARAM kMiddleButton = 0x0010;
-
-}  // namespace
 
 D3DXVECTOR3 CArcBall::s_vDown;
 INT CArcBall::s_iCurMouseX = 0;
@@ -63,24 +51,24 @@ BOOL CArcBall::HandleMouseMessage(HWND /*window*/, UINT message, WPARAM wParam, 
     const INT y = HIWORD(static_cast<DWORD_PTR>(lParam));
 
     switch (message) {
-    case kLeftButtonDown:
+    case WM_LBUTTONDOWN:
         m_bDrag = TRUE;
         s_vDown = MapToSphere(x, y);
         m_qDown = m_qNow;
         return TRUE;
 
-    case kLeftButtonUp:
+    case WM_LBUTTONUP:
         m_bDrag = FALSE;
         return TRUE;
 
-    case kRightButtonDown:
-    case kMiddleButtonDown:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
         s_iCurMouseX = x;
         s_iCurMouseY = y;
         return TRUE;
 
-    case kMouseMove:
-        if (wParam & kLeftButton) {
+    case WM_MOUSEMOVE:
+        if (wParam & MK_LBUTTON) {
             if (m_bDrag) {
                 D3DXVECTOR3 from, to, half, sum, axis;
                 const D3DXVECTOR3 current = MapToSphere(x, y);
@@ -97,14 +85,14 @@ BOOL CArcBall::HandleMouseMessage(HWND /*window*/, UINT message, WPARAM wParam, 
             }
             D3DXMatrixRotationQuaternion(&m_matRotation, &m_qNow);
             m_bDrag = TRUE;
-        } else if (wParam & (kRightButton | kMiddleButton)) {
+        } else if (wParam & (MK_RBUTTON | MK_MBUTTON)) {
             float dx = 0.0f;
             float dy = 0.0f;
             if (m_iWidth != 0 && m_iHeight != 0) {
                 dx = static_cast<float>(s_iCurMouseX - x) * m_fTranslationScale / static_cast<float>(m_iWidth);
                 dy = static_cast<float>(s_iCurMouseY - y) * m_fTranslationScale / static_cast<float>(m_iHeight);
             }
-            if (wParam & kRightButton)
+            if (wParam & MK_RBUTTON)
                 D3DXMatrixTranslation(&m_matTranslationDelta, -2.0f * dx, 2.0f * dy, 0.0f);
             else
                 D3DXMatrixTranslation(&m_matTranslationDelta, 0.0f, 0.0f, 5.0f * dy);

@@ -144,7 +144,9 @@ constexpr DWORD DIMOFS_BUTTON4 = 16;
 constexpr DWORD DIMOFS_BUTTON5 = 17;
 constexpr DWORD DIMOFS_BUTTON6 = 18;
 constexpr DWORD DIMOFS_BUTTON7 = 19;
-constexpr LONG WHEEL_DELTA = 120;
+#ifndef WHEEL_DELTA
+#define WHEEL_DELTA 120
+#endif
 
 // ---- Data ----
 struct DIDEVICEOBJECTDATA {

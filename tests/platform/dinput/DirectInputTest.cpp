@@ -1,6 +1,7 @@
 #include "platform/dinput/dinput.h"
 
 #include "platform/win32/sync.h"
+#include "platform/win32/window.h"  // the game includes both
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
