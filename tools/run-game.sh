@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the project and runs the game program.
+# Installs what is missing, builds the project and runs the game program; until
+# the game itself is built, the model viewer (arguments go to it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -8,4 +9,4 @@ cmake --build build -j "$(nproc)"
 if [ -x build/game/torvik ]; then
   exec build/game/torvik "$@"
 fi
-echo "The game program is not part of this build yet; the libraries and tests built."
+exec build/tools/viewer/torvik-viewer "$@"

@@ -205,6 +205,11 @@ bool RunDialogWindow(HWND dialog)
         if (SDL_WaitEventTimeout(&event, 50)) {
             do {
                 if (EventWindowId(event) != windowId) {
+                    // A request to quit (session end, SIGTERM) ends the dialog as
+                    // "Play !" does, since Escape leaves it open; the quit then
+                    // reaches the main window as WM_CLOSE.
+                    if (event.type == SDL_QUIT)
+                        actions.push_back({Action::Enter});
                     PostMessagesForEvent(event);
                     continue;
                 }

@@ -205,6 +205,7 @@ using ULONG_PTR = std::uintptr_t;
 #define VK_DECIMAL 0x6E
 #define VK_DIVIDE 0x6F
 #define VK_F1 0x70
+#define VK_F2 0x71
 #define VK_F12 0x7B
 
 // ---- Resources ----

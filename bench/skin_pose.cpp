@@ -1,0 +1,196 @@
+// Posing and skinning one animated model per frame: BCN_Epileptic.X (three
+// skinned meshes, 54 bones, 57 animated frames) animated to a new tick time
+// (Animate, the frame matrices, the bone palette and UpdateSkinnedMesh of
+// each mesh), against a plain loop that moves the same number of vertices
+// (position and normal) through one matrix and writes them out at the same
+// stride. Prints the ratio skinning / plain loop.
+#include "models/SkinnedXModel.h"
+#include "platform/d3d8/recording/RecordingDirect3D.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kModel = "/usr/share/assimp/models/X/BCN_Epileptic.X";
+
+struct Scene {
+    IDirect3D8* d3d = nullptr;
+    IDirect3DDevice8* device = nullptr;
+    std::unique_ptr<CSkinnedXModel> model;
+    std::vector<SkinMeshContainer*> containers;
+    DWORD vertices = 0;
+    UINT stride = 0;
+    bool ok = false;
+
+    Scene()
+    {
+        d3d = Direct3DCreate8Recording(std::make_shared<RecordingScript>(RecordingScript::Default()));
+        D3DPRESENT_PARAMETERS pp{};
+        pp.Windowed = TRUE;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)))
+            return;
+        g_pd3dDevice = device;
+        model = std::make_unique<CSkinnedXModel>();
+        if (FAILED(model->LoadXFile(kModel)))
+            return;
+        const std::filesystem::path dsc = std::filesystem::temp_directory_path() / "bench_skin_pose.dsc";
+        std::ofstream(dsc) << "1\njump 0-15840-1\n";
+        model->ReadDsc(dsc.string().c_str());
+        Collect(model->m_pFrameRoot);
+        for (SkinMeshContainer* c : containers) {
+            vertices += c->pRenderMesh->GetNumVertices();
+            stride = D3DXGetFVFVertexSize(c->pRenderMesh->GetFVF());
+        }
+        ok = model->m_animationCount == 1 && !containers.empty();
+    }
+    ~Scene()
+    {
+        model.reset();
+        g_pd3dDevice = nullptr;
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
+    }
+    void Collect(SkinFrame* frame)
+    {
+        for (; frame; frame = frame->pSibling) {
+            for (SkinMeshContainer* c = frame->pMeshContainer; c; c = c->pNext) {
+                if (c->pSkinMesh && c->pRenderMesh)
+                    containers.push_back(c);
+            }
+            Collect(frame->pFirstChild);
+        }
+    }
+
+    // One frame's posing and skinning: what Render does before its draw calls.
+    void Pose(float time)
+    {
+        model->Animate(time);
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        model->m_pFrameRoot->matLocal = identity;
+        model->m_drawMatrix = model->m_orientation;
+        model->UpdateFrames(model->m_pFrameRoot, &identity);
+        for (SkinMeshContainer* c : containers) {
+            const DWORD bones = c->NumBones();
+            for (DWORD i = 0; i < bones; ++i) {
+                D3DXMATRIX boneToWorld;
+                D3DXMatrixMultiply(&boneToWorld, c->ppBoneMatrices[i], &model->m_drawMatrix);
+                D3DXMatrixMultiply(&c->palette[i], &c->pBoneOffsetMatrices[i], &boneToWorld);
+            }
+            c->pSkinMesh->UpdateSkinnedMesh(c->palette.data(), nullptr, c->pRenderMesh);
+        }
+    }
+};
+
+Scene* g_scene = nullptr;
+
+void BM_PoseAndSkin(benchmark::State& state)
+{
+    if (!g_scene || !g_scene->ok) {
+        state.SkipWithError("model not loaded");
+        return;
+    }
+    float time = 0;
+    for (auto _ : state) {
+        g_scene->Pose(time);
+        time += 97.0f;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * g_scene->vertices);
+}
+BENCHMARK(BM_PoseAndSkin)->Unit(benchmark::kMicrosecond);
+
+void BM_TransformLoop(benchmark::State& state)
+{
+    if (!g_scene || !g_scene->ok) {
+        state.SkipWithError("model not loaded");
+        return;
+    }
+    const DWORD n = g_scene->vertices;
+    const UINT stride = g_scene->stride;
+    std::vector<float> source(static_cast<size_t>(n) * 6);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<float>(i % 17) * 0.1f;
+    std::vector<BYTE> target(static_cast<size_t>(n) * stride);
+    D3DXMATRIX m;
+    D3DXMatrixRotationYawPitchRoll(&m, 0.3f, 0.2f, 0.1f);
+    float step = 0;
+    for (auto _ : state) {
+        m._41 = step;
+        step += 0.001f;
+        float k[4][3];
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 3; ++c)
+                k[r][c] = m.m[r][c];
+        }
+        const float* s = source.data();
+        BYTE* out = target.data();
+        for (DWORD v = 0; v < n; ++v, s += 6, out += stride) {
+            float p[3];
+            float q[3];
+            for (int c = 0; c < 3; ++c) {
+                p[c] = s[0] * k[0][c] + s[1] * k[1][c] + s[2] * k[2][c] + k[3][c];
+                q[c] = s[3] * k[0][c] + s[4] * k[1][c] + s[5] * k[2][c];
+            }
+            std::memcpy(out, p, 12);
+            std::memcpy(out + 12, q, 12);
+        }
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_TransformLoop)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> cpuTime;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Scene scene;
+    g_scene = &scene;
+    if (scene.ok) {
+        std::printf("%u skinned vertices in %zu meshes, %u bytes each\n", scene.vertices, scene.containers.size(),
+                    scene.stride);
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto find = [&](const std::string& name) {
+        const auto median = reporter.cpuTime.find(name + "_median");
+        if (median != reporter.cpuTime.end())
+            return median->second;
+        const auto single = reporter.cpuTime.find(name);
+        return single != reporter.cpuTime.end() ? single->second : 0.0;
+    };
+    const double skin = find("BM_PoseAndSkin");
+    const double plain = find("BM_TransformLoop");
+    if (plain > 0)
+        std::printf("ratio pose and skin / plain transform loop: %.2f\n", skin / plain);
+    g_scene = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}
