@@ -87,6 +87,7 @@ void DetachFromAudioDevice()
         return;
     Mix_SetPostMix(nullptr, nullptr);
     mixer.attached = false;
+    DirectSoundSetOutputFormat(kDirectSoundOutputRate, kDirectSoundOutputChannels);
 }
 
 void SDLCALL PostMix(void* /*udata*/, Uint8* stream, int length)

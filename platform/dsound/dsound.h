@@ -13,8 +13,10 @@
 //   notifications and the end of one-shot buffers advance with it.
 // - The mix runs on SDL_mixer's audio thread through its post-mix hook
 //   whenever SDL_mixer has an audio device open (signed 16-bit, mono or
-//   stereo, at the device's rate); without one, nothing mixes unless the
-//   program calls DirectSoundMix itself (as tests do).
+//   stereo, at the device's rate) when a DirectSound object is made or a
+//   buffer starts; the last DirectSound object released takes the hook off
+//   again. Without a device nothing mixes unless the program calls
+//   DirectSoundMix itself (as tests do).
 // - Lock hands out pointers into the buffer; the application writes only
 //   where the play cursor is not.
 #pragma once
