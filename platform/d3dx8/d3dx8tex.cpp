@@ -1,5 +1,6 @@
 #include "platform/d3dx8/d3dx8tex.h"
 
+#include "platform/d3d8/common/Device.h"
 #include "platform/d3dx8/image/PictureDecoder.h"
 #include "platform/d3dx8/image/PictureTools.h"
 #include "platform/win32/path.h"
@@ -118,13 +119,41 @@ HRESULT FillTexture(IDirect3DTexture8* texture, const DecodedPicture& picture)
     return D3D_OK;
 }
 
-HRESULT CreateFilledTexture(IDirect3DDevice8* device, const DecodedPicture& picture, DWORD usage, D3DPOOL pool,
+// Our own devices can take the picture's levels over when they are laid out
+// as texture levels are: the chain's sizes, rows tightly packed.
+d3d::Device* DeviceTakingLevels(IDirect3DDevice8* device, const DecodedPicture& picture)
+{
+    auto* ours = dynamic_cast<d3d::Device*>(device);
+    if (!ours)
+        return nullptr;
+    UINT w = picture.width;
+    UINT h = picture.height;
+    for (const PictureLevel& level : picture.levels) {
+        if (level.width != w || level.height != h || level.pitch != PictureLevelPitch(picture.format, w) ||
+            level.bits.size() != PictureLevelBytes(picture.format, w, h))
+            return nullptr;
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
+    return ours;
+}
+
+// On success a lockable texture may have taken the picture's level memory.
+HRESULT CreateFilledTexture(IDirect3DDevice8* device, DecodedPicture& picture, DWORD usage, D3DPOOL pool,
                             IDirect3DTexture8** texture)
 {
     const UINT levels = static_cast<UINT>(picture.levels.size());
     const auto format = static_cast<D3DFORMAT>(picture.format);
     const bool lockable = pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC);
     IDirect3DTexture8* filled = nullptr;
+    if (d3d::Device* ours = lockable ? DeviceTakingLevels(device, picture) : nullptr) {
+        // The decoded levels become the texture's: no zeroed levels to copy into.
+        std::vector<std::vector<BYTE>*> contents;
+        for (PictureLevel& level : picture.levels)
+            contents.push_back(&level.bits);
+        return ours->CreateTextureFrom(picture.width, picture.height, levels, usage, format, pool, contents,
+                                       texture);
+    }
     HRESULT hr = device->CreateTexture(picture.width, picture.height, levels, lockable ? usage : 0, format,
                                        lockable ? pool : D3DPOOL_SYSTEMMEM, &filled);
     if (FAILED(hr))

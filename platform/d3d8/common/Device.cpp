@@ -538,6 +538,12 @@ BOOL Device::ShowCursor(BOOL show)
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DTexture8** texture)
 {
+    return CreateTextureFrom(width, height, levels, usage, format, pool, {}, texture);
+}
+
+HRESULT Device::CreateTextureFrom(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  std::span<std::vector<BYTE>* const> contents, IDirect3DTexture8** texture)
+{
     HRESULT hr = D3D_OK;
     if (!texture || width == 0 || height == 0 || pool > D3DPOOL_SYSTEMMEM || !IsTextureFormat(format) ||
         ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && pool != D3DPOOL_DEFAULT) ||
@@ -546,7 +552,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     } else if (width > m_caps.MaxTextureWidth || height > m_caps.MaxTextureHeight) {
         hr = D3DERR_INVALIDCALL;
     } else {
-        Texture* t = Texture::Create(this, width, height, levels, usage, format, pool);
+        Texture* t = Texture::Create(this, width, height, levels, usage, format, pool, contents);
         if (!t)
             hr = D3DERR_INVALIDCALL;
         *texture = t;

@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -176,7 +177,12 @@ public:
     HRESULT GetPixelShader(DWORD* handle) override;
     HRESULT DeletePixelShader(DWORD handle) override;
 
-    // ---- For backends and tests ----
+    // ---- For D3DX, backends and tests ----
+    // CreateTexture, checked and recorded alike, whose levels take over the
+    // buffers in `contents` instead of zeroed memory (see Texture::Create);
+    // empty `contents` is plain CreateTexture.
+    HRESULT CreateTextureFrom(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              std::span<std::vector<BYTE>* const> contents, IDirect3DTexture8** texture);
     ULONG RefCount() const { return m_refs; }
     const DeviceState& State() const { return m_state; }
     const D3DPRESENT_PARAMETERS& PresentParameters() const { return m_present; }

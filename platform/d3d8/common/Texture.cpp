@@ -48,25 +48,35 @@ Texture::Texture(Device* device, DWORD usage, D3DPOOL pool)
 }
 
 Texture* Texture::Create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                         D3DPOOL pool)
+                         D3DPOOL pool, std::span<std::vector<BYTE>* const> contents)
 {
     UINT fullChain = 1;
     for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
         ++fullChain;
     if (levels == 0)
         levels = fullChain;
-    if (levels > fullChain)
+    const bool given = !contents.empty();
+    if (levels > fullChain || (given && contents.size() != levels))
         return nullptr;
     std::vector<PixelLevel> chain(levels);
     UINT w = width;
     UINT h = height;
-    for (PixelLevel& level : chain) {
-        if (!level.Allocate(w, h, format))
+    for (UINT i = 0; i < levels; ++i) {
+        PixelLevel& level = chain[i];
+        if (!level.Allocate(w, h, format, !given) ||
+            (given && (!contents[i] || contents[i]->size() != std::size_t{level.pitch} * level.rows)))
             return nullptr;
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
     }
     auto* texture = new Texture(device, usage, pool);
+    if (given) {
+        for (UINT i = 0; i < levels; ++i) {
+            chain[i].bits = std::move(*contents[i]);
+            contents[i]->clear();
+            texture->Touch(); // as UnlockRect after writing
+        }
+    }
     texture->m_levels = std::move(chain);
     texture->m_readOnlyLock.assign(levels, false);
     for (UINT i = 0; i < levels; ++i)

@@ -5,6 +5,7 @@
 #include "platform/d3d8/common/PixelLevel.h"
 #include "platform/d3d8/common/Resource.h"
 
+#include <span>
 #include <vector>
 
 namespace d3d {
@@ -40,9 +41,12 @@ private:
 
 class Texture final : public DeviceResource<IDirect3DTexture8> {
 public:
-    // Null when the size, level count or format cannot be held.
+    // Null when the size, level count or format cannot be held. With
+    // `contents` (one buffer per level, each exactly the level's bytes) the
+    // levels take over those buffers instead of zeroed memory, as if each
+    // had been locked, written and unlocked; they are left alone on failure.
     static Texture* Create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                           D3DPOOL pool);
+                           D3DPOOL pool, std::span<std::vector<BYTE>* const> contents = {});
 
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD SetLOD(DWORD lod) override;

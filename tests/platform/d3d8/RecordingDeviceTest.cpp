@@ -1,9 +1,11 @@
+#include "platform/d3d8/common/Texture.h"
 #include "platform/d3d8/recording/RecordingDevice.h"
 #include "platform/d3d8/recording/RecordingDirect3D.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -356,6 +358,55 @@ TEST_F(RecordingDeviceTest, LockedLevelsAndBuffersReadBack)
     vb->Unlock();
     EXPECT_EQ(vb->Unlock(), D3DERR_INVALIDCALL);
     vb->Release();
+}
+
+// D3DX hands decoded levels over instead of copying them into zeroed ones:
+// the texture must look as if created, locked, written and unlocked, and a
+// failed creation must leave the buffers for the caller's next try.
+TEST_F(RecordingDeviceTest, TexturesTakeGivenLevelMemory)
+{
+    std::vector<BYTE> top(4 * 2 * 4), bottom(2 * 1 * 4 + 1);
+    for (std::size_t i = 0; i < top.size(); ++i)
+        top[i] = static_cast<BYTE>(i + 1);
+    bottom.assign(bottom.size(), 0xAB);
+    std::vector<BYTE>* levels[] = {&top, &bottom};
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(recording->CreateTextureFrom(4, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, levels, &texture),
+              D3DERR_INVALIDCALL); // the second level is one byte too long
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(top.size(), 32u);
+    EXPECT_EQ(top[31], 32);
+    EXPECT_EQ(bottom.size(), 9u);
+    EXPECT_EQ(script->log->Last("CreateTexture")->result, D3DERR_INVALIDCALL);
+
+    bottom.pop_back();
+    ASSERT_EQ(recording->CreateTextureFrom(4, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, levels, &texture), D3D_OK);
+    EXPECT_TRUE(top.empty());
+    EXPECT_TRUE(bottom.empty());
+    const d3d::RecordedCall* create = script->log->Last("CreateTexture");
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->result, D3D_OK);
+    EXPECT_EQ(create->args, (std::vector<std::int64_t>{4, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                       reinterpret_cast<std::intptr_t>(texture)}));
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(texture->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(lr.Pitch, 16);
+    EXPECT_EQ(static_cast<const BYTE*>(lr.pBits)[31], 32);
+    texture->UnlockRect(0);
+    ASSERT_EQ(texture->LockRect(1, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const DWORD*>(lr.pBits)[1], 0xABABABABu);
+    texture->UnlockRect(1);
+
+    // The same version a texture filled through locks has, so backends upload it.
+    IDirect3DTexture8* locked = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &locked), D3D_OK);
+    for (UINT level = 0; level < 2; ++level) {
+        ASSERT_EQ(locked->LockRect(level, &lr, nullptr, 0), D3D_OK);
+        locked->UnlockRect(level);
+    }
+    EXPECT_EQ(dynamic_cast<d3d::Texture*>(texture)->Version(), dynamic_cast<d3d::Texture*>(locked)->Version());
+    locked->Release();
+    texture->Release();
 }
 
 TEST_F(RecordingDeviceTest, DrawsAreCheckedAndLogged)
