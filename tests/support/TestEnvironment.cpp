@@ -12,6 +12,9 @@ struct TestEnvironment {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("TZ", "UTC", 1);
+        // Mesa's software rasteriser draws on the calling thread: fewer threads
+        // for the leak checker to stop at exit.
+        setenv("LP_NUM_THREADS", "0", 0);
         tzset();
         setenv("TORVIK_TEST_TMP", TORVIK_TEST_TMP, 0);
     }
