@@ -48,30 +48,30 @@ struct TgaSpec {
 };
 
 // texels: stored bytes of each texel, top-left first, row by row.
-std::vector<BYTE> MakeTga(const TgaSpec& spec, UINT w, UINT h, const std::vector<std::vector<BYTE>>& texels)
+std::vector<BYTE> MakeTga(const TgaSpec& layout, UINT w, UINT h, const std::vector<std::vector<BYTE>>& texels)
 {
     std::vector<BYTE> file(18, 0);
-    file[0] = spec.idLength;
-    file[1] = spec.map.empty() ? 0 : 1;
-    file[2] = spec.imageType;
-    Put16(file, 3, spec.mapFirst);
-    Put16(file, 5, spec.mapLength);
-    file[7] = spec.mapBits;
+    file[0] = layout.idLength;
+    file[1] = layout.map.empty() ? 0 : 1;
+    file[2] = layout.imageType;
+    Put16(file, 3, layout.mapFirst);
+    Put16(file, 5, layout.mapLength);
+    file[7] = layout.mapBits;
     Put16(file, 12, w);
     Put16(file, 14, h);
-    file[16] = spec.pixelBits;
-    file[17] = spec.descriptor;
-    file.resize(file.size() + spec.idLength, 'i');
-    Append(file, spec.map);
+    file[16] = layout.pixelBits;
+    file[17] = layout.descriptor;
+    file.resize(file.size() + layout.idLength, 'i');
+    Append(file, layout.map);
     // File order follows the origin corner.
     std::vector<std::vector<BYTE>> order;
     for (UINT row = 0; row < h; ++row)
         for (UINT col = 0; col < w; ++col) {
-            const UINT y = (spec.descriptor & 0x20) ? row : h - 1 - row;
-            const UINT x = (spec.descriptor & 0x10) ? w - 1 - col : col;
+            const UINT y = (layout.descriptor & 0x20) ? row : h - 1 - row;
+            const UINT x = (layout.descriptor & 0x10) ? w - 1 - col : col;
             order.push_back(texels[y * w + x]);
         }
-    if (!(spec.imageType & 8)) {
+    if (!(layout.imageType & 8)) {
         for (const auto& t : order)
             Append(file, t);
         return file;
@@ -115,7 +115,7 @@ std::vector<DWORD> TestColours(bool alpha)
 
 struct TgaCase {
     const char* what;
-    TgaSpec spec;
+    TgaSpec layout;
     std::function<std::vector<BYTE>(DWORD)> store;  // expected colour -> stored bytes
     bool alpha;
     std::function<DWORD(DWORD)> expect;              // colour -> decoded texel
@@ -169,13 +169,13 @@ TEST(PictureFixtures, TgaLayouts)
     const std::vector<DWORD> colours = TestColours(true);
     TgaSpec mapped24{1, 8, 0x00};
     TgaSpec mapped32{9, 8, 0x28};
-    for (TgaSpec* spec : {&mapped24, &mapped32}) {
-        const bool with32 = spec == &mapped32;
-        spec->mapBits = with32 ? 32 : 24;
-        spec->mapFirst = 2;
-        spec->mapLength = static_cast<WORD>(colours.size());
+    for (TgaSpec* layout : {&mapped24, &mapped32}) {
+        const bool with32 = layout == &mapped32;
+        layout->mapBits = with32 ? 32 : 24;
+        layout->mapFirst = 2;
+        layout->mapLength = static_cast<WORD>(colours.size());
         for (DWORD c : colours)
-            Append(spec->map, with32 ? Bgra(c) : Bgr(c));
+            Append(layout->map, with32 ? Bgra(c) : Bgr(c));
     }
     auto indexOf = [colours](DWORD c) {
         return std::vector<BYTE>{BYTE(2 + (std::find(colours.begin(), colours.end(), c) - colours.begin()))};
@@ -198,7 +198,7 @@ TEST(PictureFixtures, TgaLayouts)
             stored.push_back(c.store(colour));
             expected.push_back(c.expect(colour));
         }
-        const std::vector<BYTE> file = MakeTga(c.spec, kW, kH, stored);
+        const std::vector<BYTE> file = MakeTga(c.layout, kW, kH, stored);
         DecodedPicture picture;
         std::string error;
         ASSERT_TRUE(DecodePicture(file.data(), file.size(), picture, &error)) << error;
@@ -236,17 +236,17 @@ TEST(PictureFixtures, TgaHostile)
     }
 
     // Indices outside the map (below its first entry, or past its end).
-    TgaSpec spec{1, 8, 0x20};
-    spec.mapBits = 24;
-    spec.mapFirst = 4;
-    spec.mapLength = 2;
-    spec.map = {1, 2, 3, 4, 5, 6};
+    TgaSpec layout{1, 8, 0x20};
+    layout.mapBits = 24;
+    layout.mapFirst = 4;
+    layout.mapLength = 2;
+    layout.map = {1, 2, 3, 4, 5, 6};
     for (BYTE bad : {BYTE(3), BYTE(6), BYTE(255)}) {
         std::vector<std::vector<BYTE>> indices(kW * kH, std::vector<BYTE>{4});
         indices[7] = {bad};
         for (BYTE type : {BYTE(1), BYTE(9)}) {
-            spec.imageType = type;
-            const std::vector<BYTE> file = MakeTga(spec, kW, kH, indices);
+            layout.imageType = type;
+            const std::vector<BYTE> file = MakeTga(layout, kW, kH, indices);
             DecodedPicture picture;
             std::string error;
             EXPECT_FALSE(DecodePicture(file.data(), file.size(), picture, &error)) << int(bad);
@@ -285,42 +285,42 @@ struct BmpSpec {
 };
 
 // rows: the stored bytes of each row, top row first, unpadded.
-std::vector<BYTE> MakeBmp(const BmpSpec& spec, UINT w, UINT h, const std::vector<std::vector<BYTE>>& rows)
+std::vector<BYTE> MakeBmp(const BmpSpec& layout, UINT w, UINT h, const std::vector<std::vector<BYTE>>& rows)
 {
-    std::vector<BYTE> file(14 + spec.headerBytes, 0);
+    std::vector<BYTE> file(14 + layout.headerBytes, 0);
     file[0] = 'B';
     file[1] = 'M';
-    Put32(file, 14, spec.headerBytes);
-    if (spec.headerBytes == 12) {
+    Put32(file, 14, layout.headerBytes);
+    if (layout.headerBytes == 12) {
         Put16(file, 18, w);
         Put16(file, 20, h);
         Put16(file, 22, 1);
-        Put16(file, 24, spec.bits);
+        Put16(file, 24, layout.bits);
     } else {
         Put32(file, 18, w);
-        Put32(file, 22, spec.topDown ? static_cast<DWORD>(-static_cast<LONG>(h)) : h);
+        Put32(file, 22, layout.topDown ? static_cast<DWORD>(-static_cast<LONG>(h)) : h);
         Put16(file, 26, 1);
-        Put16(file, 28, spec.bits);
-        Put32(file, 30, spec.compression);
-        Put32(file, 46, spec.coloursUsed);
-        if (spec.compression == 3) {
-            const int count = spec.headerBytes >= 56 ? 4 : 3;
-            if (spec.headerBytes == 40)
+        Put16(file, 28, layout.bits);
+        Put32(file, 30, layout.compression);
+        Put32(file, 46, layout.coloursUsed);
+        if (layout.compression == 3) {
+            const int count = layout.headerBytes >= 56 ? 4 : 3;
+            if (layout.headerBytes == 40)
                 file.resize(file.size() + count * 4);
             for (int i = 0; i < count; ++i)
-                Put32(file, 54 + i * 4, spec.masks[i]);
+                Put32(file, 54 + i * 4, layout.masks[i]);
         }
     }
-    for (DWORD c : spec.palette) {
+    for (DWORD c : layout.palette) {
         file.push_back(BYTE(c));
         file.push_back(BYTE(c >> 8));
         file.push_back(BYTE(c >> 16));
-        if (spec.headerBytes != 12)
+        if (layout.headerBytes != 12)
             file.push_back(0);
     }
     Put32(file, 10, static_cast<DWORD>(file.size()));
     for (UINT i = 0; i < h; ++i) {
-        std::vector<BYTE> row = rows[spec.topDown ? i : h - 1 - i];
+        std::vector<BYTE> row = rows[layout.topDown ? i : h - 1 - i];
         row.resize((row.size() + 3) / 4 * 4, 0);
         Append(file, row);
     }
@@ -335,7 +335,7 @@ TEST(PictureFixtures, BmpLayouts)
     const std::vector<DWORD> colours = TestColours(true);
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpSpec layout;
         std::function<std::vector<BYTE>(UINT)> storeRow;  // row y
         std::function<DWORD(UINT, UINT)> expect;           // x, y
         bool alpha = false;
@@ -442,7 +442,7 @@ TEST(PictureFixtures, BmpLayouts)
             for (UINT x = 0; x < kW; ++x)
                 expected.push_back(c.expect(x, y));
         }
-        const std::vector<BYTE> file = MakeBmp(c.spec, kW, kH, rows);
+        const std::vector<BYTE> file = MakeBmp(c.layout, kW, kH, rows);
         DecodedPicture picture;
         std::string error;
         ASSERT_TRUE(DecodePicture(file.data(), file.size(), picture, &error)) << error;
@@ -506,23 +506,23 @@ struct DdsSpec {
     DWORD caps2 = 0;
 };
 
-std::vector<BYTE> MakeDds(const DdsSpec& spec, const std::vector<BYTE>& data)
+std::vector<BYTE> MakeDds(const DdsSpec& layout, const std::vector<BYTE>& data)
 {
     std::vector<BYTE> file(128, 0);
     std::memcpy(file.data(), "DDS ", 4);
     Put32(file, 4, 124);
-    Put32(file, 8, 0x1007 | (spec.mipCount ? 0x20000 : 0));
-    Put32(file, 12, spec.height);
-    Put32(file, 16, spec.width);
-    Put32(file, 28, spec.mipCount);
+    Put32(file, 8, 0x1007 | (layout.mipCount ? 0x20000 : 0));
+    Put32(file, 12, layout.height);
+    Put32(file, 16, layout.width);
+    Put32(file, 28, layout.mipCount);
     Put32(file, 76, 32);
-    Put32(file, 80, spec.pixelFlags);
-    Put32(file, 84, spec.fourCC);
-    Put32(file, 88, spec.bits);
+    Put32(file, 80, layout.pixelFlags);
+    Put32(file, 84, layout.fourCC);
+    Put32(file, 88, layout.bits);
     for (int i = 0; i < 4; ++i)
-        Put32(file, 92 + 4 * i, spec.masks[i]);
-    Put32(file, 108, 0x1000 | (spec.mipCount ? 0x400008 : 0));
-    Put32(file, 112, spec.caps2);
+        Put32(file, 92 + 4 * i, layout.masks[i]);
+    Put32(file, 108, 0x1000 | (layout.mipCount ? 0x400008 : 0));
+    Put32(file, 112, layout.caps2);
     Append(file, data);
     return file;
 }
@@ -551,13 +551,13 @@ TEST(PictureFixtures, DdsCompressedKeepsBlocksAndMips)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width * 100 + c.mips);
-        DdsSpec spec{c.width, c.height, c.mips, 0x4, c.fourCC, 0};
-        std::fill(std::begin(spec.masks), std::end(spec.masks), 0);
+        DdsSpec layout{c.width, c.height, c.mips, 0x4, c.fourCC, 0};
+        std::fill(std::begin(layout.masks), std::end(layout.masks), 0);
         std::size_t total = 0;
         for (UINT b : c.levelBytes)
             total += b;
         const std::vector<BYTE> data = Counting(total);
-        std::vector<BYTE> file = MakeDds(spec, data);
+        std::vector<BYTE> file = MakeDds(layout, data);
         file.resize(file.size() + 100, 0xEE);  // trailing bytes
         DecodedPicture picture;
         std::string error;
@@ -612,10 +612,10 @@ TEST(PictureFixtures, DdsUncompressedLayouts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const UINT w = 3, h = 2, levels = 2;
-        DdsSpec spec{w, h, levels, c.pixelFlags, 0, c.bits, {c.r, c.g, c.b, c.a}};
+        DdsSpec layout{w, h, levels, c.pixelFlags, 0, c.bits, {c.r, c.g, c.b, c.a}};
         const std::size_t texelBytes = c.bits / 8;
         const std::vector<BYTE> data = Counting((w * h + 1) * texelBytes, 3);
-        const std::vector<BYTE> file = MakeDds(spec, data);
+        const std::vector<BYTE> file = MakeDds(layout, data);
         DecodedPicture picture;
         std::string error;
         ASSERT_TRUE(DecodePicture(file.data(), file.size(), picture, &error)) << error;
@@ -644,8 +644,8 @@ TEST(PictureFixtures, DdsUncompressedLayouts)
 
 TEST(PictureFixtures, DdsHostile)
 {
-    DdsSpec spec{8, 8, 4, 0x4, D3DFMT_DXT1, 0};
-    std::fill(std::begin(spec.masks), std::end(spec.masks), 0);
+    DdsSpec layout{8, 8, 4, 0x4, D3DFMT_DXT1, 0};
+    std::fill(std::begin(layout.masks), std::end(layout.masks), 0);
     const std::vector<BYTE> data = Counting(32 + 8 + 8 + 8);
     struct Case {
         const char* what;
@@ -665,7 +665,7 @@ TEST(PictureFixtures, DdsHostile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DdsSpec s = spec;
+        DdsSpec s = layout;
         std::vector<BYTE> d = data;
         c.damage(s, d);
         const std::vector<BYTE> file = MakeDds(s, d);
@@ -676,7 +676,7 @@ TEST(PictureFixtures, DdsHostile)
     }
     // A broken header size or pixel-format size.
     for (std::size_t pos : {4u, 76u}) {
-        std::vector<BYTE> file = MakeDds(spec, data);
+        std::vector<BYTE> file = MakeDds(layout, data);
         Put32(file, pos, 100);
         DecodedPicture picture;
         EXPECT_FALSE(DecodePicture(file.data(), file.size(), picture));
@@ -710,7 +710,7 @@ void PngWrite(png_structp png, png_bytep data, png_size_t length)
 void PngFlush(png_structp) {}
 
 // rows: the packed stored rows.
-std::vector<BYTE> MakePng(const PngSpec& spec, std::vector<std::vector<BYTE>> rows)
+std::vector<BYTE> MakePng(const PngSpec& layout, std::vector<std::vector<BYTE>> rows)
 {
     std::vector<BYTE> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -720,16 +720,16 @@ std::vector<BYTE> MakePng(const PngSpec& spec, std::vector<std::vector<BYTE>> ro
         return {};
     }
     png_set_write_fn(png, &out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
+    if (!layout.palette.empty())
+        png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+    if (!layout.paletteAlpha.empty())
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()), nullptr);
     png_color_16 key{};
     key.gray = 0x40;
-    if (spec.greyKey)
+    if (layout.greyKey)
         png_set_tRNS(png, info, nullptr, 0, &key);
     png_write_info(png, info);
     std::vector<png_bytep> pointers;
@@ -759,7 +759,7 @@ TEST(PictureFixtures, PngColourTypes)
     auto value = [](UINT x, UINT y, int k) { return static_cast<BYTE>(x * 31 + y * 47 + k * 71); };
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngSpec layout;
         std::function<std::vector<BYTE>(UINT)> row;
         std::function<DWORD(UINT, UINT)> expect;
         bool alpha;
@@ -821,7 +821,7 @@ TEST(PictureFixtures, PngColourTypes)
             for (UINT x = 0; x < w; ++x)
                 expected.push_back(c.expect(x, y));
         }
-        const std::vector<BYTE> file = MakePng(c.spec, rows);
+        const std::vector<BYTE> file = MakePng(c.layout, rows);
         ASSERT_FALSE(file.empty());
         DecodedPicture picture;
         std::string error;
