@@ -1,6 +1,6 @@
 #include "models/Camera.h"
 
-#include "RecordingDeviceFixture.h"
+#include "support/RecordingDeviceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/Random.h"
 #include "media/TextureManager.h"
 #include "models/Camera.h"
-#include "RecordingDeviceFixture.h"
+#include "support/RecordingDeviceFixture.h"
 #include "support/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
