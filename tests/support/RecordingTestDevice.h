@@ -77,17 +77,17 @@ public:
         return out;
     }
 
-    // Current states (0xDEADBEEF when the device refuses).
+    // Current states (0xDEADBEEF, and a failure, when the device refuses).
     DWORD RenderState(D3DRENDERSTATETYPE s) const
     {
         DWORD v = 0xDEADBEEF;
-        device->GetRenderState(s, &v);
+        EXPECT_EQ(device->GetRenderState(s, &v), D3D_OK) << "render state " << s;
         return v;
     }
     DWORD StageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t) const
     {
         DWORD v = 0xDEADBEEF;
-        device->GetTextureStageState(stage, t, &v);
+        EXPECT_EQ(device->GetTextureStageState(stage, t, &v), D3D_OK) << "stage " << stage << " state " << t;
         return v;
     }
 
