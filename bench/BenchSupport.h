@@ -1,4 +1,4 @@
-// Shared by the benchmarks: a recording device, whole files read into memory,
+// Shared by the benchmarks: windowed devices, whole files read into memory,
 // random interleaving of the runs, and a console reporter that keeps each
 // run's times for the ratio printed at the end.
 #pragma once
@@ -17,6 +17,18 @@
 
 namespace bench {
 
+// Windowed, X8R8G8B8 back buffer, with or without a D24S8 depth buffer.
+inline D3DPRESENT_PARAMETERS WindowedParameters(bool depth)
+{
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.EnableAutoDepthStencil = depth ? TRUE : FALSE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    return pp;
+}
+
 // A windowed device on the default recording script; device is null when it
 // could not be made.
 class RecordingBenchDevice {
@@ -24,10 +36,7 @@ public:
     RecordingBenchDevice()
     {
         d3d = Direct3DCreate8Recording(std::make_shared<RecordingScript>(RecordingScript::Default()));
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        D3DPRESENT_PARAMETERS pp = WindowedParameters(false);
         if (d3d && FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                             &device)))
             device = nullptr;

@@ -1,11 +1,12 @@
 // A recording Direct3D device with a call log for headless tests. Open makes
-// a windowed device (X8R8G8B8, D24S8 depth) with the log cleared; Close (and
-// the destructor) releases it and fails the test when references are left.
+// a device with WindowedParameters() and clears the log; Close (and the
+// destructor) releases it and fails the test when references are left.
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/recording/RecordingDevice.h"
 #include "platform/d3d8/recording/RecordingDirect3D.h"
+#include "support/WindowedParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,6 @@ public:
     RecordingTestDevice(const RecordingTestDevice&) = delete;
     RecordingTestDevice& operator=(const RecordingTestDevice&) = delete;
     ~RecordingTestDevice() { Close(); }
-
-    static D3DPRESENT_PARAMETERS WindowedParameters()
-    {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        return pp;
-    }
 
     // Opens on `withScript` (the default script when null), giving the script
     // a call log when it has none; check with ASSERT_NO_FATAL_FAILURE.

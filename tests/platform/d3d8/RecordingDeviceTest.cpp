@@ -8,7 +8,7 @@ namespace {
 
 D3DPRESENT_PARAMETERS Windowed(bool depth = true)
 {
-    D3DPRESENT_PARAMETERS pp = RecordingTestDevice::WindowedParameters();
+    D3DPRESENT_PARAMETERS pp = WindowedParameters();
     pp.EnableAutoDepthStencil = depth ? TRUE : FALSE;
     return pp;
 }
