@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/KeepGlLoaded.h"
+#include "support/TestFiles.h"
 #include "framework/AppTimer.h"
 #include "framework/D3DApplication.h"
 #include "platform/d3d8/common/Caps.h"
@@ -112,10 +113,8 @@ protected:
     void SetUp() override
     {
         KeepGlLoaded();
-        const char* base = std::getenv("TORVIK_TEST_TMP");
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
-                 (std::string("framework-") + info->test_suite_name() + "-" + info->name());
+        m_root = test_files::TempRoot() / (std::string("framework-") + info->test_suite_name() + "-" + info->name());
         std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root);
         const char* old = std::getenv("XDG_DATA_HOME");

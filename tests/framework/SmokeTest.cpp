@@ -60,9 +60,7 @@ public:
 TEST(SmokeTest, CreateAndRunOnTheOpenGLDevice)
 {
     ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
-    const char* base = std::getenv("TORVIK_TEST_TMP");
-    const std::filesystem::path root =
-        std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "framework-smoke";
+    const std::filesystem::path root = test_files::TempRoot() / "framework-smoke";
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
     const char* oldXdg = std::getenv("XDG_DATA_HOME");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "media/Zip.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,7 @@ namespace fs = std::filesystem;
 
 inline fs::path ScratchRoot()
 {
-    const char* env = std::getenv("TORVIK_TEST_TMP");
-    fs::path root = env && *env ? fs::path(env) : fs::temp_directory_path();
-    root /= "torvik-zip";
+    const fs::path root = test_files::TempRoot() / "torvik-zip";
     fs::create_directories(root);
     return root;
 }

@@ -1,4 +1,5 @@
 #include "platform/win32/shell.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,7 @@ namespace {
 
 fs::path TempRoot(const char* name)
 {
-    const char* base = std::getenv("TORVIK_TEST_TMP");
-    fs::path root = fs::path(base ? base : fs::temp_directory_path().string()) / name;
+    fs::path root = test_files::TempRoot() / name;
     fs::remove_all(root);
     return root;
 }
