@@ -201,15 +201,20 @@ public:
         const std::uint32_t offset = static_cast<std::uint32_t>(m_out.size());
         const std::uint16_t method = e.deflate ? 8 : 0;
 
+        // The fields both headers have, from "version needed" to the name's length.
+        const auto putShared = [&](std::string& header) {
+            Put16(header, 20);
+            Put16(header, flags);
+            Put16(header, method);
+            Put32(header, e.dosDateTime);
+            Put32(header, crc);
+            Put32(header, static_cast<std::uint32_t>(payload.size()));
+            Put32(header, size);
+            Put16(header, static_cast<std::uint16_t>(e.name.size()));
+        };
+
         Put32(m_out, 0x04034b50);
-        Put16(m_out, 20);
-        Put16(m_out, flags);
-        Put16(m_out, method);
-        Put32(m_out, e.dosDateTime);
-        Put32(m_out, crc);
-        Put32(m_out, static_cast<std::uint32_t>(payload.size()));
-        Put32(m_out, size);
-        Put16(m_out, static_cast<std::uint16_t>(e.name.size()));
+        putShared(m_out);
         Put16(m_out, static_cast<std::uint16_t>(e.localExtra.size()));
         m_out += e.name;
         m_out += e.localExtra;
@@ -217,14 +222,7 @@ public:
 
         Put32(m_central, 0x02014b50);
         Put16(m_central, e.versionMadeBy);
-        Put16(m_central, 20);
-        Put16(m_central, flags);
-        Put16(m_central, method);
-        Put32(m_central, e.dosDateTime);
-        Put32(m_central, crc);
-        Put32(m_central, static_cast<std::uint32_t>(payload.size()));
-        Put32(m_central, size);
-        Put16(m_central, static_cast<std::uint16_t>(e.name.size()));
+        putShared(m_central);
         Put16(m_central, 0);
         Put16(m_central, 0);
         Put16(m_central, 0);
