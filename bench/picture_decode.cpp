@@ -1,10 +1,8 @@
 // Decoding real PNG and JPEG files through DecodePicture (no mip levels)
 // against libpng / libjpeg decoding the same bytes directly into RGBA.
 // Prints the time ratio (goal: within 10%).
-#include "platform/d3dx8/image/PictureDecoder.h"
-
 #include "BenchSupport.h"
-#include "PictureAnchor.h"
+#include "PictureBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,17 +15,7 @@ std::vector<std::vector<BYTE>> g_files;
 
 void BM_LibrariesToRgba(benchmark::State& state) { bench::LibrariesToRgba(state, g_files); }
 
-void BM_DecodePicture(benchmark::State& state)
-{
-    for (auto _ : state) {
-        for (const std::vector<BYTE>& file : g_files) {
-            DecodedPicture picture;
-            if (!DecodePicture(file.data(), file.size(), picture))
-                state.SkipWithError("DecodePicture failed");
-            benchmark::DoNotOptimize(picture.levels.data());
-        }
-    }
-}
+void BM_DecodePicture(benchmark::State& state) { bench::DecodePictures(state, g_files); }
 
 // Many short repetitions, interleaved at random, so that load from elsewhere on
 // the machine falls on both sides; the ratio compares the best of each.

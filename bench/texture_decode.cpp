@@ -4,10 +4,9 @@
 // into RGBA. Prints the time ratio (goal: within 10%), and that of the
 // decoder alone, so that the cost of making the texture shows apart.
 #include "platform/d3dx8/d3dx8tex.h"
-#include "platform/d3dx8/image/PictureDecoder.h"
 
 #include "BenchSupport.h"
-#include "PictureAnchor.h"
+#include "PictureBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,17 +37,7 @@ void BM_CreateTextureFromFileInMemory(benchmark::State& state)
     }
 }
 
-void BM_DecodePicture(benchmark::State& state)
-{
-    for (auto _ : state) {
-        for (const std::vector<BYTE>& file : g_files) {
-            DecodedPicture picture;
-            if (!DecodePicture(file.data(), file.size(), picture))
-                state.SkipWithError("decode failed");
-            benchmark::DoNotOptimize(picture.levels.data());
-        }
-    }
-}
+void BM_DecodePicture(benchmark::State& state) { bench::DecodePictures(state, g_files); }
 BENCHMARK(BM_DecodePicture)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(12);
 
 // Short repetitions, interleaved at random, so that load from elsewhere on

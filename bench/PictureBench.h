@@ -1,9 +1,9 @@
 // Shared by the picture benchmarks: real PNG and JPEG files of Debian's
-// assimp-testmodels, and the anchor they are measured against: libpng and
-// libjpeg decoding the same bytes directly into RGBA.
+// assimp-testmodels, DecodePicture over them, and the anchor it is measured
+// against: libpng and libjpeg decoding the same bytes directly into RGBA.
 #pragma once
 
-#include "platform/win32/base.h"
+#include "platform/d3dx8/image/PictureDecoder.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -114,6 +114,19 @@ inline void LibrariesToRgba(benchmark::State& state, const std::vector<std::vect
             if (!ok)
                 state.SkipWithError("library decode failed");
             benchmark::DoNotOptimize(rgba.data());
+        }
+    }
+}
+
+// Every file through DecodePicture (no mip levels).
+inline void DecodePictures(benchmark::State& state, const std::vector<std::vector<BYTE>>& files)
+{
+    for (auto _ : state) {
+        for (const std::vector<BYTE>& file : files) {
+            DecodedPicture picture;
+            if (!DecodePicture(file.data(), file.size(), picture))
+                state.SkipWithError("DecodePicture failed");
+            benchmark::DoNotOptimize(picture.levels.data());
         }
     }
 }
