@@ -7,6 +7,8 @@
 #include "platform/d3d8/gl/GlDirect3D.h"
 #include "platform/win32/hwnd.h"
 
+#include "BenchSupport.h"
+
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -15,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -57,12 +58,7 @@ struct Scene {
             return;
         hwnd = MakeHwnd(window);
         d3d = Direct3DCreate8OpenGL();
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        D3DPRESENT_PARAMETERS pp = bench::WindowedParameters(true);
         if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)))
             return;
         gl = dynamic_cast<GlDevice*>(device);
@@ -230,20 +226,6 @@ void BM_DirectGlFrame(benchmark::State& state)
 }
 BENCHMARK(BM_DirectGlFrame)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            realTime[run.benchmark_name()] = run.GetAdjustedRealTime();
-            cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> realTime;
-    std::map<std::string, double> cpuTime;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -257,20 +239,12 @@ int main(int argc, char** argv)
         direct.Record(scene);
         g_direct = &direct;
     }
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // The median of repetitions when there are any, else the single run.
-    const auto find = [](const std::map<std::string, double>& m, const std::string& name) {
-        const auto median = m.find(name + "_median");
-        if (median != m.end())
-            return median->second;
-        const auto single = m.find(name);
-        return single != m.end() ? single->second : 0.0;
-    };
-    const double deviceReal = find(reporter.realTime, "BM_DeviceFrame");
-    const double directReal = find(reporter.realTime, "BM_DirectGlFrame");
-    const double deviceCpu = find(reporter.cpuTime, "BM_DeviceFrame");
-    const double directCpu = find(reporter.cpuTime, "BM_DirectGlFrame");
+    const double deviceReal = reporter.MedianTime("BM_DeviceFrame", false);
+    const double directReal = reporter.MedianTime("BM_DirectGlFrame", false);
+    const double deviceCpu = reporter.MedianTime("BM_DeviceFrame", true);
+    const double directCpu = reporter.MedianTime("BM_DirectGlFrame", true);
     if (directReal > 0 && directCpu > 0)
         std::printf("ratio device / direct GL: %.2f (wall time), %.2f (CPU time of this thread)\n",
                     deviceReal / directReal, deviceCpu / directCpu);

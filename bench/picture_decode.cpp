@@ -1,190 +1,41 @@
 // Decoding real PNG and JPEG files through DecodePicture (no mip levels)
 // against libpng / libjpeg decoding the same bytes directly into RGBA.
 // Prints the time ratio (goal: within 10%).
-#include "platform/d3dx8/image/PictureDecoder.h"
+#include "BenchSupport.h"
+#include "PictureBench.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cstdio>
-#include <jpeglib.h>
-
-#include <csetjmp>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
 
-const char* const kFiles[] = {
-    "/usr/share/assimp/models/glTF2/BoxTextured-glTF/CesiumLogoFlat.png",       // palette 211 x 211
-    "/usr/share/assimp/models/glTF2/ClearCoat-glTF/PartialCoating_Alpha.png",   // RGBA 256 x 256
-    "/usr/share/assimp/models/LWO/LWO2/boxuv.png",                              // RGB 512 x 512
-    "/usr/share/assimp/models/IRRMesh/1.png",                                   // RGBA 512 x 512
-    "/usr/share/assimp/models/ReferenceImages/UVTransform/UVTransform_Normal.png",  // RGBA 640 x 480
-    "/usr/share/assimp/models/3DS/IMAGE1.jpg",                                  // 400 x 300
-    "/usr/share/assimp/models/IRRMesh/brownground_1-1.jpg",                     // 400 x 400
-    "/usr/share/assimp/models/IQM/Head.jpg",                                    // 512 x 512
-    "/usr/share/assimp/models/OBJ/engineflare1.jpg",                            // progressive 128 x 128
-    "/usr/share/assimp/models/Collada/Collada_Sample.jpg",                      // 1024 x 1024
-};
+std::vector<std::vector<BYTE>> g_files;
 
-std::vector<std::vector<BYTE>>& Files()
-{
-    static std::vector<std::vector<BYTE>> files;
-    return files;
-}
+void BM_LibrariesToRgba(benchmark::State& state) { bench::LibrariesToRgba(state, g_files); }
 
-// ---- the anchor: the libraries' own calls, straight into RGBA ----
-
-void PngRead(png_structp png, png_bytep out, png_size_t length)
-{
-    auto* src = static_cast<std::pair<const BYTE*, std::size_t>*>(png_get_io_ptr(png));
-    if (length > src->second)
-        png_error(png, "short");
-    std::memcpy(out, src->first, length);
-    src->first += length;
-    src->second -= length;
-}
-
-bool LibpngToRgba(const std::vector<BYTE>& file, std::vector<BYTE>& rgba)
-{
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
-    png_infop info = png_create_info_struct(png);
-    std::pair<const BYTE*, std::size_t> source(file.data(), file.size());
-    std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_set_read_fn(png, &source, PngRead);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    rgba.resize(std::size_t{w} * h * 4);
-    rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y)
-        rows[y] = rgba.data() + std::size_t{y} * w * 4;
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-}
-
-struct JpegErrors {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-bool LibjpegToRgba(const std::vector<BYTE>& file, std::vector<BYTE>& rgba)
-{
-    jpeg_decompress_struct cinfo{};
-    JpegErrors errors{};
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->jump, 1); };
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), file.size());
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&cinfo);
-    rgba.resize(std::size_t{cinfo.output_width} * cinfo.output_height * 4);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = rgba.data() + std::size_t{cinfo.output_scanline} * cinfo.output_width * 4;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return true;
-}
-
-void BM_LibrariesToRgba(benchmark::State& state)
-{
-    for (auto _ : state) {
-        for (const std::vector<BYTE>& file : Files()) {
-            std::vector<BYTE> rgba;
-            const bool ok = file[0] == 0x89 ? LibpngToRgba(file, rgba) : LibjpegToRgba(file, rgba);
-            if (!ok)
-                state.SkipWithError("library decode failed");
-            benchmark::DoNotOptimize(rgba.data());
-        }
-    }
-}
-
-void BM_DecodePicture(benchmark::State& state)
-{
-    for (auto _ : state) {
-        for (const std::vector<BYTE>& file : Files()) {
-            DecodedPicture picture;
-            if (!DecodePicture(file.data(), file.size(), picture))
-                state.SkipWithError("DecodePicture failed");
-            benchmark::DoNotOptimize(picture.levels.data());
-        }
-    }
-}
+void BM_DecodePicture(benchmark::State& state) { bench::DecodePictures(state, g_files); }
 
 // Many short repetitions, interleaved at random, so that load from elsewhere on
 // the machine falls on both sides; the ratio compares the best of each.
 BENCHMARK(BM_LibrariesToRgba)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(12)->ReportAggregatesOnly(false);
 BENCHMARK(BM_DecodePicture)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(12)->ReportAggregatesOnly(false);
 
-// Keeps the lowest time of each benchmark's repetitions.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
-            const double t = run.GetAdjustedRealTime();
-            auto it = best.find(name);
-            if (it == best.end() || t < it->second)
-                best[name] = t;
-        }
-    }
-    std::map<std::string, double> best;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (const char* path : kFiles) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.empty()) {
-            std::cerr << "missing picture " << path << "\n";
-            return 1;
-        }
-        Files().push_back(std::move(bytes));
-    }
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    if (!bench::ReadWholeFiles(bench::kPictureFiles, g_files))
+        return 1;
+    bench::InitializeInterleaved(argc, argv);
+    bench::TimesReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto anchor = reporter.best.find("BM_LibrariesToRgba");
-    const auto measured = reporter.best.find("BM_DecodePicture");
-    if (anchor != reporter.best.end() && measured != reporter.best.end())
+    const double anchor = reporter.BestRealTime("BM_LibrariesToRgba");
+    const double measured = reporter.BestRealTime("BM_DecodePicture");
+    if (anchor > 0 && measured > 0)
         std::printf("picture_decode: DecodePicture / libpng+libjpeg to RGBA = %.3f (goal <= 1.10)\n",
-                    measured->second / anchor->second);
+                    measured / anchor);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,7 +5,8 @@
 // (position and normal) through one matrix and writes them out at the same
 // stride. Prints the ratio skinning / plain loop.
 #include "models/SkinnedXModel.h"
-#include "platform/d3d8/recording/RecordingDirect3D.h"
+
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +23,7 @@ namespace {
 const char* const kModel = "/usr/share/assimp/models/X/BCN_Epileptic.X";
 
 struct Scene {
-    IDirect3D8* d3d = nullptr;
-    IDirect3DDevice8* device = nullptr;
+    bench::RecordingBenchDevice recording;
     std::unique_ptr<CSkinnedXModel> model;
     std::vector<SkinMeshContainer*> containers;
     DWORD vertices = 0;
@@ -33,14 +32,9 @@ struct Scene {
 
     Scene()
     {
-        d3d = Direct3DCreate8Recording(std::make_shared<RecordingScript>(RecordingScript::Default()));
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)))
+        if (!recording.device)
             return;
-        g_pd3dDevice = device;
+        g_pd3dDevice = recording.device;
         model = std::make_unique<CSkinnedXModel>();
         if (FAILED(model->LoadXFile(kModel)))
             return;
@@ -58,10 +52,6 @@ struct Scene {
     {
         model.reset();
         g_pd3dDevice = nullptr;
-        if (device)
-            device->Release();
-        if (d3d)
-            d3d->Release();
     }
     void Collect(SkinFrame* frame)
     {
@@ -155,17 +145,6 @@ void BM_TransformLoop(benchmark::State& state)
 }
 BENCHMARK(BM_TransformLoop)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> cpuTime;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -177,17 +156,10 @@ int main(int argc, char** argv)
         std::printf("%u skinned vertices in %zu meshes, %u bytes each\n", scene.vertices, scene.containers.size(),
                     scene.stride);
     }
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto find = [&](const std::string& name) {
-        const auto median = reporter.cpuTime.find(name + "_median");
-        if (median != reporter.cpuTime.end())
-            return median->second;
-        const auto single = reporter.cpuTime.find(name);
-        return single != reporter.cpuTime.end() ? single->second : 0.0;
-    };
-    const double skin = find("BM_PoseAndSkin");
-    const double plain = find("BM_TransformLoop");
+    const double skin = reporter.MedianTime("BM_PoseAndSkin", true);
+    const double plain = reporter.MedianTime("BM_TransformLoop", true);
     if (plain > 0)
         std::printf("ratio pose and skin / plain transform loop: %.2f\n", skin / plain);
     g_scene = nullptr;

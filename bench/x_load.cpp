@@ -2,8 +2,9 @@
 // binary) into meshes with D3DXLoadMeshFromX on the recording device (with
 // adjacency and materials, as the model loader asks), against libassimp
 // importing the same files with no post-processing (aiProcess flags 0).
-#include "platform/d3d8/recording/RecordingDirect3D.h"
 #include "platform/d3dx8/d3dx8mesh.h"
+
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +14,6 @@
 #endif
 
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,36 +68,15 @@ void BM_AssimpReadFile(benchmark::State& state, const std::string& file)
 }
 #endif
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    auto script = std::make_shared<RecordingScript>(RecordingScript::Default());
-    IDirect3D8* d3d = Direct3DCreate8Recording(script);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                         &g_device))) {
-        std::fprintf(stderr, "no recording device\n");
+    bench::RecordingBenchDevice recording;
+    if (!recording.device)
         return 1;
-    }
+    g_device = recording.device;
     for (const std::string& file : kFiles) {
         benchmark::RegisterBenchmark(("D3DXLoadMeshFromX/" + file).c_str(), BM_D3DXLoadMeshFromX, file)
             ->Unit(benchmark::kMillisecond)
@@ -111,21 +89,14 @@ int main(int argc, char** argv)
             ->MinTime(1.0);
 #endif
     }
-    RatioReporter reporter;
+    bench::TimesReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    g_device->Release();
-    d3d->Release();
+    g_device = nullptr;
 
 #ifdef TORVIK_WITH_ASSIMP
     for (const std::string& file : kFiles) {
-        double ours = 0;
-        double theirs = 0;
-        for (const auto& [name, time] : reporter.times) {
-            if (name.rfind("D3DXLoadMeshFromX/" + file, 0) == 0)
-                ours = time;
-            else if (name.rfind("AssimpReadFile/" + file, 0) == 0)
-                theirs = time;
-        }
+        const double ours = reporter.BestRealTime("D3DXLoadMeshFromX/" + file);
+        const double theirs = reporter.BestRealTime("AssimpReadFile/" + file);
         if (ours > 0 && theirs > 0)
             std::printf("%s: D3DXLoadMeshFromX / assimp: %.3f (goal: below 1.0)\n", file.c_str(), ours / theirs);
     }

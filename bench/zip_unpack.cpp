@@ -5,12 +5,13 @@
 #include "core/Settings.h"
 #include "media/Zip.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -131,20 +132,6 @@ void BM_InfoZipUnzipToDevNull(benchmark::State& state)
 BENCHMARK(BM_ZipLayerToMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_InfoZipUnzipToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// Keeps each benchmark's real time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,18 +141,12 @@ int main(int argc, char** argv)
         fs::remove_all(g_dir);
         return 1;
     }
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     fs::remove_all(g_dir);
 
-    double layer = 0;
-    double anchor = 0;
-    for (const auto& [name, time] : reporter.times) {
-        if (name.rfind("BM_ZipLayerToMemory", 0) == 0)
-            layer = time;
-        else if (name.rfind("BM_InfoZipUnzipToDevNull", 0) == 0)
-            anchor = time;
-    }
+    const double layer = reporter.BestRealTime("BM_ZipLayerToMemory");
+    const double anchor = reporter.BestRealTime("BM_InfoZipUnzipToDevNull");
     if (layer > 0 && anchor > 0)
         std::printf("zip layer / Info-ZIP unzip: %.3f (goal: at most 1.0)\n", layer / anchor);
     return 0;

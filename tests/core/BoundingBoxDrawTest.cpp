@@ -1,40 +1,21 @@
 // The shared unit box and the wireframe box draw, on the recording device.
 #include "core/BoundingBox.h"
-#include "platform/d3d8/recording/RecordingDirect3D.h"
 #include "platform/d3dx8/d3dx8mesh.h"
+#include "support/RecordingDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
-class BoxDrawTest : public ::testing::Test {
+class BoxDrawTest : public RecordingDeviceFixture {
 protected:
-    void SetUp() override
-    {
-        script = std::make_shared<RecordingScript>(RecordingScript::Default());
-        script->log = std::make_shared<d3d::CallLog>();
-        d3d = Direct3DCreate8Recording(script);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                    &g_pd3dDevice),
-                  D3D_OK);
-    }
     void TearDown() override
     {
         ReleaseDebugBoxMesh();
-        EXPECT_EQ(g_pd3dDevice->Release(), 0u);
-        g_pd3dDevice = nullptr;
-        d3d->Release();
+        RecordingDeviceFixture::TearDown();
     }
-
-    std::shared_ptr<RecordingScript> script;
-    IDirect3D8* d3d = nullptr;
 };
 
 TEST_F(BoxDrawTest, WireframeThroughTheScaledUnitBox)

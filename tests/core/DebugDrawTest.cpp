@@ -1,52 +1,16 @@
 #include "core/Brush.h"
 #include "core/VectorMath.h"
+#include "support/RecordingDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/d3d8/recording/RecordingDevice.h"
-#include "platform/d3d8/recording/RecordingDirect3D.h"
-
 namespace {
 
-class DebugDrawTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        script = std::make_shared<RecordingScript>(RecordingScript::Default());
-        script->log = std::make_shared<d3d::CallLog>();
-        d3d = Direct3DCreate8Recording(script);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
-        g_pd3dDevice = device;
-        script->log->Clear();
-    }
-    void TearDown() override
-    {
-        g_pd3dDevice = nullptr;
-        if (device)
-            device->Release();
-        d3d->Release();
-    }
-    DWORD RenderState(D3DRENDERSTATETYPE s)
-    {
-        DWORD v = 0;
-        device->GetRenderState(s, &v);
-        return v;
-    }
-
-    std::shared_ptr<RecordingScript> script;
-    IDirect3D8* d3d = nullptr;
-    IDirect3DDevice8* device = nullptr;
-};
+class DebugDrawTest : public RecordingDeviceFixture {};
 
 struct LineVertex {
     float x, y, z;

@@ -1,8 +1,7 @@
 #include "framework/D3DFont.h"
 
 #include "platform/d3d8/common/Caps.h"
-#include "platform/d3d8/recording/RecordingDevice.h"
-#include "platform/d3d8/recording/RecordingDirect3D.h"
+#include "support/RecordingTestDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -15,46 +14,10 @@ namespace {
 
 using Quad2D = CD3DFont::Vertex2D[6];
 
-class D3DFontTest : public ::testing::Test {
+class D3DFontTest : public ::testing::Test, public RecordingTestDevice {
 protected:
-    void SetUp() override { Open(d3d::DefaultHalCaps(0)); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open(d3d::DefaultHalCaps(0))); }
     void TearDown() override { Close(); }
-
-    void Open(const D3DCAPS8& caps)
-    {
-        script = std::make_shared<RecordingScript>(RecordingScript::Default());
-        script->adapters[0].caps = caps;
-        script->log = std::make_shared<d3d::CallLog>();
-        d3d = Direct3DCreate8Recording(script);
-        D3DPRESENT_PARAMETERS pp = Windowed();
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
-        recording = dynamic_cast<RecordingDevice*>(device);
-        ASSERT_NE(recording, nullptr);
-        log().Clear();
-    }
-    void Close()
-    {
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (d3d) {
-            EXPECT_EQ(d3d->Release(), 0u);
-        }
-        device = nullptr;
-        d3d = nullptr;
-    }
-    static D3DPRESENT_PARAMETERS Windowed()
-    {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        return pp;
-    }
-    d3d::CallLog& log() { return *script->log; }
 
     // A font with its device objects, ready to draw.
     std::unique_ptr<CD3DFont> Ready(DWORD height = 16, DWORD flags = 0)
@@ -84,23 +47,6 @@ protected:
         const float* g = font.GlyphCoords(code);
         return (g[2] - g[0]) * static_cast<float>(font.TextureWidth());
     }
-    DWORD RS(D3DRENDERSTATETYPE s)
-    {
-        DWORD v = 0;
-        device->GetRenderState(s, &v);
-        return v;
-    }
-    DWORD TSS(DWORD stage, D3DTEXTURESTAGESTATETYPE t)
-    {
-        DWORD v = 0;
-        device->GetTextureStageState(stage, t, &v);
-        return v;
-    }
-
-    std::shared_ptr<RecordingScript> script;
-    IDirect3D8* d3d = nullptr;
-    IDirect3DDevice8* device = nullptr;
-    RecordingDevice* recording = nullptr;
 };
 
 TEST_F(D3DFontTest, TextureSizeFollowsTheFontHeightAndTheDeviceLimit)
@@ -240,7 +186,7 @@ TEST_F(D3DFontTest, DeviceObjectsFollowTheFrameworkOrder)
     EXPECT_EQ(font.RestoreDeviceObjects(), E_FAIL); // no device yet
     EXPECT_EQ(font.DrawText(0, 0, 0, "A"), E_FAIL);
     EXPECT_EQ(log().calls.size(), 0u);
-    const std::size_t baseline = recording->LiveResourceCount();
+    const std::size_t baseline = recording()->LiveResourceCount();
 
     for (int round = 0; round < 2; ++round) {
         // Create: the managed texture only.
@@ -256,17 +202,17 @@ TEST_F(D3DFontTest, DeviceObjectsFollowTheFrameworkOrder)
         EXPECT_EQ(std::vector<std::int64_t>(vb->args.begin(), vb->args.begin() + 4), vbArgs);
         EXPECT_EQ(log().Count("BeginStateBlock"), 2u);
         EXPECT_EQ(log().Count("EndStateBlock"), 2u);
-        EXPECT_EQ(recording->StateBlockCount(), 2u);
+        EXPECT_EQ(recording()->StateBlockCount(), 2u);
         // Recording sets nothing on the device.
-        EXPECT_EQ(RS(D3DRS_ALPHABLENDENABLE), FALSE);
+        EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), FALSE);
 
         // A reset needs the default-pool buffer gone first.
-        D3DPRESENT_PARAMETERS pp = Windowed();
+        D3DPRESENT_PARAMETERS pp = WindowedParameters();
         EXPECT_NE(device->Reset(&pp), D3D_OK);
         EXPECT_EQ(font.InvalidateDeviceObjects(), S_OK);
         EXPECT_EQ(log().Count("DeleteStateBlock"), 2u);
-        EXPECT_EQ(recording->StateBlockCount(), 0u);
-        pp = Windowed();
+        EXPECT_EQ(recording()->StateBlockCount(), 0u);
+        pp = WindowedParameters();
         EXPECT_EQ(device->Reset(&pp), D3D_OK);
         ASSERT_EQ(font.RestoreDeviceObjects(), S_OK);
         EXPECT_EQ(font.DrawText(0, 0, 0, "A"), S_OK);
@@ -276,9 +222,9 @@ TEST_F(D3DFontTest, DeviceObjectsFollowTheFrameworkOrder)
         EXPECT_EQ(font.DeleteDeviceObjects(), S_OK);
         EXPECT_EQ(font.Texture(), nullptr);
         // Only the device's stream binding still holds the buffer; a reset drops it.
-        pp = Windowed();
+        pp = WindowedParameters();
         EXPECT_EQ(device->Reset(&pp), D3D_OK);
-        EXPECT_EQ(recording->LiveResourceCount(), baseline);
+        EXPECT_EQ(recording()->LiveResourceCount(), baseline);
         EXPECT_EQ(font.DrawText(0, 0, 0, "A"), E_FAIL);
         log().Clear();
     }
@@ -286,18 +232,18 @@ TEST_F(D3DFontTest, DeviceObjectsFollowTheFrameworkOrder)
 
 TEST_F(D3DFontTest, RepeatedStepsDoNotLeakDeviceObjects)
 {
-    const std::size_t baseline = recording->LiveResourceCount();
+    const std::size_t baseline = recording()->LiveResourceCount();
     {
         CD3DFont font("arial", 16, 0);
         ASSERT_EQ(font.InitDeviceObjects(device), S_OK);
         ASSERT_EQ(font.InitDeviceObjects(device), S_OK);
         ASSERT_EQ(font.RestoreDeviceObjects(), S_OK);
         ASSERT_EQ(font.RestoreDeviceObjects(), S_OK);
-        EXPECT_EQ(recording->StateBlockCount(), 2u);
-        EXPECT_EQ(recording->LiveResourceCount(), baseline + 2);
+        EXPECT_EQ(recording()->StateBlockCount(), 2u);
+        EXPECT_EQ(recording()->LiveResourceCount(), baseline + 2);
     } // the destructor invalidates and deletes
-    EXPECT_EQ(recording->LiveResourceCount(), baseline);
-    EXPECT_EQ(recording->StateBlockCount(), 0u);
+    EXPECT_EQ(recording()->LiveResourceCount(), baseline);
+    EXPECT_EQ(recording()->StateBlockCount(), 0u);
 }
 
 TEST_F(D3DFontTest, TextureFailureIsTheDevicesAnswer)
@@ -376,7 +322,7 @@ TEST_F(D3DFontTest, DepthFlagTurnsTheDepthTestOn)
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     ASSERT_EQ(font->DrawText(0, 0, 0xFFFFFFFF, "z"), S_OK);
     EXPECT_EQ(Draws().at(0)->state->renderStates[D3DRS_ZENABLE], DWORD(TRUE));
-    EXPECT_EQ(RS(D3DRS_ZENABLE), DWORD(FALSE));
+    EXPECT_EQ(RenderState(D3DRS_ZENABLE), DWORD(FALSE));
 }
 
 TEST_F(D3DFontTest, SpacesControlBytesAndLineFeedsPlaceGlyphs)
@@ -468,14 +414,14 @@ TEST_F(D3DFontTest, CallersStatesComeBackAfterDrawing)
         EXPECT_EQ(s.stageStates[0][D3DTSS_MAGFILTER], filter);
         EXPECT_EQ(s.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_CCW));
 
-        EXPECT_EQ(RS(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
-        EXPECT_EQ(RS(D3DRS_ZENABLE), DWORD(D3DZB_TRUE));
-        EXPECT_EQ(RS(D3DRS_CULLMODE), DWORD(D3DCULL_CW));
-        EXPECT_EQ(RS(D3DRS_SRCBLEND), DWORD(D3DBLEND_ONE));
-        EXPECT_EQ(RS(D3DRS_FOGENABLE), DWORD(TRUE));
-        EXPECT_EQ(TSS(0, D3DTSS_MINFILTER), DWORD(D3DTEXF_ANISOTROPIC));
-        EXPECT_EQ(TSS(0, D3DTSS_MAGFILTER), DWORD(D3DTEXF_POINT));
-        EXPECT_EQ(TSS(1, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+        EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+        EXPECT_EQ(RenderState(D3DRS_ZENABLE), DWORD(D3DZB_TRUE));
+        EXPECT_EQ(RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_CW));
+        EXPECT_EQ(RenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_ONE));
+        EXPECT_EQ(RenderState(D3DRS_FOGENABLE), DWORD(TRUE));
+        EXPECT_EQ(StageState(0, D3DTSS_MINFILTER), DWORD(D3DTEXF_ANISOTROPIC));
+        EXPECT_EQ(StageState(0, D3DTSS_MAGFILTER), DWORD(D3DTEXF_POINT));
+        EXPECT_EQ(StageState(1, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
         IDirect3DBaseTexture8* bound = nullptr;
         device->GetTexture(0, &bound);
         EXPECT_EQ(bound, other);
@@ -541,7 +487,7 @@ TEST_F(D3DFontTest, Render3DTextLaysFlatQuadsTenTexelsAUnit)
         EXPECT_EQ(vertex.nz, -1.0f);
     }
     EXPECT_FLOAT_EQ(v[6].y, -2.5f); // the second line goes down
-    EXPECT_EQ(RS(D3DRS_CULLMODE), DWORD(D3DCULL_CW));
+    EXPECT_EQ(RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_CW));
 
     // Centred and two-sided.
     log().Clear();
@@ -554,7 +500,7 @@ TEST_F(D3DFontTest, Render3DTextLaysFlatQuadsTenTexelsAUnit)
     font->GetTextExtent("AA", &extent);
     EXPECT_FLOAT_EQ(v[0].x, -(extent.cx / 10.0f) / 2.0f);
     EXPECT_FLOAT_EQ(v[0].y, -(extent.cy / 10.0f) / 2.0f);
-    EXPECT_EQ(RS(D3DRS_CULLMODE), DWORD(D3DCULL_CW));
+    EXPECT_EQ(RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_CW));
 }
 
 TEST_F(D3DFontTest, Render3DTextStaysInsideItsBuffer)

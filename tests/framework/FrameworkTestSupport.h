@@ -4,6 +4,8 @@
 #pragma once
 
 #include "support/KeepGlLoaded.h"
+#include "support/SavedEnvironmentVariable.h"
+#include "support/TestFiles.h"
 #include "framework/AppTimer.h"
 #include "framework/D3DApplication.h"
 #include "platform/d3d8/common/Caps.h"
@@ -112,17 +114,11 @@ protected:
     void SetUp() override
     {
         KeepGlLoaded();
-        const char* base = std::getenv("TORVIK_TEST_TMP");
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
-                 (std::string("framework-") + info->test_suite_name() + "-" + info->name());
+        m_root = test_files::TempRoot() / (std::string("framework-") + info->test_suite_name() + "-" + info->name());
         std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root);
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_hadXdg = old != nullptr;
-        if (old)
-            m_oldXdg = old;
-        setenv("XDG_DATA_HOME", m_root.c_str(), 1);
+        setenv("XDG_DATA_HOME", m_root.c_str(), 1); // put back by m_savedXdg
 
         script = std::make_shared<RecordingScript>(RecordingScript::Default());
         script->log = std::make_shared<d3d::CallLog>();
@@ -151,10 +147,6 @@ protected:
         SetManualClock(nullptr);
         AppTimerForget();
         ClearMessageQueue();
-        if (m_hadXdg)
-            setenv("XDG_DATA_HOME", m_oldXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
     }
 
     void Wait(double seconds)
@@ -199,8 +191,7 @@ protected:
     std::filesystem::path m_root;
 
 private:
-    bool m_hadXdg = false;
-    std::string m_oldXdg;
+    SavedEnvironmentVariable m_savedXdg{"XDG_DATA_HOME"};
 };
 
 } // namespace fwtest

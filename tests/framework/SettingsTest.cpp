@@ -119,14 +119,11 @@ TEST_F(SettingsTest, UserPathFallsBackToTheWorkingDirectory)
     EXPECT_TRUE(std::filesystem::is_directory(m_root / "Torvik"));
 
     setenv("XDG_DATA_HOME", "not/absolute", 1);
-    const char* home = std::getenv("HOME");
-    const std::string oldHome = home ? home : "";
+    const SavedEnvironmentVariable savedHome("HOME");
     unsetenv("HOME");
     char bare[MAX_PATH] = {};
     EXPECT_TRUE(CD3DApplication::GetUserDataPath("configmode.cfg", "Torvik", bare));
     EXPECT_STREQ(bare, "configmode.cfg");
-    if (home)
-        setenv("HOME", oldHome.c_str(), 1);
 }
 
 // ---- the dialog's control logic, without a window ----

@@ -60,13 +60,10 @@ public:
 TEST(SmokeTest, CreateAndRunOnTheOpenGLDevice)
 {
     ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
-    const char* base = std::getenv("TORVIK_TEST_TMP");
-    const std::filesystem::path root =
-        std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "framework-smoke";
+    const std::filesystem::path root = test_files::TempRoot() / "framework-smoke";
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
-    const char* oldXdg = std::getenv("XDG_DATA_HOME");
-    const std::string saved = oldXdg ? oldXdg : "";
+    const SavedEnvironmentVariable savedXdg("XDG_DATA_HOME");
     setenv("XDG_DATA_HOME", root.c_str(), 1);
     std::vector<std::string> boxes;
     SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
@@ -97,10 +94,6 @@ TEST(SmokeTest, CreateAndRunOnTheOpenGLDevice)
     EXPECT_TRUE(boxes.empty());
 
     SetMessageBoxHook(nullptr);
-    if (oldXdg)
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

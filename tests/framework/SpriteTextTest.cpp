@@ -374,8 +374,9 @@ TEST_F(SpriteTextTest, TheAnswerIsTheLastDrawsResult)
 
 TEST_F(SpriteTextTest, TheFontTextureComesFromTheManagerThroughAliases)
 {
-    texture_test::RecordingDeviceHolder holder;
-    g_pd3dDevice = holder.device();
+    RecordingTestDevice holder;
+    ASSERT_NO_FATAL_FAILURE(holder.Open());
+    g_pd3dDevice = holder.device;
     const auto dir = texture_test::ScratchDir("sprite_text");
     texture_test::WriteFileBytes(dir / "font.tga", texture_test::MakeTga(4, 4, std::vector<DWORD>(16, 0xFFFFFFFF), true));
     texture_test::WriteFileBytes(dir / "other.tga", texture_test::MakeTga(4, 4, std::vector<DWORD>(16, 0xFF00FF00), true));

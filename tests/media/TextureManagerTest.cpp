@@ -6,6 +6,7 @@
 #include "media/Zip.h"
 
 #include "core/Settings.h"
+#include "support/RecordingDeviceFixture.h"
 #include "support/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ const Picture kPictures[] = {
     {"intro/power.dds", true, 32, 8, false, D3DFMT_DXT1},
 };
 
-class TextureManagerTest : public ::testing::Test {
+class TextureManagerTest : public RecordingDeviceFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -101,19 +102,17 @@ protected:
     {
         m_oldDir = fs::current_path();
         fs::current_path(s_game);
-        m_device = std::make_unique<RecordingDeviceHolder>();
-        g_pd3dDevice = m_device->device();
-        m_baseResources = m_device->recording()->LiveResourceCount();
+        ASSERT_NO_FATAL_FAILURE(RecordingDeviceFixture::SetUp());
+        m_baseResources = recording()->LiveResourceCount();
     }
     void TearDown() override
     {
         delete g_pTextureManager;
         g_pTextureManager = nullptr;
-        g_pd3dDevice = nullptr;
-        m_device.reset();
+        RecordingDeviceFixture::TearDown();
         fs::current_path(m_oldDir);
     }
-    std::size_t LiveTextures() const { return m_device->recording()->LiveResourceCount() - m_baseResources; }
+    std::size_t LiveTextures() const { return recording()->LiveResourceCount() - m_baseResources; }
 
     static void WriteList(const char* path, const std::string& text)
     {
@@ -123,7 +122,6 @@ protected:
     static fs::path s_root;
     static fs::path s_game;
     fs::path m_oldDir;
-    std::unique_ptr<RecordingDeviceHolder> m_device;
     std::size_t m_baseResources = 0;
 };
 
@@ -201,7 +199,7 @@ TEST_F(TextureManagerTest, IdsAreHandedOutInOrderAndFailedAddsGiveTheirIdBack)
     // Without a device nothing loads.
     g_pd3dDevice = nullptr;
     EXPECT_EQ(manager.AddTexture("font.s3d", g_szDataArchive), 0u);
-    g_pd3dDevice = m_device->device();
+    g_pd3dDevice = device;
 }
 
 TEST_F(TextureManagerTest, FailedUnpackNeverGivesATexture)

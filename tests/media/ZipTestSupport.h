@@ -4,6 +4,7 @@
 #pragma once
 
 #include "media/Zip.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,7 @@ namespace fs = std::filesystem;
 
 inline fs::path ScratchRoot()
 {
-    const char* env = std::getenv("TORVIK_TEST_TMP");
-    fs::path root = env && *env ? fs::path(env) : fs::temp_directory_path();
-    root /= "torvik-zip";
+    const fs::path root = test_files::TempRoot() / "torvik-zip";
     fs::create_directories(root);
     return root;
 }
@@ -128,6 +127,44 @@ inline std::uint32_t DosDateTime(int year, int month, int day, int hour, int min
     return (date << 16) | time;
 }
 
+// The traditional PKWARE cipher: keys made from a password, then bytes
+// encrypted or decrypted one at a time.
+class CipherKeys {
+public:
+    explicit CipherKeys(const char* password)
+    {
+        for (const char* p = password; *p; ++p)
+            Update(static_cast<std::uint8_t>(*p));
+    }
+    std::uint8_t Encrypt(std::uint8_t plain)
+    {
+        const auto cipher = static_cast<std::uint8_t>(plain ^ Stream());
+        Update(plain);
+        return cipher;
+    }
+    std::uint8_t Decrypt(std::uint8_t cipher)
+    {
+        const auto plain = static_cast<std::uint8_t>(cipher ^ Stream());
+        Update(plain);
+        return plain;
+    }
+
+private:
+    std::uint8_t Stream() const
+    {
+        const std::uint32_t t = m_k[2] | 2;
+        return static_cast<std::uint8_t>((t * (t ^ 1)) >> 8);
+    }
+    void Update(std::uint8_t c)
+    {
+        const z_crc_t* table = get_crc_table();
+        m_k[0] = static_cast<std::uint32_t>(table[(m_k[0] ^ c) & 0xFF]) ^ (m_k[0] >> 8);
+        m_k[1] = (m_k[1] + (m_k[0] & 0xFF)) * 134775813u + 1;
+        m_k[2] = static_cast<std::uint32_t>(table[(m_k[2] ^ (m_k[1] >> 24)) & 0xFF]) ^ (m_k[2] >> 8);
+    }
+    std::uint32_t m_k[3] = {305419896u, 591751049u, 878082192u};
+};
+
 struct Entry {
     Entry(std::string itemName, std::string itemData, bool deflated = false)
         : name(std::move(itemName)), data(std::move(itemData)), deflate(deflated)
@@ -164,15 +201,20 @@ public:
         const std::uint32_t offset = static_cast<std::uint32_t>(m_out.size());
         const std::uint16_t method = e.deflate ? 8 : 0;
 
+        // The fields both headers have, from "version needed" to the name's length.
+        const auto putShared = [&](std::string& header) {
+            Put16(header, 20);
+            Put16(header, flags);
+            Put16(header, method);
+            Put32(header, e.dosDateTime);
+            Put32(header, crc);
+            Put32(header, static_cast<std::uint32_t>(payload.size()));
+            Put32(header, size);
+            Put16(header, static_cast<std::uint16_t>(e.name.size()));
+        };
+
         Put32(m_out, 0x04034b50);
-        Put16(m_out, 20);
-        Put16(m_out, flags);
-        Put16(m_out, method);
-        Put32(m_out, e.dosDateTime);
-        Put32(m_out, crc);
-        Put32(m_out, static_cast<std::uint32_t>(payload.size()));
-        Put32(m_out, size);
-        Put16(m_out, static_cast<std::uint16_t>(e.name.size()));
+        putShared(m_out);
         Put16(m_out, static_cast<std::uint16_t>(e.localExtra.size()));
         m_out += e.name;
         m_out += e.localExtra;
@@ -180,14 +222,7 @@ public:
 
         Put32(m_central, 0x02014b50);
         Put16(m_central, e.versionMadeBy);
-        Put16(m_central, 20);
-        Put16(m_central, flags);
-        Put16(m_central, method);
-        Put32(m_central, e.dosDateTime);
-        Put32(m_central, crc);
-        Put32(m_central, static_cast<std::uint32_t>(payload.size()));
-        Put32(m_central, size);
-        Put16(m_central, static_cast<std::uint16_t>(e.name.size()));
+        putShared(m_central);
         Put16(m_central, 0);
         Put16(m_central, 0);
         Put16(m_central, 0);
@@ -229,25 +264,13 @@ public:
 private:
     static std::string Encrypt(const std::string& data, const char* password, std::uint8_t check)
     {
-        const z_crc_t* table = get_crc_table();
-        std::uint32_t k[3] = {305419896u, 591751049u, 878082192u};
-        auto update = [&](std::uint8_t c) {
-            k[0] = static_cast<std::uint32_t>(table[(k[0] ^ c) & 0xFF]) ^ (k[0] >> 8);
-            k[1] = (k[1] + (k[0] & 0xFF)) * 134775813u + 1;
-            k[2] = static_cast<std::uint32_t>(table[(k[2] ^ (k[1] >> 24)) & 0xFF]) ^ (k[2] >> 8);
-        };
-        for (const char* p = password; *p; ++p)
-            update(static_cast<std::uint8_t>(*p));
+        CipherKeys keys(password);
         std::string plain = "0123456789A";
         plain += static_cast<char>(check);
         plain += data;
         std::string out(plain.size(), '\0');
-        for (size_t i = 0; i < plain.size(); ++i) {
-            const std::uint32_t t = k[2] | 2;
-            const std::uint8_t c = static_cast<std::uint8_t>(plain[i]);
-            out[i] = static_cast<char>(c ^ static_cast<std::uint8_t>((t * (t ^ 1)) >> 8));
-            update(c);
-        }
+        for (size_t i = 0; i < plain.size(); ++i)
+            out[i] = static_cast<char>(keys.Encrypt(static_cast<std::uint8_t>(plain[i])));
         return out;
     }
 
@@ -309,21 +332,10 @@ inline bool PassesCheckByte(const std::string& archive, const std::string& itemN
     const size_t data = header + 30 + nameLength + extraLength;
     if (data + 12 > archive.size())
         return false;
-    const z_crc_t* table = get_crc_table();
-    std::uint32_t k[3] = {305419896u, 591751049u, 878082192u};
-    auto update = [&](std::uint8_t c) {
-        k[0] = static_cast<std::uint32_t>(table[(k[0] ^ c) & 0xFF]) ^ (k[0] >> 8);
-        k[1] = (k[1] + (k[0] & 0xFF)) * 134775813u + 1;
-        k[2] = static_cast<std::uint32_t>(table[(k[2] ^ (k[1] >> 24)) & 0xFF]) ^ (k[2] >> 8);
-    };
-    for (const char* p = password; *p; ++p)
-        update(static_cast<std::uint8_t>(*p));
+    CipherKeys keys(password);
     std::uint8_t plain = 0;
-    for (size_t i = 0; i < 12; ++i) {
-        const std::uint32_t t = k[2] | 2;
-        plain = static_cast<std::uint8_t>(byte(data + i) ^ static_cast<std::uint8_t>((t * (t ^ 1)) >> 8));
-        update(plain);
-    }
+    for (size_t i = 0; i < 12; ++i)
+        plain = keys.Decrypt(byte(data + i));
     const std::uint8_t check = static_cast<std::uint8_t>((flags & 8) ? (time >> 8) & 0xFF : crc >> 24);
     return plain == check;
 }

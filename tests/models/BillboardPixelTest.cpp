@@ -19,17 +19,6 @@ constexpr D3DCOLOR kBlue = 0xFF0000FF;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBackground = 0xFF202020;
 
-bool Near(DWORD a, DWORD b, int tolerance)
-{
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int ca = static_cast<int>((a >> shift) & 0xFF);
-        const int cb = static_cast<int>((b >> shift) & 0xFF);
-        if (std::abs(ca - cb) > tolerance)
-            return false;
-    }
-    return true;
-}
-
 class BillboardPixelTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,8 +65,8 @@ protected:
                       {4, 4, kBackground}, {60, 60, kBackground}};
         for (const auto& p : probes) {
             const DWORD got = gpu.Pixel(p.x, p.y);
-            EXPECT_TRUE(Near(got, p.colour, 3)) << "pixel (" << p.x << ", " << p.y << ") is " << std::hex
-                                                << (got & 0xFFFFFF) << ", expected " << (p.colour & 0xFFFFFF);
+            EXPECT_TRUE(NearRgb(got, p.colour, 3)) << "pixel (" << p.x << ", " << p.y << ") is " << std::hex
+                                                   << (got & 0xFFFFFF) << ", expected " << (p.colour & 0xFFFFFF);
         }
     }
 

@@ -1,6 +1,6 @@
 #include "models/Camera.h"
 
-#include "RecordingDeviceFixture.h"
+#include "BillboardCameraFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +26,8 @@ const std::string kStream = "SetStreamSource(0, vb, 24)";
 const std::string kWorld = "SetTransform(" + std::to_string(D3DTS_WORLD) + ")";
 const std::string kDraw = "DrawPrimitive(" + std::to_string(D3DPT_TRIANGLESTRIP) + ", 0, 2)";
 
-class BillboardTest : public RecordingDeviceFixture {
+class BillboardTest : public BillboardCameraFixture {
 protected:
-    void SetUp() override
-    {
-        RecordingDeviceFixture::SetUp();
-        camera = std::make_unique<CCamera>(CCamera::kFree);
-        camera->Update();
-        ASSERT_EQ(camera->CreateBillboardBuffer(), D3D_OK);
-        log().Clear();
-    }
-    void TearDown() override
-    {
-        camera.reset();
-        RecordingDeviceFixture::TearDown();
-    }
-
     // The calls since the last Clear, pointers replaced by what they point at.
     std::vector<std::string> Sent() const
     {
@@ -75,8 +61,6 @@ protected:
             std::memcpy(quad.data(), draw->vertices.data(), 96);
         return quad;
     }
-
-    std::unique_ptr<CCamera> camera;
 };
 
 const std::vector<std::string> kLitBatchStates = {

@@ -110,6 +110,7 @@ private:
 };
 
 struct Built {
+    RecordingTestDevice recorder; // goes after the container, whose skin mesh holds the device
     SkinMeshContainer container;
     FakeSkinMesh* fake = nullptr;
     HRESULT hr = E_FAIL;
@@ -119,23 +120,12 @@ struct Built {
 void Build(DWORD method, const D3DCAPS8& caps, DWORD bones, DWORD faceInfluences, DWORD fvf,
            std::vector<std::vector<DWORD>> combinations, Built& out)
 {
-    auto script = std::make_shared<RecordingScript>(RecordingScript::Default());
-    script->adapters[0].caps = caps;
-    IDirect3D8* d3d = Direct3DCreate8Recording(script);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    IDirect3DDevice8* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-              D3D_OK);
-    out.fake = new FakeSkinMesh(device, bones, faceInfluences, fvf, std::move(combinations));
+    ASSERT_NO_FATAL_FAILURE(out.recorder.Open(caps));
+    out.fake = new FakeSkinMesh(out.recorder.device, bones, faceInfluences, fvf, std::move(combinations));
     out.container.pSkinMesh = out.fake;
     CSkinnedXModel model;
     model.m_skinningMethod = method;
     out.hr = model.BuildSkinMesh(&out.container, D3DXMESH_WRITEONLY);
-    device->Release(); // the fake keeps it until the container goes
-    d3d->Release();
 }
 
 D3DCAPS8 Caps(DWORD blendMatrices, DWORD blendIndex, DWORD shaderVersion)
@@ -220,18 +210,11 @@ TEST(BuildSkinMeshTest, PlatformSkinMeshesOnlySkinInSoftware)
 {
     // The platform's own skin mesh cannot convert: the method stays unbuilt and
     // the draw will try again.
-    auto script = std::make_shared<RecordingScript>(RecordingScript::Default());
-    IDirect3D8* d3d = Direct3DCreate8Recording(script);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    IDirect3DDevice8* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-              D3D_OK);
+    RecordingTestDevice recorder;
+    ASSERT_NO_FATAL_FAILURE(recorder.Open());
     {
         SkinMeshContainer container;
-        ASSERT_EQ(D3DXCreateSkinMeshFVF(1, 3, 1, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device, &container.pSkinMesh),
+        ASSERT_EQ(D3DXCreateSkinMeshFVF(1, 3, 1, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, recorder.device, &container.pSkinMesh),
                   D3D_OK);
         CSkinnedXModel model;
         model.m_skinningMethod = kSkinningIndexed;
@@ -243,8 +226,6 @@ TEST(BuildSkinMeshTest, PlatformSkinMeshesOnlySkinInSoftware)
         EXPECT_EQ(container.methodInUse, kSkinningSoftware);
         EXPECT_EQ(container.numAttributeGroups, 1u);
     }
-    EXPECT_EQ(device->Release(), 0u);
-    d3d->Release();
 }
 
 // The render states a hardware method's draw sets, in order.
@@ -287,25 +268,16 @@ TEST(BuildSkinMeshTest, HardwareMethodsDrawTheirGroups)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto script = std::make_shared<RecordingScript>(RecordingScript::Default());
-        script->adapters[0].caps = c.caps;
-        script->log = std::make_shared<d3d::CallLog>();
-        IDirect3D8* d3d = Direct3DCreate8Recording(script);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        IDirect3DDevice8* device = nullptr;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
-        g_pd3dDevice = device;
+        RecordingTestDevice recorder;
+        ASSERT_NO_FATAL_FAILURE(recorder.Open(c.caps));
+        g_pd3dDevice = recorder.device;
         {
             CSkinnedXModel model;
             model.m_skinningMethod = c.method;
             D3DXMatrixIdentity(&model.m_drawMatrix);
             SkinMeshContainer container;
             container.pSkinMesh =
-                new FakeSkinMesh(device, 4, 3, kXyzb2, {{0, 1, kNoBone}, {0, 1, 2}, {3, kNoBone, kNoBone}});
+                new FakeSkinMesh(recorder.device, 4, 3, kXyzb2, {{0, 1, kNoBone}, {0, 1, 2}, {3, kNoBone, kNoBone}});
             D3DXMATRIX bones[4];
             D3DXMATRIX* pointers[4];
             for (int i = 0; i < 4; ++i) {
@@ -321,16 +293,15 @@ TEST(BuildSkinMeshTest, HardwareMethodsDrawTheirGroups)
             container.pMaterials = new CMeshSubset[1];
             ASSERT_TRUE(container.pMaterials[0].Init(1));
             container.numMaterials = 1;
-            script->log->Clear();
+            recorder.log().Clear();
             EXPECT_EQ(model.DrawMeshContainer(&container), D3D_OK);
             EXPECT_EQ(container.methodInUse, c.method); // built by the draw
-            EXPECT_EQ(BlendStates(*script->log), c.states);
-            EXPECT_EQ(script->log->Count("SetMaterial"), c.materials);
-            EXPECT_EQ(script->log->Count("SetTransform") + script->log->Count("MultiplyTransform"), c.worldMatrices * 2);
+            EXPECT_EQ(BlendStates(recorder.log()), c.states);
+            EXPECT_EQ(recorder.log().Count("SetMaterial"), c.materials);
+            EXPECT_EQ(recorder.log().Count("SetTransform") + recorder.log().Count("MultiplyTransform"),
+                      c.worldMatrices * 2);
         }
         g_pd3dDevice = nullptr;
-        EXPECT_EQ(device->Release(), 0u);
-        d3d->Release();
     }
 }
 

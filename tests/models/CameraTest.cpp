@@ -1,7 +1,7 @@
 #include "models/Camera.h"
 
 #include "core/Constants.h"
-#include "RecordingDeviceFixture.h"
+#include "support/RecordingDeviceFixture.h"
 
 #include <gtest/gtest.h>
 

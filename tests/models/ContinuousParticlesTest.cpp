@@ -8,7 +8,7 @@
 #include "core/Random.h"
 #include "models/Camera.h"
 #include "RandomReplay.h"
-#include "RecordingDeviceFixture.h"
+#include "support/RecordingDeviceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,7 @@
 #include "media/TextureManager.h"
 #include "models/MeshModel.h"
 #include "models/TexturedModel.h"
-#include "platform/d3d8/recording/RecordingDevice.h"
-#include "platform/d3d8/recording/RecordingDirect3D.h"
+#include "support/RecordingDeviceFixture.h"
 #include "support/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +27,11 @@ public:
     void SetupTextureStages(DWORD) override {}
 };
 
-class ModelTest : public ::testing::Test {
+class ModelTest : public RecordingDeviceFixture {
 protected:
     void SetUp() override
     {
-        m_device = std::make_unique<texture_test::RecordingDeviceHolder>();
-        g_pd3dDevice = m_device->device();
+        ASSERT_NO_FATAL_FAILURE(RecordingDeviceFixture::SetUp());
         g_pTextureManager = new CTextureManager(255);
         log().Clear();
     }
@@ -41,10 +39,8 @@ protected:
     {
         delete g_pTextureManager;
         g_pTextureManager = nullptr;
-        g_pd3dDevice = nullptr;
-        m_device.reset();
+        RecordingDeviceFixture::TearDown();
     }
-    d3d::CallLog& log() { return m_device->log(); }
 
     // Adds `count` one-colour 4 x 4 textures from disk; answers the first id.
     UINT AddTextures(int count)
@@ -61,8 +57,6 @@ protected:
         }
         return first;
     }
-
-    std::unique_ptr<texture_test::RecordingDeviceHolder> m_device;
 };
 
 // The bytes of a model's vertex buffer.

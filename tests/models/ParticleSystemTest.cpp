@@ -3,7 +3,7 @@
 #include "core/Random.h"
 #include "media/TextureManager.h"
 #include "models/Camera.h"
-#include "RecordingDeviceFixture.h"
+#include "BillboardCameraFixture.h"
 #include "support/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -191,23 +191,19 @@ TEST(ParticleSystemTest, SetTextureWithoutNameGivesNoTexture)
     EXPECT_EQ(system.textureId, 0u);
 }
 
-class ParticleRenderTest : public RecordingDeviceFixture {
+class ParticleRenderTest : public BillboardCameraFixture {
 protected:
     void SetUp() override
     {
-        RecordingDeviceFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(BillboardCameraFixture::SetUp());
         g_pTextureManager = new CTextureManager(255);
-        camera = std::make_unique<CCamera>(CCamera::kFree);
-        camera->Update();
-        ASSERT_EQ(camera->CreateBillboardBuffer(), D3D_OK);
         log().Clear();
     }
     void TearDown() override
     {
-        camera.reset();
         delete g_pTextureManager;
         g_pTextureManager = nullptr;
-        RecordingDeviceFixture::TearDown();
+        BillboardCameraFixture::TearDown();
     }
     std::vector<D3DXVECTOR3> DrawnCentres()
     {
@@ -218,7 +214,6 @@ protected:
         }
         return out;
     }
-    std::unique_ptr<CCamera> camera;
 };
 
 TEST_F(ParticleRenderTest, RenderDrawsLiveParticlesInOneLitBatch)

@@ -10,12 +10,11 @@ namespace {
 
 using skinned_test::Containers;
 using skinned_test::CountAnimated;
-using skinned_test::DeviceTest;
 using skinned_test::kXModels;
 using skinned_test::Outline;
 using skinned_test::WriteFixture;
 
-class SkinnedXModelLoadTest : public DeviceTest {};
+class SkinnedXModelLoadTest : public RecordingDeviceFixture {};
 
 // Frames, meshes, materials and references; no animation.
 const char* const kMeshes = R"(xof 0303txt 0032

@@ -8,12 +8,11 @@
 namespace {
 
 using skinned_test::Containers;
-using skinned_test::DeviceTest;
 using skinned_test::DrawnPositions;
 using skinned_test::kXModels;
 using skinned_test::WriteFixture;
 
-class SkinnedXModelRenderTest : public DeviceTest {
+class SkinnedXModelRenderTest : public RecordingDeviceFixture {
 protected:
     // Positions drawn by the draws recorded since the log was cleared.
     std::vector<D3DXVECTOR3> Drawn()

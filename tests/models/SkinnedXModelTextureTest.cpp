@@ -8,21 +8,20 @@
 namespace {
 
 using skinned_test::Containers;
-using skinned_test::DeviceTest;
 using skinned_test::WriteFixture;
 
-class SkinnedXModelTextureTest : public DeviceTest {
+class SkinnedXModelTextureTest : public RecordingDeviceFixture {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        RecordingDeviceFixture::SetUp();
         g_pTextureManager = new CTextureManager(255);
     }
     void TearDown() override
     {
         delete g_pTextureManager;
         g_pTextureManager = nullptr;
-        DeviceTest::TearDown();
+        RecordingDeviceFixture::TearDown();
     }
 };
 

@@ -12,17 +12,6 @@ using namespace model_test;
 
 constexpr UINT kSize = 64;
 
-bool Near(DWORD argb, DWORD rgb, int tolerance)
-{
-    for (int shift : {16, 8, 0}) {
-        const int a = static_cast<int>((argb >> shift) & 0xFF);
-        const int b = static_cast<int>((rgb >> shift) & 0xFF);
-        if (std::abs(a - b) > tolerance)
-            return false;
-    }
-    return true;
-}
-
 TEST(XModelPixelTest, LoadedModelDrawsPlainAndTinted)
 {
     GlTestDevice gpu;
@@ -67,10 +56,10 @@ TEST(XModelPixelTest, LoadedModelDrawsPlainAndTinted)
         model.SetupTextureStages(0);
         model.Render(nullptr);
         d->EndScene();
-        EXPECT_TRUE(Near(gpu.Pixel(20, 32), 0x800000, 3)) << std::hex << gpu.Pixel(20, 32);
-        EXPECT_TRUE(Near(gpu.Pixel(44, 32), 0x808080, 3)) << std::hex << gpu.Pixel(44, 32);
-        EXPECT_TRUE(Near(gpu.Pixel(4, 4), 0x202020, 1)) << std::hex << gpu.Pixel(4, 4);
-        EXPECT_TRUE(Near(gpu.Pixel(32, 10), 0x202020, 1)) << "the quad spans the middle half only";
+        EXPECT_TRUE(NearRgb(gpu.Pixel(20, 32), 0x800000, 3)) << std::hex << gpu.Pixel(20, 32);
+        EXPECT_TRUE(NearRgb(gpu.Pixel(44, 32), 0x808080, 3)) << std::hex << gpu.Pixel(44, 32);
+        EXPECT_TRUE(NearRgb(gpu.Pixel(4, 4), 0x202020, 1)) << std::hex << gpu.Pixel(4, 4);
+        EXPECT_TRUE(NearRgb(gpu.Pixel(32, 10), 0x202020, 1)) << "the quad spans the middle half only";
 
         // Tinted green: white texels turn green, red ones black.
         const D3DCOLORVALUE green = {0, 1, 0, 1};
@@ -78,9 +67,9 @@ TEST(XModelPixelTest, LoadedModelDrawsPlainAndTinted)
         d->BeginScene();
         model.RenderTinted(nullptr, &green);
         d->EndScene();
-        EXPECT_TRUE(Near(gpu.Pixel(44, 32), 0x00FF00, 3)) << std::hex << gpu.Pixel(44, 32);
-        EXPECT_TRUE(Near(gpu.Pixel(20, 32), 0x000000, 3)) << std::hex << gpu.Pixel(20, 32);
-        EXPECT_TRUE(Near(gpu.Pixel(4, 4), 0x202020, 1));
+        EXPECT_TRUE(NearRgb(gpu.Pixel(44, 32), 0x00FF00, 3)) << std::hex << gpu.Pixel(44, 32);
+        EXPECT_TRUE(NearRgb(gpu.Pixel(20, 32), 0x000000, 3)) << std::hex << gpu.Pixel(20, 32);
+        EXPECT_TRUE(NearRgb(gpu.Pixel(4, 4), 0x202020, 1));
         EXPECT_EQ(model.GetMaterial(0).Ambient.g, model.GetMaterial(0).Ambient.r); // stored material unchanged
     }
     delete g_pTextureManager;

@@ -9,7 +9,6 @@ namespace {
 
 using skinned_test::CopyFixture;
 using skinned_test::CountAnimated;
-using skinned_test::DeviceTest;
 using skinned_test::Containers;
 using skinned_test::kXModels;
 using skinned_test::TempDir;
@@ -54,11 +53,11 @@ TEST(ReadDscTest, Tables)
     EXPECT_EQ(model.m_animationCount, 0u);
 }
 
-class XModelSetTest : public DeviceTest {
+class XModelSetTest : public RecordingDeviceFixture {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        RecordingDeviceFixture::SetUp();
         CopyFixture(kXModels + "BCN_Epileptic.X", "bcn.x");
         WriteFixture("bcn.dsc", "3\nstand 0-0-0\njump 0-7920-1\nland 7920-15840-0\n");
         CopyFixture(kXModels + "test_cube_text.x", "cube.x");

@@ -1,4 +1,5 @@
 #include "platform/win32/path.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,7 @@ class GamePathTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("torvik_path_" + std::to_string(::getpid()));
-        fs::remove_all(root);
+        root = test_files::ScratchDir("torvik_path");
         fs::create_directories(root / "Sons" / "Level1");
         std::ofstream(root / "Sons" / "Level1" / "Music.OGG") << "x";
     }

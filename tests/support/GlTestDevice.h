@@ -1,15 +1,17 @@
 // An OpenGL Direct3D device in a hidden SDL window for pixel tests (SDL's
-// offscreen driver under ctest).
+// offscreen driver under ctest), and a tolerant comparison of pixels.
 #pragma once
 
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlDirect3D.h"
 #include "platform/win32/hwnd.h"
 #include "support/KeepGlLoaded.h"
+#include "support/WindowedParameters.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 class GlTestDevice {
@@ -18,17 +20,6 @@ public:
     GlTestDevice(const GlTestDevice&) = delete;
     GlTestDevice& operator=(const GlTestDevice&) = delete;
     ~GlTestDevice() { Close(); }
-
-    static D3DPRESENT_PARAMETERS WindowedParams()
-    {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        return pp;
-    }
 
     // Opens a width x height windowed device; check with ASSERT_NO_FATAL_FAILURE.
     void Open(UINT width, UINT height)
@@ -42,7 +33,7 @@ public:
         d3d = Direct3DCreate8OpenGL();
         ASSERT_NE(d3d, nullptr);
         ASSERT_GE(d3d->GetAdapterCount(), 1u);
-        D3DPRESENT_PARAMETERS pp = WindowedParams();
+        D3DPRESENT_PARAMETERS pp = WindowedParameters();
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
                   D3D_OK);
         gl = dynamic_cast<GlDevice*>(device);
@@ -91,3 +82,16 @@ public:
 private:
     UINT m_width = 0;
 };
+
+// True when red, green and blue of two 0xAARRGGBB colours each differ by at
+// most `tolerance` (alpha ignored).
+inline bool NearRgb(DWORD a, DWORD b, int tolerance)
+{
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int ca = static_cast<int>((a >> shift) & 0xFF);
+        const int cb = static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(ca - cb) > tolerance)
+            return false;
+    }
+    return true;
+}

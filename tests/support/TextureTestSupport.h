@@ -1,89 +1,26 @@
-// Helpers of the texture tests: a recording device, small picture files
-// written by the test (TGA, DDS), real textures unpacked from Debian's
-// openarena-data archives, and reading texture levels back.
+// Helpers of the texture tests (which draw on RecordingTestDevice): small
+// picture files written by the test (TGA, DDS), real textures unpacked from
+// Debian's openarena-data archives, and reading texture levels back.
 #pragma once
 
-#include "platform/d3d8/recording/RecordingDevice.h"
-#include "platform/d3d8/recording/RecordingDirect3D.h"
+#include "support/RecordingTestDevice.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace texture_test {
 
 namespace fs = std::filesystem;
 
-// A recording device with the default script (and a call log).
-class RecordingDeviceHolder {
-public:
-    explicit RecordingDeviceHolder(std::shared_ptr<RecordingScript> script = nullptr)
-    {
-        m_script = script ? std::move(script) : std::make_shared<RecordingScript>(RecordingScript::Default());
-        if (!m_script->log)
-            m_script->log = std::make_shared<d3d::CallLog>();
-        m_d3d = Direct3DCreate8Recording(m_script);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        if (m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_device) !=
-            D3D_OK)
-            ADD_FAILURE() << "recording device not created";
-    }
-    ~RecordingDeviceHolder()
-    {
-        if (m_device) {
-            EXPECT_EQ(m_device->Release(), 0u) << "device references left";
-        }
-        m_d3d->Release();
-    }
-    RecordingDeviceHolder(const RecordingDeviceHolder&) = delete;
-    RecordingDeviceHolder& operator=(const RecordingDeviceHolder&) = delete;
-
-    IDirect3DDevice8* device() const { return m_device; }
-    RecordingDevice* recording() const { return dynamic_cast<RecordingDevice*>(m_device); }
-    d3d::CallLog& log() const { return *m_script->log; }
-    RecordingScript& script() const { return *m_script; }
-
-private:
-    std::shared_ptr<RecordingScript> m_script;
-    IDirect3D8* m_d3d = nullptr;
-    IDirect3DDevice8* m_device = nullptr;
-};
-
-inline fs::path ScratchDir(const std::string& name)
-{
-    const char* base = std::getenv("TORVIK_TEST_TMP");
-    fs::path dir = (base && *base ? fs::path(base) : fs::temp_directory_path()) /
-                   (name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-inline std::vector<BYTE> ReadFileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFileBytes(const fs::path& path, const std::vector<BYTE>& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test_files::ReadFileBytes;
+using test_files::ScratchDir;
+using test_files::WriteFileBytes;
 
 inline void Put16(std::vector<BYTE>& v, std::size_t at, DWORD x)
 {

@@ -53,7 +53,6 @@ public:
         gl = gpu.gl;
     }
     void TearDown() override { gpu.Close(); }
-    static D3DPRESENT_PARAMETERS Params() { return GlTestDevice::WindowedParams(); }
     DWORD Pixel(UINT x, UINT y) { return gpu.Pixel(x, y); }
     IDirect3DTexture8* MakeTexture(UINT w, UINT h, const std::vector<DWORD>& texels)
     {
@@ -118,17 +117,6 @@ struct PixelCase {
     std::function<void(GlDeviceTest&, IDirect3DDevice8*)> draw;
     std::vector<Probe> probes;
 };
-
-bool Near(DWORD a, DWORD b, int tolerance)
-{
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int ca = static_cast<int>((a >> shift) & 0xFF);
-        const int cb = static_cast<int>((b >> shift) & 0xFF);
-        if (std::abs(ca - cb) > tolerance)
-            return false;
-    }
-    return true;
-}
 
 TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
 {
@@ -394,7 +382,7 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
 
     for (const PixelCase& c : cases) {
         SCOPED_TRACE(c.name);
-        D3DPRESENT_PARAMETERS pp = Params();
+        D3DPRESENT_PARAMETERS pp = WindowedParameters();
         ASSERT_EQ(device->Reset(&pp), D3D_OK);
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0), D3D_OK);
         ASSERT_EQ(device->BeginScene(), D3D_OK);
@@ -402,8 +390,8 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
         ASSERT_EQ(device->EndScene(), D3D_OK);
         for (const Probe& p : c.probes) {
             const DWORD got = Pixel(p.x, p.y);
-            EXPECT_TRUE(Near(got, p.color, 3)) << "pixel (" << p.x << ", " << p.y << ") is " << std::hex
-                                               << (got & 0xFFFFFF) << ", expected " << p.color;
+            EXPECT_TRUE(NearRgb(got, p.color, 3)) << "pixel (" << p.x << ", " << p.y << ") is " << std::hex
+                                                  << (got & 0xFFFFFF) << ", expected " << p.color;
         }
         ReleaseTextures();
     }
@@ -418,8 +406,8 @@ TEST_F(GlDeviceTest, SeveralScenesPerFrameAndPresent)
             Quad(scene * 32 - 0.5f, -0.5f, scene * 32 + 31.5f, 63.5f, 0.5f, scene ? 0xFF00FF00 : 0xFFFF0000);
             ASSERT_EQ(device->EndScene(), D3D_OK);
         }
-        EXPECT_TRUE(Near(Pixel(10, 10), 0xFF0000, 2));
-        EXPECT_TRUE(Near(Pixel(50, 10), 0x00FF00, 2));
+        EXPECT_TRUE(NearRgb(Pixel(10, 10), 0xFF0000, 2));
+        EXPECT_TRUE(NearRgb(Pixel(50, 10), 0x00FF00, 2));
         ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     }
 }
@@ -435,7 +423,7 @@ TEST_F(GlDeviceTest, DeviceLossAndResetKeepManagedTextures)
     // The window's minimise in full screen loses the device; here the hook.
     gl->LoseDevice();
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
-    D3DPRESENT_PARAMETERS pp = Params();
+    D3DPRESENT_PARAMETERS pp = WindowedParameters();
     EXPECT_EQ(device->Reset(&pp), D3DERR_DEVICELOST);
     gl->RegainDevice();
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
@@ -450,7 +438,7 @@ TEST_F(GlDeviceTest, DeviceLossAndResetKeepManagedTextures)
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     FullQuad(0xFFFFFFFF);
     device->EndScene();
-    EXPECT_TRUE(Near(Pixel(32, 32), 0x123456, 1)) << std::hex << Pixel(32, 32);
+    EXPECT_TRUE(NearRgb(Pixel(32, 32), 0x123456, 1)) << std::hex << Pixel(32, 32);
     ReleaseTextures();
 
     // A minimised full-screen window, through SDL's own events.
@@ -467,7 +455,7 @@ TEST_F(GlDeviceTest, DeviceLossAndResetKeepManagedTextures)
     event.window.event = SDL_WINDOWEVENT_RESTORED;
     SDL_PushEvent(&event);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
-    pp = Params();
+    pp = WindowedParameters();
     ASSERT_EQ(device->Reset(&pp), D3D_OK);
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -1,6 +1,5 @@
 #include "platform/d3d8/common/Texture.h"
-#include "platform/d3d8/recording/RecordingDevice.h"
-#include "platform/d3d8/recording/RecordingDirect3D.h"
+#include "support/RecordingTestDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -11,54 +10,21 @@ namespace {
 
 D3DPRESENT_PARAMETERS Windowed(bool depth = true)
 {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    D3DPRESENT_PARAMETERS pp = WindowedParameters();
     pp.EnableAutoDepthStencil = depth ? TRUE : FALSE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     return pp;
 }
 
-class RecordingDeviceTest : public ::testing::Test {
+class RecordingDeviceTest : public ::testing::Test, public RecordingTestDevice {
 protected:
     void SetUp() override
     {
-        script = std::make_shared<RecordingScript>(RecordingScript::Default());
-        script->log = std::make_shared<d3d::CallLog>();
-        d3d = Direct3DCreate8Recording(script);
-        D3DPRESENT_PARAMETERS pp = Windowed();
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
-        EXPECT_EQ(pp.BackBufferWidth, 640u);
-        EXPECT_EQ(pp.BackBufferHeight, 480u);
-        recording = dynamic_cast<RecordingDevice*>(device);
-        ASSERT_NE(recording, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        EXPECT_EQ(present.BackBufferWidth, 640u);
+        EXPECT_EQ(present.BackBufferHeight, 480u);
+        ASSERT_NE(recording(), nullptr);
     }
-    void TearDown() override
-    {
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        EXPECT_EQ(d3d->Release(), 0u);
-    }
-    DWORD RS(D3DRENDERSTATETYPE s)
-    {
-        DWORD v = 0xDEADBEEF;
-        EXPECT_EQ(device->GetRenderState(s, &v), D3D_OK);
-        return v;
-    }
-    DWORD TSS(DWORD stage, D3DTEXTURESTAGESTATETYPE t)
-    {
-        DWORD v = 0xDEADBEEF;
-        EXPECT_EQ(device->GetTextureStageState(stage, t, &v), D3D_OK);
-        return v;
-    }
-
-    std::shared_ptr<RecordingScript> script;
-    IDirect3D8* d3d = nullptr;
-    IDirect3DDevice8* device = nullptr;
-    RecordingDevice* recording = nullptr;
+    void TearDown() override { Close(); }
 };
 
 TEST_F(RecordingDeviceTest, StartsWithTheD3D8Defaults)
@@ -76,17 +42,17 @@ TEST_F(RecordingDeviceTest, StartsWithTheD3D8Defaults)
         {D3DRS_AMBIENT, 0},                   {D3DRS_FILLMODE, D3DFILL_SOLID},
     };
     for (const auto& c : renderCases)
-        EXPECT_EQ(RS(c.state), c.value) << "render state " << c.state;
+        EXPECT_EQ(RenderState(c.state), c.value) << "render state " << c.state;
 
-    EXPECT_EQ(TSS(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
-    EXPECT_EQ(TSS(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
-    EXPECT_EQ(TSS(0, D3DTSS_COLORARG1), D3DTA_TEXTURE);
-    EXPECT_EQ(TSS(0, D3DTSS_COLORARG2), D3DTA_CURRENT);
-    EXPECT_EQ(TSS(0, D3DTSS_MIPFILTER), DWORD(D3DTEXF_NONE));
+    EXPECT_EQ(StageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+    EXPECT_EQ(StageState(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
+    EXPECT_EQ(StageState(0, D3DTSS_COLORARG1), D3DTA_TEXTURE);
+    EXPECT_EQ(StageState(0, D3DTSS_COLORARG2), D3DTA_CURRENT);
+    EXPECT_EQ(StageState(0, D3DTSS_MIPFILTER), DWORD(D3DTEXF_NONE));
     for (DWORD stage = 1; stage < 8; ++stage) {
-        EXPECT_EQ(TSS(stage, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
-        EXPECT_EQ(TSS(stage, D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE));
-        EXPECT_EQ(TSS(stage, D3DTSS_TEXCOORDINDEX), stage);
+        EXPECT_EQ(StageState(stage, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+        EXPECT_EQ(StageState(stage, D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE));
+        EXPECT_EQ(StageState(stage, D3DTSS_TEXCOORDINDEX), stage);
     }
 
     D3DVIEWPORT8 vp{};
@@ -166,9 +132,9 @@ TEST_F(RecordingDeviceTest, ResourcesCountLikeD3D8)
     EXPECT_EQ(device->AddRef(), 3u); // GetTexture's reference holds the device again
     device->Release();
     bound->Release();
-    EXPECT_EQ(recording->LiveResourceCount(), 3u); // the texture, back buffer and depth buffer
+    EXPECT_EQ(recording()->LiveResourceCount(), 3u); // the texture, back buffer and depth buffer
     ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
-    EXPECT_EQ(recording->LiveResourceCount(), 2u);
+    EXPECT_EQ(recording()->LiveResourceCount(), 2u);
 
     // Textures of another kind of object are refused.
     EXPECT_EQ(device->SetTexture(8, nullptr), D3DERR_INVALIDCALL);
@@ -186,12 +152,12 @@ TEST_F(RecordingDeviceTest, ResetFollowsTheDeviceLossProtocol)
     ASSERT_EQ(device->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
 
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
-    recording->LoseDevice();
+    recording()->LoseDevice();
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
     D3DPRESENT_PARAMETERS pp = Windowed();
     EXPECT_EQ(device->Reset(&pp), D3DERR_DEVICELOST);
-    recording->RegainDevice();
+    recording()->RegainDevice();
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
 
     // A live default-pool buffer makes Reset fail; the device stays not reset.
@@ -205,7 +171,7 @@ TEST_F(RecordingDeviceTest, ResetFollowsTheDeviceLossProtocol)
 
     // States are back to their defaults, the viewport covers the new buffer;
     // managed and system-memory resources survive.
-    EXPECT_EQ(RS(D3DRS_LIGHTING), DWORD(TRUE));
+    EXPECT_EQ(RenderState(D3DRS_LIGHTING), DWORD(TRUE));
     D3DVIEWPORT8 vp{};
     device->GetViewport(&vp);
     EXPECT_EQ(vp.Width, 800u);
@@ -251,8 +217,8 @@ TEST_F(RecordingDeviceTest, StateBlocksRecordWithoutApplyingThenCaptureAndApply)
     }
     EXPECT_NE(saved, draw);
     // Recording changed nothing.
-    EXPECT_EQ(RS(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
-    EXPECT_EQ(TSS(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
+    EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+    EXPECT_EQ(StageState(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
     IDirect3DBaseTexture8* t = glyphs;
     device->GetTexture(0, &t);
     EXPECT_EQ(t, nullptr);
@@ -261,18 +227,18 @@ TEST_F(RecordingDeviceTest, StateBlocksRecordWithoutApplyingThenCaptureAndApply)
     device->SetRenderState(D3DRS_ALPHAREF, 1);
     ASSERT_EQ(device->CaptureStateBlock(saved), D3D_OK);
     ASSERT_EQ(device->ApplyStateBlock(draw), D3D_OK);
-    EXPECT_EQ(RS(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
-    EXPECT_EQ(RS(D3DRS_ALPHAREF), 8u);
-    EXPECT_EQ(TSS(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE));
+    EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
+    EXPECT_EQ(RenderState(D3DRS_ALPHAREF), 8u);
+    EXPECT_EQ(StageState(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE));
     device->GetTexture(0, &t);
     EXPECT_EQ(t, glyphs);
     t->Release();
     // Only the listed states come back.
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     ASSERT_EQ(device->ApplyStateBlock(saved), D3D_OK);
-    EXPECT_EQ(RS(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
-    EXPECT_EQ(RS(D3DRS_ALPHAREF), 1u);
-    EXPECT_EQ(RS(D3DRS_LIGHTING), DWORD(FALSE));
+    EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+    EXPECT_EQ(RenderState(D3DRS_ALPHAREF), 1u);
+    EXPECT_EQ(RenderState(D3DRS_LIGHTING), DWORD(FALSE));
     device->GetTexture(0, &t);
     EXPECT_EQ(t, nullptr);
 
@@ -288,7 +254,7 @@ TEST_F(RecordingDeviceTest, StateBlocksRecordWithoutApplyingThenCaptureAndApply)
     EXPECT_EQ(device->DeleteStateBlock(saved), D3D_OK);
     EXPECT_EQ(device->DeleteStateBlock(saved), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->DeleteStateBlock(draw), D3D_OK);
-    EXPECT_EQ(recording->LiveResourceCount(), 2u);
+    EXPECT_EQ(recording()->LiveResourceCount(), 2u);
 
     // A D3DSBT_ALL block restores everything it captured.
     DWORD all = 0;
@@ -296,8 +262,8 @@ TEST_F(RecordingDeviceTest, StateBlocksRecordWithoutApplyingThenCaptureAndApply)
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
     ASSERT_EQ(device->ApplyStateBlock(all), D3D_OK);
-    EXPECT_EQ(RS(D3DRS_CULLMODE), DWORD(D3DCULL_CCW));
-    EXPECT_EQ(TSS(0, D3DTSS_TEXCOORDINDEX), 0u);
+    EXPECT_EQ(RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_CCW));
+    EXPECT_EQ(StageState(0, D3DTSS_TEXCOORDINDEX), 0u);
     device->DeleteStateBlock(all);
 }
 
@@ -371,7 +337,7 @@ TEST_F(RecordingDeviceTest, TexturesTakeGivenLevelMemory)
     bottom.assign(bottom.size(), 0xAB);
     std::vector<BYTE>* levels[] = {&top, &bottom};
     IDirect3DTexture8* texture = nullptr;
-    EXPECT_EQ(recording->CreateTextureFrom(4, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, levels, &texture),
+    EXPECT_EQ(recording()->CreateTextureFrom(4, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, levels, &texture),
               D3DERR_INVALIDCALL); // the second level is one byte too long
     EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(top.size(), 32u);
@@ -380,7 +346,7 @@ TEST_F(RecordingDeviceTest, TexturesTakeGivenLevelMemory)
     EXPECT_EQ(script->log->Last("CreateTexture")->result, D3DERR_INVALIDCALL);
 
     bottom.pop_back();
-    ASSERT_EQ(recording->CreateTextureFrom(4, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, levels, &texture), D3D_OK);
+    ASSERT_EQ(recording()->CreateTextureFrom(4, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, levels, &texture), D3D_OK);
     EXPECT_TRUE(top.empty());
     EXPECT_TRUE(bottom.empty());
     const d3d::RecordedCall* create = script->log->Last("CreateTexture");
@@ -464,7 +430,7 @@ TEST_F(RecordingDeviceTest, DrawsAreCheckedAndLogged)
               D3D_OK);
     device->EndScene();
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    EXPECT_EQ(recording->PresentCount(), 1u);
+    EXPECT_EQ(recording()->PresentCount(), 1u);
     EXPECT_EQ(script->log->Count("DrawPrimitiveUP"), 1u);
     EXPECT_EQ(script->log->Names().front(), "BeginScene");
     device->SetIndices(nullptr, 0);
@@ -537,7 +503,7 @@ TEST_F(RecordingDeviceTest, CursorPropertiesCopyTheImage)
     EXPECT_EQ(device->SetCursorProperties(32, 0, image), D3DERR_INVALIDCALL); // hot spot outside
     ASSERT_EQ(device->SetCursorProperties(3, 5, image), D3D_OK);
     EXPECT_EQ(image->Release(), 0u); // the device keeps a copy, not the surface
-    const d3d::CursorState& cursor = recording->Cursor();
+    const d3d::CursorState& cursor = recording()->Cursor();
     ASSERT_EQ(cursor.image.width, 32u);
     DWORD texel = 0;
     std::memcpy(&texel, cursor.image.bits.data() + 5 * cursor.image.pitch + 3 * 4, 4);
@@ -546,7 +512,7 @@ TEST_F(RecordingDeviceTest, CursorPropertiesCopyTheImage)
     EXPECT_EQ(device->ShowCursor(TRUE), FALSE);
     EXPECT_EQ(device->ShowCursor(FALSE), TRUE);
     device->SetCursorPosition(100, 50, D3DCURSOR_IMMEDIATE_UPDATE);
-    EXPECT_EQ(recording->Cursor().x, 100);
+    EXPECT_EQ(recording()->Cursor().x, 100);
 
     IDirect3DSurface8* wrongFormat = nullptr;
     ASSERT_EQ(device->CreateImageSurface(32, 32, D3DFMT_R5G6B5, &wrongFormat), D3D_OK);

@@ -16,15 +16,6 @@ namespace {
 
 constexpr UINT kSize = 64;
 
-bool Near(DWORD a, DWORD b, int tolerance)
-{
-    for (int shift = 0; shift <= 16; shift += 8) {
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    }
-    return true;
-}
-
 TEST(SpriteGl, TurnedScaledAndTintedPicture)
 {
     GlTestDevice gpu;
@@ -84,8 +75,8 @@ TEST(SpriteGl, TurnedScaledAndTintedPicture)
     };
     for (const Probe& p : probes) {
         const DWORD got = gpu.Pixel(p.x, p.y) & 0xFFFFFF;
-        EXPECT_TRUE(Near(got, p.rgb, 3)) << p.what << ": pixel (" << p.x << ", " << p.y << ") is " << std::hex << got
-                                         << ", expected " << p.rgb;
+        EXPECT_TRUE(NearRgb(got, p.rgb, 3)) << p.what << ": pixel (" << p.x << ", " << p.y << ") is " << std::hex
+                                            << got << ", expected " << p.rgb;
     }
     DWORD zenable = 0;
     device->GetRenderState(D3DRS_ZENABLE, &zenable);

@@ -2,13 +2,11 @@
 // back, the quad it sends (corners, texture coordinates, colour).
 #include "platform/d3dx8/d3dx8sprite.h"
 
-#include "support/TextureTestSupport.h"
+#include "support/RecordingDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-using namespace texture_test;
 
 namespace {
 
@@ -18,41 +16,30 @@ struct Vertex {
     float u, v;
 };
 
-class SpriteTest : public ::testing::Test {
+class SpriteTest : public RecordingDeviceFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(device()->CreateTexture(64, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_texture), D3D_OK);
-        ASSERT_EQ(device()->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_other), D3D_OK);
-        ASSERT_EQ(D3DXCreateSprite(device(), &m_sprite), D3D_OK);
-        m_holder.log().Clear();
+        ASSERT_NO_FATAL_FAILURE(RecordingDeviceFixture::SetUp());
+        ASSERT_EQ(device->CreateTexture(64, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_texture), D3D_OK);
+        ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_other), D3D_OK);
+        ASSERT_EQ(D3DXCreateSprite(device, &m_sprite), D3D_OK);
+        log().Clear();
     }
     void TearDown() override
     {
         if (m_sprite) {
             EXPECT_EQ(m_sprite->Release(), 0u);
         }
-        device()->SetTexture(0, nullptr);
+        device->SetTexture(0, nullptr);
         m_texture->Release();
         m_other->Release();
-    }
-    IDirect3DDevice8* device() const { return m_holder.device(); }
-    DWORD RS(D3DRENDERSTATETYPE s) const
-    {
-        DWORD v = 0xDEADBEEF;
-        device()->GetRenderState(s, &v);
-        return v;
-    }
-    DWORD TSS(DWORD stage, D3DTEXTURESTAGESTATETYPE t) const
-    {
-        DWORD v = 0xDEADBEEF;
-        device()->GetTextureStageState(stage, t, &v);
-        return v;
+        RecordingDeviceFixture::TearDown();
     }
     // The four vertices of the last draw.
     std::vector<Vertex> LastQuad() const
     {
-        const d3d::RecordedCall* draw = m_holder.log().Last("DrawPrimitiveUP");
+        const d3d::RecordedCall* draw = log().Last("DrawPrimitiveUP");
         if (!draw) {
             ADD_FAILURE() << "nothing drawn";
             return {};
@@ -67,42 +54,42 @@ protected:
     // The caller's states, all unlike the sprite's.
     void SetCallerStates()
     {
-        device()->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-        device()->SetRenderState(D3DRS_LIGHTING, TRUE);
-        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-        device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-        device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-        device()->SetRenderState(D3DRS_FOGENABLE, TRUE);
-        device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-        device()->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-        device()->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        device()->SetTexture(0, m_other);
-        device()->SetVertexShader(0x112);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device->SetRenderState(D3DRS_LIGHTING, TRUE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+        device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetTexture(0, m_other);
+        device->SetVertexShader(0x112);
     }
     void ExpectCallerStates() const
     {
-        EXPECT_EQ(RS(D3DRS_ZENABLE), DWORD(D3DZB_TRUE));
-        EXPECT_EQ(RS(D3DRS_LIGHTING), DWORD(TRUE));
-        EXPECT_EQ(RS(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
-        EXPECT_EQ(RS(D3DRS_SRCBLEND), DWORD(D3DBLEND_ONE));
-        EXPECT_EQ(RS(D3DRS_CULLMODE), DWORD(D3DCULL_CW));
-        EXPECT_EQ(RS(D3DRS_FOGENABLE), DWORD(TRUE));
-        EXPECT_EQ(TSS(0, D3DTSS_COLOROP), DWORD(D3DTOP_SELECTARG2));
-        EXPECT_EQ(TSS(0, D3DTSS_ADDRESSU), DWORD(D3DTADDRESS_CLAMP));
-        EXPECT_EQ(TSS(1, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+        EXPECT_EQ(RenderState(D3DRS_ZENABLE), DWORD(D3DZB_TRUE));
+        EXPECT_EQ(RenderState(D3DRS_LIGHTING), DWORD(TRUE));
+        EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+        EXPECT_EQ(RenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_ONE));
+        EXPECT_EQ(RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_CW));
+        EXPECT_EQ(RenderState(D3DRS_FOGENABLE), DWORD(TRUE));
+        EXPECT_EQ(StageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_SELECTARG2));
+        EXPECT_EQ(StageState(0, D3DTSS_ADDRESSU), DWORD(D3DTADDRESS_CLAMP));
+        EXPECT_EQ(StageState(1, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
         IDirect3DBaseTexture8* bound = nullptr;
-        device()->GetTexture(0, &bound);
+        device->GetTexture(0, &bound);
         EXPECT_EQ(bound, m_other);
         if (bound)
             bound->Release();
         DWORD shader = 0;
-        device()->GetVertexShader(&shader);
+        device->GetVertexShader(&shader);
         EXPECT_EQ(shader, 0x112u);
     }
     // The device state the last draw ran with.
     void ExpectSpriteStates() const
     {
-        const d3d::RecordedCall* draw = m_holder.log().Last("DrawPrimitiveUP");
+        const d3d::RecordedCall* draw = log().Last("DrawPrimitiveUP");
         ASSERT_NE(draw, nullptr);
         const d3d::DeviceState& s = *draw->state;
         EXPECT_EQ(s.renderStates[D3DRS_ALPHABLENDENABLE], DWORD(TRUE));
@@ -126,7 +113,6 @@ protected:
         EXPECT_EQ(s.vertexShader, DWORD(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1));
     }
 
-    RecordingDeviceHolder m_holder;
     IDirect3DTexture8* m_texture = nullptr;  // 64 x 32
     IDirect3DTexture8* m_other = nullptr;
     ID3DXSprite* m_sprite = nullptr;
@@ -139,13 +125,13 @@ TEST_F(SpriteTest, DrawOutsideBeginSetsAndRestoresItsStates)
     ASSERT_EQ(m_sprite->Draw(m_texture, nullptr, nullptr, nullptr, 0.0f, &at, 0xFFFFFFFF), D3D_OK);
     ExpectSpriteStates();
     ExpectCallerStates();
-    EXPECT_EQ(m_holder.log().Count("DrawPrimitiveUP"), 1u);
+    EXPECT_EQ(log().Count("DrawPrimitiveUP"), 1u);
 
     // A null texture draws nothing and changes nothing.
-    m_holder.log().Clear();
+    log().Clear();
     EXPECT_EQ(m_sprite->Draw(nullptr, nullptr, nullptr, nullptr, 0.0f, &at, 0xFFFFFFFF), D3DERR_INVALIDCALL);
-    EXPECT_EQ(m_holder.log().Count("DrawPrimitiveUP"), 0u);
-    EXPECT_EQ(m_holder.log().Count("SetRenderState"), 0u);
+    EXPECT_EQ(log().Count("DrawPrimitiveUP"), 0u);
+    EXPECT_EQ(log().Count("SetRenderState"), 0u);
 }
 
 TEST_F(SpriteTest, BeginAndEndBracketManyDraws)
@@ -154,11 +140,11 @@ TEST_F(SpriteTest, BeginAndEndBracketManyDraws)
     EXPECT_EQ(m_sprite->End(), D3DERR_INVALIDCALL);
     ASSERT_EQ(m_sprite->Begin(), D3D_OK);
     EXPECT_EQ(m_sprite->Begin(), D3DERR_INVALIDCALL);
-    m_holder.log().Clear();
+    log().Clear();
     ASSERT_EQ(m_sprite->Draw(m_texture, nullptr, nullptr, nullptr, 0.0f, nullptr, 0xFFFFFFFF), D3D_OK);
     ASSERT_EQ(m_sprite->Draw(m_texture, nullptr, nullptr, nullptr, 0.0f, nullptr, 0xFFFFFFFF), D3D_OK);
-    EXPECT_EQ(m_holder.log().Count("DrawPrimitiveUP"), 2u);
-    EXPECT_EQ(m_holder.log().Count("SetRenderState"), 0u);
+    EXPECT_EQ(log().Count("DrawPrimitiveUP"), 2u);
+    EXPECT_EQ(log().Count("SetRenderState"), 0u);
     ExpectSpriteStates();
     ASSERT_EQ(m_sprite->End(), D3D_OK);
     ExpectCallerStates();
@@ -233,15 +219,15 @@ TEST_F(SpriteTest, HoldsItsDeviceWhileItLives)
 {
     IDirect3DDevice8* got = nullptr;
     ASSERT_EQ(m_sprite->GetDevice(&got), D3D_OK);
-    EXPECT_EQ(got, device());
+    EXPECT_EQ(got, device);
     const ULONG withSprite = got->Release();
     EXPECT_EQ(m_sprite->Release(), 0u);
     m_sprite = nullptr;
-    EXPECT_EQ(device()->AddRef(), withSprite);
-    device()->Release();
+    EXPECT_EQ(device->AddRef(), withSprite);
+    device->Release();
     ID3DXSprite* none = nullptr;
     EXPECT_EQ(D3DXCreateSprite(nullptr, &none), D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXCreateSprite(device(), nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXCreateSprite(device, nullptr), D3DERR_INVALIDCALL);
 }
 
 } // namespace

@@ -31,22 +31,23 @@ std::vector<DWORD> Solid(UINT w, UINT h, DWORD c)
 
 class TextureCreateTest : public ::testing::Test {
 protected:
-    void SetUp() override { Start(std::make_shared<RecordingScript>(RecordingScript::Default())); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start(nullptr)); }
+    // A new device on `script` (the default script when null).
     void Start(std::shared_ptr<RecordingScript> script)
     {
-        m_holder.reset();
-        m_holder = std::make_unique<RecordingDeviceHolder>(std::move(script));
-        m_base = m_holder->recording()->LiveResourceCount();
+        m_device.Close();
+        ASSERT_NO_FATAL_FAILURE(m_device.Open(std::move(script)));
+        m_base = m_device.recording()->LiveResourceCount();
     }
     void TearDown() override
     {
         for (IDirect3DTexture8* t : m_made)
             t->Release();
         m_made.clear();
-        m_holder.reset();
+        m_device.Close();
     }
-    IDirect3DDevice8* device() const { return m_holder->device(); }
-    std::size_t NewResources() const { return m_holder->recording()->LiveResourceCount() - m_base; }
+    IDirect3DDevice8* device() const { return m_device.device; }
+    std::size_t NewResources() const { return m_device.recording()->LiveResourceCount() - m_base; }
 
     // Creates through the Ex form; the texture is released at the end of the test.
     IDirect3DTexture8* Create(const std::vector<BYTE>& file, UINT w = D3DX_DEFAULT, UINT h = D3DX_DEFAULT,
@@ -63,7 +64,7 @@ protected:
         return t;
     }
 
-    std::unique_ptr<RecordingDeviceHolder> m_holder;
+    RecordingTestDevice m_device;
     std::vector<IDirect3DTexture8*> m_made;
     std::size_t m_base = 0;
 };
@@ -231,7 +232,7 @@ TEST_F(TextureCreateTest, DeviceCapsShapeTheTexture)
         for (IDirect3DTexture8* t : m_made)
             t->Release();
         m_made.clear();
-        Start(script);
+        ASSERT_NO_FATAL_FAILURE(Start(script));
         IDirect3DTexture8* t = Create(file);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(LevelDesc(t).Width, c.w);
@@ -350,16 +351,16 @@ TEST_F(TextureCreateTest, FilesOpenByGamePath)
 
 TEST_F(TextureCreateTest, DefaultPoolIsFilledThroughSystemMemory)
 {
-    m_holder->log().Clear();
+    m_device.log().Clear();
     IDirect3DTexture8* t = Create(MakeTga(8, 8, Solid(8, 8, 0xFF445566), false), D3DX_DEFAULT, D3DX_DEFAULT,
                                   D3DX_DEFAULT, D3DFMT_UNKNOWN, 0, D3DPOOL_DEFAULT);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(LevelDesc(t).Pool, D3DPOOL_DEFAULT);
-    const auto creates = m_holder->log().All("CreateTexture");
+    const auto creates = m_device.log().All("CreateTexture");
     ASSERT_EQ(creates.size(), 2u);
     EXPECT_EQ(creates[0]->args[5], D3DPOOL_SYSTEMMEM);
     EXPECT_EQ(creates[1]->args[5], D3DPOOL_DEFAULT);
-    EXPECT_EQ(m_holder->log().Count("UpdateTexture"), 1u);
+    EXPECT_EQ(m_device.log().Count("UpdateTexture"), 1u);
     EXPECT_EQ(NewResources(), 1u);
 }
 

@@ -1,4 +1,6 @@
 #include "platform/win32/shell.h"
+#include "support/SavedEnvironmentVariable.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +14,14 @@ namespace {
 
 fs::path TempRoot(const char* name)
 {
-    const char* base = std::getenv("TORVIK_TEST_TMP");
-    fs::path root = fs::path(base ? base : fs::temp_directory_path().string()) / name;
+    fs::path root = test_files::TempRoot() / name;
     fs::remove_all(root);
     return root;
 }
 
 class ShellTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_hadOld = old != nullptr;
-        if (old)
-            m_old = old;
-    }
-    void TearDown() override
-    {
-        if (m_hadOld)
-            setenv("XDG_DATA_HOME", m_old.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
-    bool m_hadOld = false;
-    std::string m_old;
+    SavedEnvironmentVariable m_savedXdg{"XDG_DATA_HOME"};
 };
 
 TEST_F(ShellTest, CommonDocumentsIsXdgDataHomeCreatedOnRequest)

@@ -107,7 +107,7 @@ TEST(XFileFormats, CompressedTextAcrossSeveralBlocks)
 
 TEST(XFileFormats, CompressedBinaryInSmallBlocksUsesThePreviousOutput)
 {
-    const std::vector<BYTE> binary = ReadBytes(kModels + "X/test_cube_binary.x");
+    const std::vector<BYTE> binary = ReadFileBytes(kModels + "X/test_cube_binary.x");
     ASSERT_EQ(binary.size(), 2816u);
     const std::vector<BYTE> body(binary.begin() + 16, binary.end());
     XFileDocument plain, small;

@@ -35,7 +35,7 @@ HRESULT ReadAll(const std::vector<BYTE>& bytes, bool flatten = true)
 TEST(XFileHostile, TruncatedFilesAtEveryLength)
 {
     for (const char* name : {"test_cube_binary.x", "test_cube_text.x", "test_cube_compressed.x"}) {
-        const std::vector<BYTE> whole = ReadBytes(kModels + "X/" + name);
+        const std::vector<BYTE> whole = ReadFileBytes(kModels + "X/" + name);
         ASSERT_GT(whole.size(), 16u) << name;
         EXPECT_EQ(ReadAll(whole), S_OK) << name;
         int failures = 0;
@@ -52,7 +52,7 @@ TEST(XFileHostile, TruncatedFilesAtEveryLength)
 TEST(XFileHostile, CorruptedBytes)
 {
     for (const char* name : {"test_cube_binary.x", "test_cube_compressed.x"}) {
-        const std::vector<BYTE> whole = ReadBytes(kModels + "X/" + name);
+        const std::vector<BYTE> whole = ReadFileBytes(kModels + "X/" + name);
         for (size_t at = 16; at < whole.size(); ++at) {
             for (BYTE value : {BYTE(0xFF), BYTE(whole[at] ^ 0x41)}) {
                 std::vector<BYTE> bad = whole;
@@ -183,7 +183,7 @@ TEST(XFileHostile, HostileCompression)
             out.insert(out.end(), block.begin(), block.end());
         return out;
     };
-    const std::vector<BYTE> cube = ReadBytes(kModels + "X/test_cube_compressed.x");
+    const std::vector<BYTE> cube = ReadFileBytes(kModels + "X/test_cube_compressed.x");
     ASSERT_EQ(cube.size(), 775u);
     const std::vector<BYTE> block(cube.begin() + 20, cube.end());
 

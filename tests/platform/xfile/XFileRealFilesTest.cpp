@@ -149,9 +149,9 @@ TEST(XFileRealFiles, CubeInTextBinaryAndCompressedFormGivesTheSameData)
 {
     const std::string dir = kModels + "X/";
     XFileDocument text, binary, compressed;
-    ASSERT_EQ(ReadDocument(ReadBytes(dir + "test_cube_text.x"), text), S_OK);
-    ASSERT_EQ(ReadDocument(ReadBytes(dir + "test_cube_binary.x"), binary), S_OK);
-    ASSERT_EQ(ReadDocument(ReadBytes(dir + "test_cube_compressed.x"), compressed), S_OK);
+    ASSERT_EQ(ReadDocument(ReadFileBytes(dir + "test_cube_text.x"), text), S_OK);
+    ASSERT_EQ(ReadDocument(ReadFileBytes(dir + "test_cube_binary.x"), binary), S_OK);
+    ASSERT_EQ(ReadDocument(ReadFileBytes(dir + "test_cube_compressed.x"), compressed), S_OK);
     for (const XFileDocument* document : {&text, &binary, &compressed})
         EXPECT_EQ(document->error, S_OK);
 
@@ -200,7 +200,7 @@ TEST(XFileRealFiles, CubeInTextBinaryAndCompressedFormGivesTheSameData)
 TEST(XFileRealFiles, BinaryVersion0302UsesTheRegisteredTemplates)
 {
     XFileDocument document;
-    ASSERT_EQ(ReadDocument(ReadBytes(kModels + "X/fromtruespace_bin32.x"), document), S_OK);
+    ASSERT_EQ(ReadDocument(ReadFileBytes(kModels + "X/fromtruespace_bin32.x"), document), S_OK);
     ASSERT_EQ(document.error, S_OK);
     ASSERT_EQ(document.objects.size(), 2u);
     EXPECT_TRUE(document.objects[0]->IsType(TID_DXFILEHeader));
@@ -242,7 +242,7 @@ TEST(XFileRealFiles, BinaryVersion0302UsesTheRegisteredTemplates)
 TEST(XFileRealFiles, MayaCubeWithUndeclaredTemplates)
 {
     XFileDocument document;
-    ASSERT_EQ(ReadDocument(ReadBytes(kModels + "X/test.x"), document), S_OK);
+    ASSERT_EQ(ReadDocument(ReadFileBytes(kModels + "X/test.x"), document), S_OK);
     ASSERT_EQ(document.error, S_OK);
     ASSERT_EQ(document.objects.size(), 1u);
     const XObject& frame = *document.objects[0];
@@ -400,7 +400,7 @@ TEST(XFileRealFiles, AnimTestDetails)
 {
     // No template declarations; AnimTicksPerSecond and DeclData are skipped.
     XFileDocument document;
-    ASSERT_EQ(ReadDocument(ReadBytes(kModels + "X/anim_test.x"), document), S_OK);
+    ASSERT_EQ(ReadDocument(ReadFileBytes(kModels + "X/anim_test.x"), document), S_OK);
     ASSERT_EQ(document.error, S_OK);
     std::vector<std::string> topLevel;
     for (const auto& object : document.objects)

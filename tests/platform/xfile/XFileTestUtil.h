@@ -4,14 +4,13 @@
 
 #include "platform/xfile/XFileReader.h"
 #include "platform/xfile/dxfile.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #define ZLIB_CONST
 #include <zlib.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <variant>
 #include <vector>
@@ -20,11 +19,7 @@ namespace xtest {
 
 inline const std::string kModels = "/usr/share/assimp/models/";
 
-inline std::vector<BYTE> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_files::ReadFileBytes;
 
 inline std::vector<BYTE> Bytes(const std::string& text) { return std::vector<BYTE>(text.begin(), text.end()); }
 

@@ -23,7 +23,7 @@ void ExpectMatchesReference(const std::string& path, bool (*reference)(const std
                             PictureFileFormat fileFormat)
 {
     SCOPED_TRACE(path);
-    const std::vector<BYTE> file = ReadBytes(path);
+    const std::vector<BYTE> file = ReadFileBytes(path);
     ASSERT_FALSE(file.empty()) << "missing real picture " << path;
     DecodedPicture picture;
     std::string error;
@@ -65,7 +65,7 @@ TEST(PictureRealFiles, PngMatchesLibpngAndAlphaDecidesFormat)
         {files[8].path, true},
     };
     for (const Expected& e : formats) {
-        const std::vector<BYTE> file = ReadBytes(e.path);
+        const std::vector<BYTE> file = ReadFileBytes(e.path);
         DecodedPicture picture;
         ASSERT_TRUE(DecodePicture(file.data(), file.size(), picture));
         EXPECT_EQ(picture.HasAlpha(), e.alpha) << e.path;
@@ -85,7 +85,7 @@ TEST(PictureRealFiles, BmpMatchesSdl)
 {
     for (const RealFile& f : RealBmpFiles()) {
         SCOPED_TRACE(f.path);
-        const std::vector<BYTE> file = ReadBytes(f.path);
+        const std::vector<BYTE> file = ReadFileBytes(f.path);
         ASSERT_FALSE(file.empty()) << "missing real picture";
         DecodedPicture picture;
         std::string error;
@@ -123,7 +123,7 @@ TEST(PictureRealFiles, TgaFromAssimpAndOpenArena)
     ASSERT_EQ(files.size(), 8u);
     for (const RealFile& f : files) {
         SCOPED_TRACE(f.path);
-        const std::vector<BYTE> file = ReadBytes(f.path);
+        const std::vector<BYTE> file = ReadFileBytes(f.path);
         ASSERT_GE(file.size(), 18u) << "missing real picture";
         DecodedPicture picture;
         std::string error;
@@ -163,7 +163,7 @@ TEST(PictureRealFiles, TrailingBytesAreIgnored)
         files.insert(files.end(), list.begin(), list.end());
     for (const RealFile& f : files) {
         SCOPED_TRACE(f.path);
-        std::vector<BYTE> file = ReadBytes(f.path);
+        std::vector<BYTE> file = ReadFileBytes(f.path);
         ASSERT_FALSE(file.empty()) << "missing real picture";
         DecodedPicture clean, padded;
         ASSERT_TRUE(DecodePicture(file.data(), file.size(), clean));
@@ -190,7 +190,7 @@ TEST(PictureRealFiles, TruncatedCopiesFail)
         files.insert(files.end(), list.begin(), list.end());
     for (const RealFile& f : files) {
         SCOPED_TRACE(f.path);
-        const std::vector<BYTE> file = ReadBytes(f.path);
+        const std::vector<BYTE> file = ReadFileBytes(f.path);
         ASSERT_FALSE(file.empty()) << "missing real picture";
         if (file.size() < 100)
             continue; // the 1 x 1 BMP: its cuts are all header cuts, covered elsewhere
@@ -225,7 +225,7 @@ TEST(PictureRealFiles, DamagedCopiesNeverCrash)
         files.insert(files.end(), list.begin(), list.end());
     std::mt19937 random(12345);
     for (const RealFile& f : files) {
-        const std::vector<BYTE> file = ReadBytes(f.path);
+        const std::vector<BYTE> file = ReadFileBytes(f.path);
         ASSERT_FALSE(file.empty()) << "missing real picture " << f.path;
         if (file.size() > 300000)
             continue;

@@ -8,32 +8,10 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace picture_test {
-
-std::vector<BYTE> ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-fs::path TempDir()
-{
-    static const fs::path dir = [] {
-        const char* base = std::getenv("TORVIK_TEST_TMP");
-        fs::path d = (base && *base ? fs::path(base) : fs::temp_directory_path()) /
-                     ("pictures_" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
 
 std::vector<RealFile> RealPngFiles()
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/d3dx8/image/DecodedPicture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,8 @@
 
 namespace picture_test {
 
-std::vector<BYTE> ReadBytes(const std::filesystem::path& path);
-
-// A fresh folder for this test program's files.
-std::filesystem::path TempDir();
+using test_files::ReadFileBytes;
+using test_files::TempDir;
 
 // Real pictures from the Debian packages the project installs.
 struct RealFile {

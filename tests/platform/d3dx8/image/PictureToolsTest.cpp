@@ -4,12 +4,14 @@
 #include "platform/d3dx8/image/PictureTools.h"
 
 #include <cstring>
+#include <utility>
 
 using namespace picture_test;
 
 namespace {
 
-DecodedPicture MakeArgb(UINT w, UINT h, const std::vector<DWORD>& texels, D3DFORMAT format = D3DFMT_A8R8G8B8)
+// A picture of one level holding `bits`.
+DecodedPicture MakeOneLevel(UINT w, UINT h, D3DFORMAT format, UINT pitch, std::vector<BYTE> bits)
 {
     DecodedPicture p;
     p.width = w;
@@ -18,24 +20,21 @@ DecodedPicture MakeArgb(UINT w, UINT h, const std::vector<DWORD>& texels, D3DFOR
     p.levels.resize(1);
     p.levels[0].width = w;
     p.levels[0].height = h;
-    p.levels[0].pitch = w * 4;
-    p.levels[0].bits.resize(texels.size() * 4);
-    std::memcpy(p.levels[0].bits.data(), texels.data(), texels.size() * 4);
+    p.levels[0].pitch = pitch;
+    p.levels[0].bits = std::move(bits);
     return p;
+}
+
+DecodedPicture MakeArgb(UINT w, UINT h, const std::vector<DWORD>& texels, D3DFORMAT format = D3DFMT_A8R8G8B8)
+{
+    std::vector<BYTE> bits(texels.size() * 4);
+    std::memcpy(bits.data(), texels.data(), bits.size());
+    return MakeOneLevel(w, h, format, w * 4, std::move(bits));
 }
 
 DecodedPicture MakeBlocks(UINT w, UINT h, D3DFORMAT format, const std::vector<BYTE>& blocks)
 {
-    DecodedPicture p;
-    p.width = w;
-    p.height = h;
-    p.format = format;
-    p.levels.resize(1);
-    p.levels[0].width = w;
-    p.levels[0].height = h;
-    p.levels[0].pitch = PictureLevelPitch(format, w);
-    p.levels[0].bits = blocks;
-    return p;
+    return MakeOneLevel(w, h, format, PictureLevelPitch(format, w), blocks);
 }
 
 WORD Texel16(const DecodedPicture& p, UINT x, UINT y)

@@ -58,7 +58,7 @@ std::vector<DWORD> DrawnFaces(const d3d::RecordedCall& call)
     return out;
 }
 
-class MeshTest : public DeviceTest {};
+class MeshTest : public RecordingDeviceFixture {};
 
 TEST_F(MeshTest, CreationRefusesWhatCannotBeAMesh)
 {

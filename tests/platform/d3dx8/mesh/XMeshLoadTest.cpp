@@ -33,7 +33,7 @@ struct Loaded {
     }
 };
 
-class XMeshLoadTest : public DeviceTest {
+class XMeshLoadTest : public RecordingDeviceFixture {
 protected:
     void Load(const std::string& path, Loaded& out, DWORD options = D3DXMESH_SYSTEMMEM)
     {

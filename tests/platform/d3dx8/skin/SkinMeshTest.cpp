@@ -9,7 +9,6 @@
 
 namespace {
 
-using mesh_test::DeviceTest;
 using mesh_test::kXModels;
 using mesh_test::WriteFixture;
 
@@ -73,7 +72,7 @@ struct Loaded {
     const D3DXMATRIX& Offset(DWORD i) const { return static_cast<D3DXMATRIX*>(offsets->GetBufferPointer())[i]; }
 };
 
-class SkinMeshTest : public DeviceTest {
+class SkinMeshTest : public RecordingDeviceFixture {
 protected:
     void Load(const std::string& path, Loaded& out)
     {

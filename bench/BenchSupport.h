@@ -1,0 +1,142 @@
+// Shared by the benchmarks: windowed devices, whole files read into memory,
+// random interleaving of the runs, and a console reporter that keeps each
+// run's times for the ratio printed at the end.
+#pragma once
+
+#include "platform/d3d8/recording/RecordingDirect3D.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Windowed, X8R8G8B8 back buffer, with or without a D24S8 depth buffer.
+inline D3DPRESENT_PARAMETERS WindowedParameters(bool depth)
+{
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.EnableAutoDepthStencil = depth ? TRUE : FALSE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    return pp;
+}
+
+// A windowed device on the default recording script; device is null when it
+// could not be made.
+class RecordingBenchDevice {
+public:
+    RecordingBenchDevice()
+    {
+        d3d = Direct3DCreate8Recording(std::make_shared<RecordingScript>(RecordingScript::Default()));
+        D3DPRESENT_PARAMETERS pp = WindowedParameters(false);
+        if (d3d && FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                            &device)))
+            device = nullptr;
+        if (!device)
+            std::fprintf(stderr, "no recording device\n");
+    }
+    ~RecordingBenchDevice()
+    {
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
+    }
+    RecordingBenchDevice(const RecordingBenchDevice&) = delete;
+    RecordingBenchDevice& operator=(const RecordingBenchDevice&) = delete;
+
+    IDirect3D8* d3d = nullptr;
+    IDirect3DDevice8* device = nullptr;
+};
+
+// Reads each file whole into `out`; false (naming the file) when one is
+// missing or empty.
+inline bool ReadWholeFiles(const std::vector<std::string>& paths, std::vector<std::vector<BYTE>>& out)
+{
+    for (const std::string& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty()) {
+            std::fprintf(stderr, "missing file %s\n", path.c_str());
+            return false;
+        }
+        out.push_back(std::move(bytes));
+    }
+    return true;
+}
+
+// benchmark::Initialize with the runs interleaved at random, so that load
+// from elsewhere on the machine falls on every benchmark alike.
+inline void InitializeInterleaved(int argc, char** argv)
+{
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+}
+
+// The console report, with the times kept by run name: the fastest of a
+// benchmark's repetitions, and the aggregates under their own names (e.g.
+// "BM_X_median"). Failed runs are left out.
+class TimesReporter : public benchmark::ConsoleReporter {
+public:
+    explicit TimesReporter(OutputOptions options = OO_Defaults) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const Times now{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), run.run_type == Run::RT_Iteration};
+            const auto [it, added] = m_times.emplace(run.benchmark_name(), now);
+            if (!added && (!now.iteration || now.real < it->second.real))
+                it->second = now;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // The lowest real time of the runs (not aggregates) of the benchmark
+    // `name`, with any arguments ("name/..."); 0 when none ran.
+    double BestRealTime(const std::string& name) const
+    {
+        double best = 0;
+        for (const auto& [runName, t] : m_times) {
+            const bool match = runName.compare(0, name.size(), name) == 0 &&
+                               (runName.size() == name.size() || runName[name.size()] == '/');
+            if (match && t.iteration && (best == 0 || t.real < best))
+                best = t.real;
+        }
+        return best;
+    }
+
+    // The median of the repetitions when there are any, else the single run;
+    // CPU or real time, 0 when none ran.
+    double MedianTime(const std::string& name, bool cpu) const
+    {
+        auto it = m_times.find(name + "_median");
+        if (it == m_times.end())
+            it = m_times.find(name);
+        if (it == m_times.end())
+            return 0;
+        return cpu ? it->second.cpu : it->second.real;
+    }
+
+private:
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+        bool iteration = false;
+    };
+    std::map<std::string, Times> m_times;
+};
+
+} // namespace bench
