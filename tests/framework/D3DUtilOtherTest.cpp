@@ -159,7 +159,7 @@ TEST_F(D3DUtilOtherTest, ColorKeyPerFormat)
 TEST_F(D3DUtilOtherTest, MediaFileLoaders)
 {
     ScratchFolder dir("d3dutil");
-    WriteAll(dir.Path() / "tile.bmp", SmallBmp());
+    WriteFileBytes(dir.Path() / "tile.bmp", SmallBmp());
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(CreateTextureFromMediaFile(m_device, dir.File("tile.bmp").c_str(), &texture), S_OK);
     D3DSURFACE_DESC desc{};
@@ -181,7 +181,7 @@ TEST_F(D3DUtilOtherTest, MediaFileLoaders)
     // A name that fits no path buffer: nothing is loaded, nothing overruns.
     EXPECT_EQ(CreateTextureFromMediaFile(m_device, std::string(400, 'x').c_str(), &texture), E_FAIL);
 
-    WriteAll(dir.Path() / "shader.vsh", {'v', 's', '.', '1', '.', '1', '\n'});
+    WriteFileBytes(dir.Path() / "shader.vsh", {'v', 's', '.', '1', '.', '1', '\n'});
     const DWORD declaration[] = {0xFFFFFFFF};
     DWORD handle = 0;
     EXPECT_EQ(CreateVertexShaderFromFile(m_device, dir.File("shader.vsh").c_str(), declaration, &handle), E_NOTIMPL);

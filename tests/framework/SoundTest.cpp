@@ -131,7 +131,7 @@ TEST_F(SoundTest, SoundsPlayThroughTheMixer)
 
     const char* alsa = "/usr/share/sounds/alsa/Front_Left.wav";
     ASSERT_TRUE(std::filesystem::exists(alsa)) << "package alsa-utils";
-    const auto raw = ReadAll(alsa);
+    const auto raw = ReadFileBytes(alsa);
     ASSERT_EQ(m_manager.CreateSound(&sound, alsa), S_OK);
     ASSERT_EQ(sound->Play(0, 0), S_OK);
     const auto resampled = Left(Mix(2000));

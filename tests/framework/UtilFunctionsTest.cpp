@@ -73,9 +73,9 @@ TEST(UtilFunctions, FindMediaFileSearchOrder)
     XdgDataHome home((dir.Path() / "xdg").string());
     fs::create_directories(dir.Path() / "work" / "sub");
     fs::create_directories(dir.Path() / "sdk" / "Media");
-    WriteAll(dir.Path() / "work" / "sub" / "wall.png", {1});
-    WriteAll(dir.Path() / "work" / "here.png", {1});
-    WriteAll(dir.Path() / "sdk" / "Media" / "tree.png", {1});
+    WriteFileBytes(dir.Path() / "work" / "sub" / "wall.png", {1});
+    WriteFileBytes(dir.Path() / "work" / "here.png", {1});
+    WriteFileBytes(dir.Path() / "sdk" / "Media" / "tree.png", {1});
     InFolder cwd(dir.Path() / "work" / "sub");
     const std::string work = fs::canonical(dir.Path() / "work").string();
 

@@ -46,7 +46,7 @@ TEST(WaveFile, ReadsAlsaSoundFiles)
     for (const char* name : names) {
         const auto path = folder / name;
         ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing (package alsa-utils)";
-        const auto raw = ReadAll(path);
+        const auto raw = ReadFileBytes(path);
         CWaveFile wave;
         ASSERT_EQ(wave.Open(path.c_str(), nullptr, WAVEFILE_READ), S_OK) << name;
         const WAVEFORMATEX* f = wave.GetFormat();
@@ -86,7 +86,7 @@ TEST(WaveFile, ReadsExtraChunksAndFormatExtras)
     PutChunk(chunks, "junk", {9, 9, 9});
     PutChunk(chunks, "data", samples);
     PutChunk(chunks, "cue ", {0, 0, 0, 0});
-    WriteAll(dir.File("pluck8.wav"), Riff(chunks));
+    WriteFileBytes(dir.File("pluck8.wav"), Riff(chunks));
 
     CWaveFile wave;
     ASSERT_EQ(wave.Open(dir.File("pluck8.wav").c_str(), nullptr, WAVEFILE_READ), S_OK);
@@ -103,7 +103,7 @@ TEST(WaveFile, ReadsExtraChunksAndFormatExtras)
     chunks.clear();
     PutChunk(chunks, "fmt ", fmt);
     PutChunk(chunks, "data", Ramp(10, 1));
-    WriteAll(dir.File("adpcm.wav"), Riff(chunks));
+    WriteFileBytes(dir.File("adpcm.wav"), Riff(chunks));
     CWaveFile extra;
     ASSERT_EQ(extra.Open(dir.File("adpcm.wav").c_str(), nullptr, WAVEFILE_READ), S_OK);
     const WAVEFORMATEX* f = extra.GetFormat();
@@ -117,7 +117,7 @@ TEST(WaveFile, ReadsExtraChunksAndFormatExtras)
     chunks.clear();
     PutChunk(chunks, "fmt ", PcmFormat(3, 1, 22050, 32));
     PutChunk(chunks, "data", Ramp(8, 1));
-    WriteAll(dir.File("float.wav"), Riff(chunks));
+    WriteFileBytes(dir.File("float.wav"), Riff(chunks));
     CWaveFile bare;
     ASSERT_EQ(bare.Open(dir.File("float.wav").c_str(), nullptr, WAVEFILE_READ), S_OK);
     EXPECT_EQ(bare.GetFormat()->cbSize, 0);
@@ -165,7 +165,7 @@ TEST(WaveFile, MalformedFilesFailCleanly)
 
     for (const Case& c : cases) {
         const std::string path = dir.File("bad.wav");
-        WriteAll(path, c.bytes);
+        WriteFileBytes(path, c.bytes);
         CWaveFile wave;
         EXPECT_EQ(wave.Open(path.c_str(), nullptr, WAVEFILE_READ), E_FAIL) << c.name;
         EXPECT_EQ(wave.GetSize(), 0u) << c.name;
@@ -203,7 +203,7 @@ TEST(WaveFile, WrittenFileReadsBack)
         ASSERT_EQ(wave.Close(), S_OK);
         EXPECT_EQ(wave.Close(), CO_E_NOTINITIALIZED);
     }
-    const auto raw = ReadAll(path);
+    const auto raw = ReadFileBytes(path);
     ASSERT_EQ(raw.size(), 12u + 8 + 16 + 8 + 4 + 8 + 20001 + 1);
     EXPECT_EQ(std::memcmp(raw.data(), "RIFF", 4), 0);
     EXPECT_EQ(GetU32(raw, 4), raw.size() - 8);

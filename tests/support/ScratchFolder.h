@@ -1,16 +1,13 @@
 // A fresh empty folder under TORVIK_TEST_TMP (or the system's temporary
-// folder), removed again by the destructor; and small file helpers.
+// folder), removed again by the destructor; and RIFF-building helpers.
 #pragma once
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
+#include "support/TestFiles.h"
 
-#include <unistd.h>
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace testsupport {
 
@@ -18,14 +15,7 @@ namespace fs = std::filesystem;
 
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& name)
-    {
-        const char* env = std::getenv("TORVIK_TEST_TMP");
-        fs::path root = env && *env ? fs::path(env) : fs::temp_directory_path();
-        m_path = root / ("torvik-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
+    explicit ScratchFolder(const std::string& name) : m_path(test_files::ScratchDir("torvik-" + name)) {}
     ~ScratchFolder()
     {
         std::error_code ec;
@@ -41,17 +31,8 @@ private:
     fs::path m_path;
 };
 
-inline std::vector<std::uint8_t> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test_files::ReadFileBytes;
+using test_files::WriteFileBytes;
 
 // Little-endian RIFF pieces.
 inline void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v)

@@ -59,7 +59,7 @@ TEST(Mmio, BufferedFileMatchesByteModel)
     EXPECT_EQ(mmioSeek(h, -1, SEEK_SET), -1);
     ASSERT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
 
-    const auto onDisk = ReadAll(path);
+    const auto onDisk = ReadFileBytes(path);
     ASSERT_EQ(onDisk.size(), model.size());
     EXPECT_EQ(std::memcmp(onDisk.data(), model.data(), model.size()), 0);
 }

@@ -125,7 +125,7 @@ TEST(Registry, UnwritableAndDamagedStores)
     ScratchFolder dir("registry-damaged");
     {
         const std::string blocker = dir.File("blocker");
-        WriteAll(blocker, {'x'});  // a file where the folder should be
+        WriteFileBytes(blocker, {'x'});  // a file where the folder should be
         XdgDataHome home(blocker);
         HKEY key = nullptr;
         EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
@@ -146,7 +146,7 @@ TEST(Registry, UnwritableAndDamagedStores)
                                  "[HKEY_LOCAL_MACHINE\\\\broken]\n"
                                  "\"e\"=4:05000000\n"
                                  "\"f\"=1:%zz\n";
-        WriteAll(dir.Path() / "home" / "Torvik" / "registry.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+        WriteFileBytes(dir.Path() / "home" / "Torvik" / "registry.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
         XdgDataHome home((dir.Path() / "home").string());
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Good", 0, KEY_READ, &key), ERROR_SUCCESS);
