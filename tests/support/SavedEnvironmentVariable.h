@@ -1,5 +1,5 @@
-// Remembers an environment variable and, when it goes, puts the old value
-// back (or removes the variable when it was not set).
+// Remembers an environment variable and, when it goes (or on Restore), puts
+// the old value back (or removes the variable when it was not set).
 #pragma once
 
 #include <cstdlib>
@@ -14,15 +14,17 @@ public:
         if (value)
             m_value = value;
     }
-    ~SavedEnvironmentVariable()
+    ~SavedEnvironmentVariable() { Restore(); }
+    SavedEnvironmentVariable(const SavedEnvironmentVariable&) = delete;
+    SavedEnvironmentVariable& operator=(const SavedEnvironmentVariable&) = delete;
+
+    void Restore() const
     {
         if (m_wasSet)
             ::setenv(m_name.c_str(), m_value.c_str(), 1);
         else
             ::unsetenv(m_name.c_str());
     }
-    SavedEnvironmentVariable(const SavedEnvironmentVariable&) = delete;
-    SavedEnvironmentVariable& operator=(const SavedEnvironmentVariable&) = delete;
 
 private:
     std::string m_name;

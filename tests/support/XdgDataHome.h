@@ -3,9 +3,9 @@
 #pragma once
 
 #include "platform/registry/registry.h"
+#include "support/SavedEnvironmentVariable.h"
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -14,24 +14,19 @@ class XdgDataHome {
 public:
     explicit XdgDataHome(const std::string& folder)
     {
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            m_old = old;
         ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
         RegistryRestart();
     }
     ~XdgDataHome()
     {
-        if (m_old)
-            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
+        m_saved.Restore();
         RegistryRestart();
     }
     XdgDataHome(const XdgDataHome&) = delete;
     XdgDataHome& operator=(const XdgDataHome&) = delete;
 
 private:
-    std::optional<std::string> m_old;
+    SavedEnvironmentVariable m_saved{"XDG_DATA_HOME"};
 };
 
 }  // namespace testsupport
