@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/d3d8/recording/RecordingDirect3D.h"
+#include "tests/support/WindowedParameters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,15 +18,11 @@
 
 namespace bench {
 
-// Windowed, X8R8G8B8 back buffer, with or without a D24S8 depth buffer.
+// The test devices' present parameters, with or without the depth buffer.
 inline D3DPRESENT_PARAMETERS WindowedParameters(bool depth)
 {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    D3DPRESENT_PARAMETERS pp = ::WindowedParameters();
     pp.EnableAutoDepthStencil = depth ? TRUE : FALSE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     return pp;
 }
 
