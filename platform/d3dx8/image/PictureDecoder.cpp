@@ -5,23 +5,20 @@
 #include <bit>
 #include <cstring>
 
-bool IsCompressedPictureFormat(D3DFORMAT format)
-{
-    return format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5;
-}
+bool IsCompressedPictureFormat(D3DFORMAT format) { return PictureBlockBytes(format) != 0; }
 
+// The texel formats the picture tools read and write; their sizes are the device's.
 UINT PictureTexelBytes(D3DFORMAT format)
 {
     switch (format) {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8:
-        return 4;
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5:
     case D3DFMT_A4R4G4B4:
     case D3DFMT_X4R4G4B4:
-        return 2;
+        return D3DFormatBytesPerPixel(format);
     default:
         return 0;
     }

@@ -142,16 +142,7 @@ HRESULT D3DXComputeNormals(LPD3DXBASEMESH mesh, const DWORD*)
         std::memcpy(&p.x, vertices + static_cast<size_t>(v) * layout.stride, 12);
         return p;
     };
-    auto index = [&](size_t i) -> DWORD {
-        if (wide) {
-            DWORD value;
-            std::memcpy(&value, indices + i * 4, 4);
-            return value;
-        }
-        WORD value;
-        std::memcpy(&value, indices + i * 2, 2);
-        return value;
-    };
+    auto index = [&](size_t i) { return ReadLockedIndex(indices, wide, i); };
     try {
         std::vector<D3DXVECTOR3> sums(numVertices);
         for (DWORD f = 0; f < numFaces; ++f) {

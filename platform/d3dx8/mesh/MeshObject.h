@@ -7,6 +7,7 @@
 #include "platform/d3dx8/d3dx8mesh.h"
 #include "platform/d3dx8/mesh/FvfLayout.h"
 
+#include <cstring>
 #include <vector>
 
 class MeshObject final : public RefCounted<ID3DXMesh> {
@@ -92,3 +93,16 @@ private:
     int m_indexLocks = 0;
     int m_attributeLocks = 0;
 };
+
+// Entry i of locked index data holding 16-bit or (wide) 32-bit indices.
+inline DWORD ReadLockedIndex(const BYTE* indices, bool wide, size_t i)
+{
+    if (wide) {
+        DWORD value;
+        std::memcpy(&value, indices + i * 4, 4);
+        return value;
+    }
+    WORD value;
+    std::memcpy(&value, indices + i * 2, 2);
+    return value;
+}

@@ -1,12 +1,12 @@
 #include "platform/d3dx8/skin/SkinMeshObject.h"
 
-#include "platform/d3dx8/mesh/FvfLayout.h"
+#include "platform/d3dx8/mesh/MeshObject.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-SkinMeshObject::SkinMeshObject(ID3DXMesh* original, DWORD numBones) : m_mesh(original), m_bones(numBones)
+SkinMeshObject::SkinMeshObject(ID3DXMesh* original) : m_mesh(original)
 {
     m_mesh->AddRef();
 }
@@ -26,7 +26,7 @@ HRESULT SkinMeshObject::Create(ID3DXMesh* original, DWORD numBones, SkinMeshObje
     // One bone per weight list at most; a bone count beyond what memory holds fails here.
     if (numBones > 0x00FFFFFFu)
         return E_OUTOFMEMORY;
-    SkinMeshObject* object = new (std::nothrow) SkinMeshObject(original, 0);
+    SkinMeshObject* object = new (std::nothrow) SkinMeshObject(original);
     if (!object)
         return E_OUTOFMEMORY;
     try {
@@ -173,15 +173,7 @@ HRESULT SkinMeshObject::GetMaxFaceInfluences(DWORD* maxFaceInfluences)
     for (DWORD f = 0; f < faceCount; ++f) {
         bones.clear();
         for (DWORD c = 0; c < 3; ++c) {
-            const size_t i = static_cast<size_t>(f) * 3 + c;
-            DWORD v = 0;
-            if (wide) {
-                std::memcpy(&v, indices + i * 4, 4);
-            } else {
-                WORD w = 0;
-                std::memcpy(&w, indices + i * 2, 2);
-                v = w;
-            }
+            const DWORD v = ReadLockedIndex(indices, wide, static_cast<size_t>(f) * 3 + c);
             if (v >= vertexCount)
                 continue;
             for (DWORD k = m_vertexStart[v]; k < m_vertexStart[v + 1]; ++k) {

@@ -62,7 +62,7 @@ private:
         float weight;
     };
 
-    SkinMeshObject(ID3DXMesh* original, DWORD numBones);
+    explicit SkinMeshObject(ID3DXMesh* original);
     ~SkinMeshObject() override;
 
     HRESULT BuildPoseCache();
