@@ -3,21 +3,13 @@
 // Animation; what was read before it stays and the load goes on.
 #include "models/SkinnedXModel.h"
 
+#include "models/Held.h"
 #include "platform/xfile/xtemplates.h"
 
 #include <cstring>
 #include <new>
 
 namespace {
-
-template <class T>
-struct Held {
-    T* p = nullptr;
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { SAFE_RELEASE(p); }
-};
 
 // Key types of the AnimationKey template.
 constexpr DWORD kFileRotationKeys = 0;

@@ -5,6 +5,7 @@
 #include "core/Constants.h"
 #include "media/MediaGlobals.h"
 #include "media/TextureManager.h"
+#include "models/Held.h"
 #include "models/MeshSubset.h"
 #include "platform/xfile/xtemplates.h"
 
@@ -13,16 +14,6 @@
 #include <new>
 
 namespace {
-
-// Releases a d3dxof interface when it goes out of scope.
-template <class T>
-struct Held {
-    T* p = nullptr;
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { SAFE_RELEASE(p); }
-};
 
 // The object's name into `out` (null for an unnamed object).
 HRESULT ReadObjectName(IDirectXFileObject* object, std::unique_ptr<char[]>& out)
