@@ -15,7 +15,17 @@
 
 namespace {
 
-// The object's name into `out` (null for an unnamed object).
+std::unique_ptr<char[]> CopyString(const char* text)
+{
+    const size_t length = std::strlen(text);
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
+    if (copy)
+        std::memcpy(copy.get(), text, length + 1);
+    return copy;
+}
+
+} // namespace
+
 HRESULT ReadObjectName(IDirectXFileObject* object, std::unique_ptr<char[]>& out)
 {
     DWORD size = 0;
@@ -34,17 +44,6 @@ HRESULT ReadObjectName(IDirectXFileObject* object, std::unique_ptr<char[]>& out)
     out = std::move(name);
     return S_OK;
 }
-
-std::unique_ptr<char[]> CopyString(const char* text)
-{
-    const size_t length = std::strlen(text);
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
-    if (copy)
-        std::memcpy(copy.get(), text, length + 1);
-    return copy;
-}
-
-} // namespace
 
 CSkinnedXModel::CSkinnedXModel()
 {
