@@ -224,11 +224,7 @@ void CTextureManager::LoadNames(std::istream& in, UINT n, const char* archive)
 void CTextureManager::LoadList(const char* path, UINT capacity, const char* archive)
 {
     Init(capacity);
-    std::ifstream in;
-    UINT n = 0;
-    if (!path || !OpenGameStream(in, path, std::ios::in | std::ios::binary) || !ReadCount(in, n))
-        return;
-    LoadNames(in, n, archive);
+    AppendFromList(path, archive);
 }
 
 UINT CTextureManager::AppendFromList(const char* path, const char* archive)
