@@ -113,9 +113,7 @@ void CTextureManager::ReleaseAll()
 {
     for (UINT id = 1; id <= m_count && id < m_capacity; ++id) {
         TextureEntry& entry = m_entries[id];
-        if (entry.texture)
-            entry.texture->Release();
-        entry.texture = nullptr;
+        SAFE_RELEASE(entry.texture);
         entry.alias = 0;
     }
 }
