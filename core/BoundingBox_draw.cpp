@@ -15,10 +15,7 @@ void CreateDebugBoxMesh()
 
 void ReleaseDebugBoxMesh()
 {
-    if (g_pBoxMesh) {
-        g_pBoxMesh->Release();
-        g_pBoxMesh = nullptr;
-    }
+    SAFE_RELEASE(g_pBoxMesh);
 }
 
 void CBoundingBox::DrawWire(float r, float g, float b) const

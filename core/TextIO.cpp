@@ -1,13 +1,22 @@
 #include "core/TextIO.h"
 
+#include <initializer_list>
+
 namespace {
 constexpr std::streamsize kFloatDigits = 20;
 
-// A float value of a vector record: precision set before every value.
-void WriteVectorValue(std::ostream& os, float value)
+// The values of a vector record, one space apart, precision set before every
+// value, then std::endl.
+std::ostream& WriteVectorValues(std::ostream& os, std::initializer_list<float> values)
 {
-    os.precision(kFloatDigits);
-    os << value;
+    const char* gap = "";
+    for (const float value : values) {
+        os << gap;
+        os.precision(kFloatDigits);
+        os << value;
+        gap = " ";
+    }
+    return os << std::endl;
 }
 
 // Reads a decimal into a wide integer and keeps it when it lies in [lo, hi].
@@ -32,34 +41,13 @@ std::istream& ReadSignedDword(std::istream& is, DWORD& value)
     return ReadRanged(is, value, -0x80000000LL, 0xFFFFFFFFLL);
 }
 
-std::ostream& operator<<(std::ostream& os, const D3DXVECTOR2& v)
-{
-    WriteVectorValue(os, v.x);
-    os << ' ';
-    WriteVectorValue(os, v.y);
-    return os << std::endl;
-}
+std::ostream& operator<<(std::ostream& os, const D3DXVECTOR2& v) { return WriteVectorValues(os, {v.x, v.y}); }
 
-std::ostream& operator<<(std::ostream& os, const D3DXVECTOR3& v)
-{
-    WriteVectorValue(os, v.x);
-    os << ' ';
-    WriteVectorValue(os, v.y);
-    os << ' ';
-    WriteVectorValue(os, v.z);
-    return os << std::endl;
-}
+std::ostream& operator<<(std::ostream& os, const D3DXVECTOR3& v) { return WriteVectorValues(os, {v.x, v.y, v.z}); }
 
 std::ostream& operator<<(std::ostream& os, const D3DXVECTOR4& v)
 {
-    WriteVectorValue(os, v.x);
-    os << ' ';
-    WriteVectorValue(os, v.y);
-    os << ' ';
-    WriteVectorValue(os, v.z);
-    os << ' ';
-    WriteVectorValue(os, v.w);
-    return os << std::endl;
+    return WriteVectorValues(os, {v.x, v.y, v.z, v.w});
 }
 
 std::ostream& operator<<(std::ostream& os, const D3DCOLORVALUE& c)

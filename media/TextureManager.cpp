@@ -113,9 +113,7 @@ void CTextureManager::ReleaseAll()
 {
     for (UINT id = 1; id <= m_count && id < m_capacity; ++id) {
         TextureEntry& entry = m_entries[id];
-        if (entry.texture)
-            entry.texture->Release();
-        entry.texture = nullptr;
+        SAFE_RELEASE(entry.texture);
         entry.alias = 0;
     }
 }
@@ -224,11 +222,7 @@ void CTextureManager::LoadNames(std::istream& in, UINT n, const char* archive)
 void CTextureManager::LoadList(const char* path, UINT capacity, const char* archive)
 {
     Init(capacity);
-    std::ifstream in;
-    UINT n = 0;
-    if (!path || !OpenGameStream(in, path, std::ios::in | std::ios::binary) || !ReadCount(in, n))
-        return;
-    LoadNames(in, n, archive);
+    AppendFromList(path, archive);
 }
 
 UINT CTextureManager::AppendFromList(const char* path, const char* archive)

@@ -184,19 +184,28 @@ int CZipItemStream::ReadStored(BYTE* out, DWORD length)
     return got;
 }
 
+// Once inflate has used up its input, the next block of stored bytes
+// (decrypted); false when the archive gives none although some are left.
+bool CZipItemStream::RefillInput()
+{
+    if (m_zs.avail_in != 0 || m_rawLeft == 0)
+        return true;
+    const int got = ReadRaw(m_input.get(), INPUT_SIZE);
+    if (got <= 0)
+        return false;
+    if (m_encrypted)
+        Decrypt(m_input.get(), static_cast<size_t>(got));
+    m_zs.next_in = m_input.get();
+    m_zs.avail_in = static_cast<uInt>(got);
+    return true;
+}
+
 int CZipItemStream::ReadDeflated(BYTE* out, DWORD length)
 {
     DWORD delivered = 0;
     while (delivered < length && m_outLeft > 0) {
-        if (m_zs.avail_in == 0 && m_rawLeft > 0) {
-            const int got = ReadRaw(m_input.get(), INPUT_SIZE);
-            if (got <= 0)
-                return Fail(ERR_CORRUPT);
-            if (m_encrypted)
-                Decrypt(m_input.get(), static_cast<size_t>(got));
-            m_zs.next_in = m_input.get();
-            m_zs.avail_in = static_cast<uInt>(got);
-        }
+        if (!RefillInput())
+            return Fail(ERR_CORRUPT);
         std::uint64_t room = length - delivered;
         if (room > m_outLeft)
             room = m_outLeft;
@@ -225,15 +234,8 @@ int CZipItemStream::ReadDeflated(BYTE* out, DWORD length)
 int CZipItemStream::FinishDeflate()
 {
     while (!m_streamEnded) {
-        if (m_zs.avail_in == 0 && m_rawLeft > 0) {
-            const int got = ReadRaw(m_input.get(), INPUT_SIZE);
-            if (got <= 0)
-                return Fail(ERR_CORRUPT);
-            if (m_encrypted)
-                Decrypt(m_input.get(), static_cast<size_t>(got));
-            m_zs.next_in = m_input.get();
-            m_zs.avail_in = static_cast<uInt>(got);
-        }
+        if (!RefillInput())
+            return Fail(ERR_CORRUPT);
         BYTE extra;
         m_zs.next_out = &extra;
         m_zs.avail_out = 1;

@@ -38,6 +38,7 @@ private:
     int ReadRaw(BYTE* buffer, std::uint64_t length);
     int CheckHeader();
     int ReadStored(BYTE* out, DWORD length);
+    bool RefillInput();
     int ReadDeflated(BYTE* out, DWORD length);
     int FinishDeflate();
     int Verify();

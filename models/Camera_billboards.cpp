@@ -24,10 +24,7 @@ HRESULT CCamera::CreateBillboardBuffer()
 
 void CCamera::ReleaseBillboardBuffer()
 {
-    if (m_pBillboardVB) {
-        m_pBillboardVB->Release();
-        m_pBillboardVB = nullptr;
-    }
+    SAFE_RELEASE(m_pBillboardVB);
 }
 
 void CCamera::BuildBillboard(const D3DXVECTOR3& centre, float size, BillboardVertex out[4]) const

@@ -65,14 +65,8 @@ CSpiralParticles::CSpiralParticles(WORD capacity, WORD active, float radius, flo
 void CSpiralParticles::Reset()
 {
     m_finishedCount = 0;
-    for (WORD i = 0; i < m_activeCount; ++i) {
-        const float size = GetStartSize();
-        const D3DXCOLOR startColour = GetStartColour();
-        const D3DXVECTOR3 velocity = GetStartVelocity();
-        const D3DXVECTOR3 at = GetStartPosition();
-        // The lifetime is the wait before the particle starts.
-        InitParticle(i, static_cast<float>(i), at, velocity, startColour, size);
-    }
+    for (WORD i = 0; i < m_activeCount; ++i)
+        EmitParticle(i, static_cast<float>(i));  // the lifetime is the wait before the particle starts
 }
 
 D3DXVECTOR3 CSpiralParticles::GetStartPosition()
@@ -118,13 +112,8 @@ void CSpiralParticles::Update(float t)
             if (p.size < 0.0f)
                 p.size = 0.0f;
         }
-        if (IsDead(i)) {
-            const float size = GetStartSize();
-            const D3DXCOLOR startColour = GetStartColour();
-            const D3DXVECTOR3 velocity = GetStartVelocity();
-            const D3DXVECTOR3 at = GetStartPosition();
-            InitParticle(i, -1.0f, at, velocity, startColour, size);  // stays negative: runs again at once
-        }
+        if (IsDead(i))
+            EmitParticle(i, -1.0f);  // stays negative: runs again at once
     }
 }
 
@@ -167,10 +156,7 @@ bool CHaloParticles::IsDead(WORD) const
 
 D3DXCOLOR CHaloParticles::GetStartColour()
 {
-    const float r1 = RandomUnit();
-    const float r2 = RandomUnit();
-    const float r3 = RandomUnit();
-    return D3DXCOLOR(r3, r2, r1, 1.0f);
+    return RandomColour();
 }
 
 float CHaloParticles::GetStartSize()

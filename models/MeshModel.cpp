@@ -28,10 +28,7 @@ void CMeshModel::Release()
     m_subsets = nullptr;
     delete[] m_adjacency;
     m_adjacency = nullptr;
-    if (m_mesh) {
-        m_mesh->Release();
-        m_mesh = nullptr;
-    }
+    SAFE_RELEASE(m_mesh);
     m_vertexCount = 0;
     m_faceCount = 0;
     m_reserved = 0;

@@ -5,6 +5,7 @@
 #include "core/VectorMath.h"
 #include "media/MediaGlobals.h"
 #include "media/TextureManager.h"
+#include "models/Held.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,25 +16,6 @@
 namespace {
 
 constexpr DWORD kOptimizeFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT;
-
-// Releases a D3DX object when it goes out of scope.
-template <class T>
-struct Held {
-    T* object = nullptr;
-    ~Held()
-    {
-        if (object)
-            object->Release();
-    }
-    T** operator&() { return &object; }
-    T* operator->() const { return object; }
-    T* release()
-    {
-        T* out = object;
-        object = nullptr;
-        return out;
-    }
-};
 
 DWORD TextureIdFor(const char* name)
 {
@@ -52,12 +34,12 @@ HRESULT CMeshModel::LoadX(const char* path, int orientation)
     Held<ID3DXBuffer> loaderAdjacency;
     Held<ID3DXBuffer> materials;
     DWORD materialCount = 0;
-    HRESULT hr = D3DXLoadMeshFromX(path, D3DXMESH_SYSTEMMEM, g_pd3dDevice, &loaderAdjacency, &materials,
-                                   &materialCount, &loaded);
+    HRESULT hr = D3DXLoadMeshFromX(path, D3DXMESH_SYSTEMMEM, g_pd3dDevice, &loaderAdjacency.p, &materials.p,
+                                   &materialCount, &loaded.p);
     if (FAILED(hr))
         return hr;
     // The smoothing reads 16-bit indices.
-    if (loaded->GetOptions() & D3DXMESH_32BIT)
+    if (loaded.p->GetOptions() & D3DXMESH_32BIT)
         return E_FAIL;
     if (m_mesh || m_subsets) {
         const WORD texturesPerSubset = m_texturesPerSubset;
@@ -105,7 +87,7 @@ HRESULT CMeshModel::LoadX(const char* path, int orientation)
     delete[] m_subsets;
     m_subsets = subsets;
     m_subsetCount = materialCount;
-    const D3DXMATERIAL* records = static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer());
+    const D3DXMATERIAL* records = static_cast<const D3DXMATERIAL*>(materials.p->GetBufferPointer());
     for (DWORD i = 0; i < materialCount; ++i) {
         CMeshSubset& subset = m_subsets[i];
         subset.Init(m_texturesPerSubset);
@@ -164,7 +146,7 @@ HRESULT CMeshModel::LoadX(const char* path, int orientation)
         }
         return S_OK;
     };
-    const DWORD* adjacencyIn = static_cast<const DWORD*>(loaderAdjacency->GetBufferPointer());
+    const DWORD* adjacencyIn = static_cast<const DWORD*>(loaderAdjacency.p->GetBufferPointer());
     m_mesh->OptimizeInplace(kOptimizeFlags, adjacencyIn, m_adjacency, nullptr, nullptr);
     if (FAILED(takeRanges())) {
         Release();

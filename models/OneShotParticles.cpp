@@ -13,12 +13,6 @@ namespace {
 
 const D3DXCOLOR kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
-// (r3, r2, r1, 1) from three unit draws taken in the order r1, r2, r3.
-D3DXCOLOR RandomColour(float r1, float r2, float r3)
-{
-    return D3DXCOLOR(r3, r2, r1, 1.0f);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- burst
@@ -198,10 +192,7 @@ void CFireworkParticles::Reset()
 
 D3DXCOLOR CFireworkParticles::GetStartColour()
 {
-    const float r1 = RandomUnit();
-    const float r2 = RandomUnit();
-    const float r3 = RandomUnit();
-    return RandomColour(r1, r2, r3);
+    return RandomColour();
 }
 
 float CFireworkParticles::GetStartSize()
@@ -291,10 +282,7 @@ CSparkleParticles::CSparkleParticles(WORD capacity, WORD active, float radius, f
 
 D3DXCOLOR CSparkleParticles::GetStartColour()
 {
-    const float r1 = RandomUnit();
-    const float r2 = RandomUnit();
-    const float r3 = RandomUnit();
-    return RandomColour(r1, r2, r3);
+    return RandomColour();
 }
 
 D3DXVECTOR3 CSparkleParticles::GetStartPosition()

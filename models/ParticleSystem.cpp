@@ -45,6 +45,14 @@ float CParticleSystem::RandomSigned()
     return (static_cast<float>(RandomNext()) - kSignedMid) / kSignedMid;
 }
 
+D3DXCOLOR CParticleSystem::RandomColour()
+{
+    const float r1 = RandomUnit();
+    const float r2 = RandomUnit();
+    const float r3 = RandomUnit();
+    return D3DXCOLOR(r3, r2, r1, 1.0f);
+}
+
 bool CParticleSystem::IsDead(WORD index) const
 {
     const Particle& p = m_particles[index];
@@ -67,14 +75,14 @@ void CParticleSystem::InitParticle(WORD index, float lifetime, D3DXVECTOR3 at, D
     p.size = size;
 }
 
-void CParticleSystem::EmitParticle(WORD index)
+void CParticleSystem::EmitParticle(WORD index, std::optional<float> lifetime)
 {
     const float size = GetStartSize();
     const D3DXCOLOR startColour = GetStartColour();
     const D3DXVECTOR3 velocity = GetStartVelocity();
     const D3DXVECTOR3 at = GetStartPosition();
-    const float lifetime = GetLifetime();
-    InitParticle(index, lifetime, at, velocity, startColour, size);
+    const float life = lifetime ? *lifetime : GetLifetime();
+    InitParticle(index, life, at, velocity, startColour, size);
 }
 
 void CParticleSystem::Reset()

@@ -15,6 +15,8 @@
 // own further draws.
 #pragma once
 
+#include <optional>
+
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8math.h"
 
@@ -92,10 +94,13 @@ public:
     // The effects' draws, one generator call each: r in [0, 1], s in [-1, 1].
     static float RandomUnit();
     static float RandomSigned();
+    // (r3, r2, r1, 1) from three unit draws taken in the order r1, r2, r3.
+    static D3DXCOLOR RandomColour();
 
 protected:
-    // One particle emitted the way Reset does it.
-    void EmitParticle(WORD index);
+    // One particle emitted the way Reset does it: start size, colour, velocity,
+    // position, then GetLifetime unless a lifetime is given.
+    void EmitParticle(WORD index, std::optional<float> lifetime = std::nullopt);
     // World point of a particle: local transform, then the emitter point (+ offset).
     D3DXVECTOR3 WorldPoint(const Particle& p, bool withOffset) const;
     void SetStageTexture() const;

@@ -118,6 +118,8 @@ HRESULT MaxFrameVertexDistance(SkinFrame* frame, const D3DXMATRIX* parent, const
 // Mean centre and largest squared distance of the model's vertices; only the
 // result code is answered.
 HRESULT ComputeBoundingSphere(CSkinnedXModel* model);
+// The .x object's name into out; an unnamed object leaves out as it is.
+HRESULT ReadObjectName(IDirectXFileObject* object, std::unique_ptr<char[]>& out);
 // Vertex positions of the skin mesh through m about the pivot p.
 HRESULT TransformSkinMeshVertices(ID3DXSkinMesh* mesh, const D3DXMATRIX* m, float px, float py, float pz);
 // The end of a path from its last backslash on (backslash included), or the

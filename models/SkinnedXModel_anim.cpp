@@ -3,21 +3,13 @@
 // Animation; what was read before it stays and the load goes on.
 #include "models/SkinnedXModel.h"
 
+#include "models/Held.h"
 #include "platform/xfile/xtemplates.h"
 
 #include <cstring>
 #include <new>
 
 namespace {
-
-template <class T>
-struct Held {
-    T* p = nullptr;
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { SAFE_RELEASE(p); }
-};
 
 // Key types of the AnimationKey template.
 constexpr DWORD kFileRotationKeys = 0;
@@ -125,20 +117,9 @@ HRESULT CSkinnedXModel::ReadAnimationSetObject(IDirectXFileData* object, DWORD o
     set->isAnimationNode = true;
     frame->AddChild(set);
 
-    DWORD size = 0;
-    HRESULT hr = object->GetName(nullptr, &size);
+    HRESULT hr = ReadObjectName(object, set->name);
     if (FAILED(hr))
         return hr;
-    if (size > 0) {
-        std::unique_ptr<char[]> name(new (std::nothrow) char[size]);
-        if (!name)
-            return E_OUTOFMEMORY;
-        hr = object->GetName(name.get(), &size);
-        if (FAILED(hr))
-            return hr;
-        name[size - 1] = '\0';
-        set->name = std::move(name);
-    }
 
     for (;;) {
         Held<IDirectXFileObject> item;
@@ -186,15 +167,12 @@ HRESULT CSkinnedXModel::ReadAnimationObject(IDirectXFileData* object, DWORD opti
                 continue;
             if (node->pTarget)
                 return E_INVALIDARG;
-            DWORD size = 0;
-            if (FAILED(resolved.p->GetName(nullptr, &size)) || size == 0)
+            std::unique_ptr<char[]> name;
+            const HRESULT named = ReadObjectName(resolved.p, name);
+            if (named == E_OUTOFMEMORY)
+                return named;
+            if (FAILED(named) || !name)
                 return E_INVALIDARG;
-            std::unique_ptr<char[]> name(new (std::nothrow) char[size]);
-            if (!name)
-                return E_OUTOFMEMORY;
-            if (FAILED(resolved.p->GetName(name.get(), &size)))
-                return E_INVALIDARG;
-            name[size - 1] = '\0';
             node->pTarget = m_pFrameRoot ? m_pFrameRoot->FindFrame(name.get()) : nullptr;
             if (!node->pTarget)
                 return E_INVALIDARG;

@@ -5,6 +5,7 @@
 #include "core/Constants.h"
 #include "media/MediaGlobals.h"
 #include "media/TextureManager.h"
+#include "models/Held.h"
 #include "models/MeshSubset.h"
 #include "platform/xfile/xtemplates.h"
 
@@ -14,17 +15,17 @@
 
 namespace {
 
-// Releases a d3dxof interface when it goes out of scope.
-template <class T>
-struct Held {
-    T* p = nullptr;
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { SAFE_RELEASE(p); }
-};
+std::unique_ptr<char[]> CopyString(const char* text)
+{
+    const size_t length = std::strlen(text);
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
+    if (copy)
+        std::memcpy(copy.get(), text, length + 1);
+    return copy;
+}
 
-// The object's name into `out` (null for an unnamed object).
+} // namespace
+
 HRESULT ReadObjectName(IDirectXFileObject* object, std::unique_ptr<char[]>& out)
 {
     DWORD size = 0;
@@ -43,17 +44,6 @@ HRESULT ReadObjectName(IDirectXFileObject* object, std::unique_ptr<char[]>& out)
     out = std::move(name);
     return S_OK;
 }
-
-std::unique_ptr<char[]> CopyString(const char* text)
-{
-    const size_t length = std::strlen(text);
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
-    if (copy)
-        std::memcpy(copy.get(), text, length + 1);
-    return copy;
-}
-
-} // namespace
 
 CSkinnedXModel::CSkinnedXModel()
 {

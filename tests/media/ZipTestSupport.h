@@ -24,22 +24,10 @@ namespace ziptest {
 
 namespace fs = std::filesystem;
 
-inline fs::path ScratchRoot()
-{
-    const fs::path root = test_files::TempRoot() / "torvik-zip";
-    fs::create_directories(root);
-    return root;
-}
-
-// A fresh empty folder, removed by the destructor.
+// A fresh empty folder, removed by the destructor (made writable first).
 class ScratchDir {
 public:
-    explicit ScratchDir(const std::string& name)
-    {
-        m_path = ScratchRoot() / (name + "-" + std::to_string(::getpid()));
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
+    explicit ScratchDir(const std::string& name) : m_path(test_files::ScratchDir("torvik-zip-" + name)) {}
     ~ScratchDir()
     {
         std::error_code ec;
