@@ -132,14 +132,11 @@ Device::~Device()
 
 void Device::ReleaseBindings()
 {
-    for (IDirect3DBaseTexture8*& t : m_state.textures)
-        BindTexture(t, nullptr);
-    BindStream(m_state.stream, nullptr);
-    BindIndices(m_state.indices, nullptr);
+    ReleaseStateBindings(m_state);
     for (auto& [token, block] : m_stateBlocks)
-        ReleaseBlockBindings(*block);
+        ReleaseStateBindings(block->values);
     if (m_recording)
-        ReleaseBlockBindings(*m_recording);
+        ReleaseStateBindings(m_recording->values);
     if (m_backBuffer) {
         Surface* s = m_backBuffer;
         m_backBuffer = nullptr;
@@ -207,10 +204,7 @@ HRESULT Device::Initialize(const D3DPRESENT_PARAMETERS& parameters)
 
 void Device::ResetState()
 {
-    for (IDirect3DBaseTexture8*& t : m_state.textures)
-        BindTexture(t, nullptr);
-    BindStream(m_state.stream, nullptr);
-    BindIndices(m_state.indices, nullptr);
+    ReleaseStateBindings(m_state);
     DeviceState::SetDefaults(m_state, m_present.BackBufferWidth, m_present.BackBufferHeight);
     m_state.renderStates[D3DRS_ZENABLE] = m_present.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
     m_dirty.MarkAll();
@@ -1179,12 +1173,12 @@ void Device::BindIndices(IDirect3DIndexBuffer8*& slot, IDirect3DIndexBuffer8* bu
         static_cast<IndexBuffer*>(old)->Unbind();
 }
 
-void Device::ReleaseBlockBindings(StateBlock& block)
+void Device::ReleaseStateBindings(DeviceState& state)
 {
-    for (IDirect3DBaseTexture8*& t : block.values.textures)
+    for (IDirect3DBaseTexture8*& t : state.textures)
         BindTexture(t, nullptr);
-    BindStream(block.values.stream, nullptr);
-    BindIndices(block.values.indices, nullptr);
+    BindStream(state.stream, nullptr);
+    BindIndices(state.indices, nullptr);
 }
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
@@ -1559,7 +1553,7 @@ HRESULT Device::DeleteStateBlock(DWORD token)
     if (m_recording || it == m_stateBlocks.end()) {
         hr = D3DERR_INVALIDCALL;
     } else {
-        ReleaseBlockBindings(*it->second);
+        ReleaseStateBindings(it->second->values);
         m_stateBlocks.erase(it);
     }
     if (m_log)

@@ -248,7 +248,7 @@ private:
     void BindTexture(IDirect3DBaseTexture8*& slot, IDirect3DBaseTexture8* texture);
     void BindStream(IDirect3DVertexBuffer8*& slot, IDirect3DVertexBuffer8* buffer);
     void BindIndices(IDirect3DIndexBuffer8*& slot, IDirect3DIndexBuffer8* buffer);
-    void ReleaseBlockBindings(StateBlock& block);
+    void ReleaseStateBindings(DeviceState& state);
     // State setters without logging or recording checks, for Apply and Reset.
     void ApplyRenderState(DWORD state, DWORD value);
     void ApplyStageState(DWORD stage, DWORD type, DWORD value);
