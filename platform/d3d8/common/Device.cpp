@@ -851,16 +851,23 @@ void Device::ApplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix)
         m_dirty.world = true;
 }
 
+void Device::StoreTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix)
+{
+    if (m_recording) {
+        *m_recording->values.Transform(type) = matrix;
+        m_recording->transforms.set(TransformSlot(type));
+    } else {
+        ApplyTransform(type, matrix);
+    }
+}
+
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
     HRESULT hr = D3D_OK;
     if (!matrix || !m_state.Transform(state)) {
         hr = D3DERR_INVALIDCALL;
-    } else if (m_recording) {
-        *m_recording->values.Transform(state) = *matrix;
-        m_recording->transforms.set(TransformSlot(state));
     } else {
-        ApplyTransform(state, *matrix);
+        StoreTransform(state, *matrix);
     }
     if (m_log)
         Record("SetTransform", hr, {state, P(matrix)});
@@ -886,13 +893,7 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* 
         hr = D3DERR_INVALIDCALL;
     } else {
         // The given matrix applies first: M x current.
-        const D3DMATRIX product = Multiply(*matrix, *m_state.Transform(state));
-        if (m_recording) {
-            *m_recording->values.Transform(state) = product;
-            m_recording->transforms.set(TransformSlot(state));
-        } else {
-            ApplyTransform(state, product);
-        }
+        StoreTransform(state, Multiply(*matrix, *m_state.Transform(state)));
     }
     if (m_log)
         Record("MultiplyTransform", hr, {state, P(matrix)});

@@ -253,6 +253,8 @@ private:
     void ApplyRenderState(DWORD state, DWORD value);
     void ApplyStageState(DWORD stage, DWORD type, DWORD value);
     void ApplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix);
+    // Into the block being recorded, or applied.
+    void StoreTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix);
     void ApplyLight(DWORD index, const D3DLIGHT8& light);
     void ApplyLightEnable(DWORD index, bool enable);
     void CaptureInto(StateBlock& block);
