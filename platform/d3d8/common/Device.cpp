@@ -149,18 +149,7 @@ void Device::ReleaseBindings()
     }
 }
 
-HRESULT Device::QueryInterface(REFIID riid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (riid == IID_IUnknown) {
-        *object = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
+HRESULT Device::QueryInterface(REFIID riid, void** object) { return QueryUnknown(this, riid, object); }
 
 ULONG Device::AddRef() { return ++m_refs; }
 
