@@ -1,13 +1,13 @@
 // Pixel tests of the OpenGL device under SDL's offscreen driver.
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlDirect3D.h"
+#include "platform/d3dx8/d3dx8math.h"
 #include "platform/win32/hwnd.h"
 #include "support/GlTestDevice.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,19 +27,6 @@ struct LitVertex {
     float x, y, z;
     float nx, ny, nz;
 };
-
-// Left-handed perspective as D3DX builds it.
-D3DMATRIX PerspectiveFovLH(float fovY, float aspect, float zn, float zf)
-{
-    const float yScale = 1.0f / std::tan(fovY / 2);
-    D3DMATRIX m{};
-    m._11 = yScale / aspect;
-    m._22 = yScale;
-    m._33 = zf / (zf - zn);
-    m._34 = 1.0f;
-    m._43 = -zn * zf / (zf - zn);
-    return m;
-}
 
 class GlDeviceTest : public ::testing::Test {
 public:
@@ -359,7 +346,8 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
         {"D3D's projection depth range: near plane at z 0, far at z 1",
          [](GlDeviceTest& t, IDirect3DDevice8* d) {
              (void)t;
-             const D3DMATRIX proj = PerspectiveFovLH(1.5707964f, 1.0f, 1.0f, 10.0f);
+             D3DXMATRIX proj;
+             D3DXMatrixPerspectiveFovLH(&proj, 1.5707964f, 1.0f, 1.0f, 10.0f);
              d->SetTransform(D3DTS_PROJECTION, &proj);
              d->SetRenderState(D3DRS_LIGHTING, FALSE);
              d->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
