@@ -118,6 +118,19 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
              t.Quad(47.5f, 47.5f, 63.5f, 63.5f, 0.9f, 0xFF00FFFF);
          },
          {{10, 50, 0xFF0000}, {10, 10, 0xFFFF00}, {50, 10, 0xFFFF00}, {55, 55, 0x00FFFF}, {40, 40, 0xFF0000}}},
+        {"pre-transformed vertices with rhw other than 1 stay in place, indexed from a later vertex",
+         [](GlDeviceTest&, IDirect3DDevice8* d) {
+             // Vertices 0 and 1 are never drawn; the quad covers the left half.
+             const RhwVertex v[6] = {{0, 0, 0, 0, 0xFF0000FF, 0, 0},          {64, 64, 0, 0, 0xFF0000FF, 0, 0},
+                                     {-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFF0000, 0, 0}, {31.5f, -0.5f, 0.5f, 0.25f, 0xFFFF0000, 1, 0},
+                                     {-0.5f, 63.5f, 0.5f, 0.5f, 0xFFFF0000, 0, 1}, {31.5f, 63.5f, 0.5f, 0.25f, 0xFFFF0000, 1, 1}};
+             const WORD indices[4] = {2, 3, 4, 5};
+             d->SetVertexShader(kRhwFvf);
+             EXPECT_EQ(d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 4, 2, indices, D3DFMT_INDEX16, v,
+                                                 sizeof(RhwVertex)),
+                       D3D_OK);
+         },
+         {{2, 2, 0xFF0000}, {29, 60, 0xFF0000}, {34, 2, 0x000040}, {60, 60, 0x000040}}},
         {"clear keeps outside the rectangle",
          [](GlDeviceTest&, IDirect3DDevice8* d) {
              const D3DRECT r{0, 0, 16, 16};
