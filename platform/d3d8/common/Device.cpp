@@ -16,7 +16,7 @@ namespace d3d {
 
 namespace {
 
-std::int64_t P(const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); }
+constexpr auto P = PointerArg;
 
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 {
