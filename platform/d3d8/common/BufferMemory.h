@@ -7,7 +7,7 @@
 
 namespace d3d {
 
-// The storage and locking both buffer kinds share.
+// The storage and locking both buffer kinds share (see LockableBuffer).
 class BufferMemory {
 public:
     bool Allocate(UINT length);

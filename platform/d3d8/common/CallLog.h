@@ -25,6 +25,9 @@ struct RecordedCall {
     std::vector<std::uint32_t> indices;
 };
 
+// A pointer argument as RecordedCall::args holds it.
+inline std::int64_t PointerArg(const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); }
+
 class CallLog {
 public:
     std::vector<RecordedCall> calls;

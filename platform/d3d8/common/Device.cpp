@@ -16,7 +16,7 @@ namespace d3d {
 
 namespace {
 
-std::int64_t P(const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); }
+constexpr auto P = PointerArg;
 
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 {
@@ -132,14 +132,11 @@ Device::~Device()
 
 void Device::ReleaseBindings()
 {
-    for (IDirect3DBaseTexture8*& t : m_state.textures)
-        BindTexture(t, nullptr);
-    BindStream(m_state.stream, nullptr);
-    BindIndices(m_state.indices, nullptr);
+    ReleaseStateBindings(m_state);
     for (auto& [token, block] : m_stateBlocks)
-        ReleaseBlockBindings(*block);
+        ReleaseStateBindings(block->values);
     if (m_recording)
-        ReleaseBlockBindings(*m_recording);
+        ReleaseStateBindings(m_recording->values);
     if (m_backBuffer) {
         Surface* s = m_backBuffer;
         m_backBuffer = nullptr;
@@ -152,18 +149,7 @@ void Device::ReleaseBindings()
     }
 }
 
-HRESULT Device::QueryInterface(REFIID riid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (riid == IID_IUnknown) {
-        *object = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
+HRESULT Device::QueryInterface(REFIID riid, void** object) { return QueryUnknown(this, riid, object); }
 
 ULONG Device::AddRef() { return ++m_refs; }
 
@@ -207,10 +193,7 @@ HRESULT Device::Initialize(const D3DPRESENT_PARAMETERS& parameters)
 
 void Device::ResetState()
 {
-    for (IDirect3DBaseTexture8*& t : m_state.textures)
-        BindTexture(t, nullptr);
-    BindStream(m_state.stream, nullptr);
-    BindIndices(m_state.indices, nullptr);
+    ReleaseStateBindings(m_state);
     DeviceState::SetDefaults(m_state, m_present.BackBufferWidth, m_present.BackBufferHeight);
     m_state.renderStates[D3DRS_ZENABLE] = m_present.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
     m_dirty.MarkAll();
@@ -857,16 +840,23 @@ void Device::ApplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix)
         m_dirty.world = true;
 }
 
+void Device::StoreTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix)
+{
+    if (m_recording) {
+        *m_recording->values.Transform(type) = matrix;
+        m_recording->transforms.set(TransformSlot(type));
+    } else {
+        ApplyTransform(type, matrix);
+    }
+}
+
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
     HRESULT hr = D3D_OK;
     if (!matrix || !m_state.Transform(state)) {
         hr = D3DERR_INVALIDCALL;
-    } else if (m_recording) {
-        *m_recording->values.Transform(state) = *matrix;
-        m_recording->transforms.set(TransformSlot(state));
     } else {
-        ApplyTransform(state, *matrix);
+        StoreTransform(state, *matrix);
     }
     if (m_log)
         Record("SetTransform", hr, {state, P(matrix)});
@@ -892,13 +882,7 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* 
         hr = D3DERR_INVALIDCALL;
     } else {
         // The given matrix applies first: M x current.
-        const D3DMATRIX product = Multiply(*matrix, *m_state.Transform(state));
-        if (m_recording) {
-            *m_recording->values.Transform(state) = product;
-            m_recording->transforms.set(TransformSlot(state));
-        } else {
-            ApplyTransform(state, product);
-        }
+        StoreTransform(state, Multiply(*matrix, *m_state.Transform(state)));
     }
     if (m_log)
         Record("MultiplyTransform", hr, {state, P(matrix)});
@@ -1179,12 +1163,12 @@ void Device::BindIndices(IDirect3DIndexBuffer8*& slot, IDirect3DIndexBuffer8* bu
         static_cast<IndexBuffer*>(old)->Unbind();
 }
 
-void Device::ReleaseBlockBindings(StateBlock& block)
+void Device::ReleaseStateBindings(DeviceState& state)
 {
-    for (IDirect3DBaseTexture8*& t : block.values.textures)
+    for (IDirect3DBaseTexture8*& t : state.textures)
         BindTexture(t, nullptr);
-    BindStream(block.values.stream, nullptr);
-    BindIndices(block.values.indices, nullptr);
+    BindStream(state.stream, nullptr);
+    BindIndices(state.indices, nullptr);
 }
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
@@ -1559,7 +1543,7 @@ HRESULT Device::DeleteStateBlock(DWORD token)
     if (m_recording || it == m_stateBlocks.end()) {
         hr = D3DERR_INVALIDCALL;
     } else {
-        ReleaseBlockBindings(*it->second);
+        ReleaseStateBindings(it->second->values);
         m_stateBlocks.erase(it);
     }
     if (m_log)

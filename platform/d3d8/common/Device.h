@@ -248,11 +248,13 @@ private:
     void BindTexture(IDirect3DBaseTexture8*& slot, IDirect3DBaseTexture8* texture);
     void BindStream(IDirect3DVertexBuffer8*& slot, IDirect3DVertexBuffer8* buffer);
     void BindIndices(IDirect3DIndexBuffer8*& slot, IDirect3DIndexBuffer8* buffer);
-    void ReleaseBlockBindings(StateBlock& block);
+    void ReleaseStateBindings(DeviceState& state);
     // State setters without logging or recording checks, for Apply and Reset.
     void ApplyRenderState(DWORD state, DWORD value);
     void ApplyStageState(DWORD stage, DWORD type, DWORD value);
     void ApplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix);
+    // Into the block being recorded, or applied.
+    void StoreTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix);
     void ApplyLight(DWORD index, const D3DLIGHT8& light);
     void ApplyLightEnable(DWORD index, bool enable);
     void CaptureInto(StateBlock& block);

@@ -2,9 +2,8 @@
 
 namespace d3d {
 
-IndexBuffer::IndexBuffer(Device* device, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : DeviceResource<IDirect3DIndexBuffer8>(device, pool)
-    , m_usage(usage)
+IndexBuffer::IndexBuffer(Device* device, BufferMemory memory, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : LockableBuffer(device, std::move(memory), usage, pool)
     , m_format(format)
 {
 }
@@ -16,23 +15,7 @@ IndexBuffer* IndexBuffer::Create(Device* device, UINT length, DWORD usage, D3DFO
     BufferMemory memory;
     if (!memory.Allocate(length))
         return nullptr;
-    auto* buffer = new IndexBuffer(device, usage, format, pool);
-    buffer->m_memory = std::move(memory);
-    return buffer;
-}
-
-HRESULT IndexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** data, DWORD flags)
-{
-    return m_memory.Lock(offsetToLock, sizeToLock, data, flags);
-}
-
-HRESULT IndexBuffer::Unlock()
-{
-    bool wrote = false;
-    const HRESULT hr = m_memory.Unlock(&wrote);
-    if (wrote)
-        Touch();
-    return hr;
+    return new IndexBuffer(device, std::move(memory), usage, format, pool);
 }
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc)
@@ -41,7 +24,7 @@ HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc)
         return D3DERR_INVALIDCALL;
     desc->Format = m_format;
     desc->Type = D3DRTYPE_INDEXBUFFER;
-    desc->Usage = m_usage;
+    desc->Usage = Usage();
     desc->Pool = Pool();
     desc->Size = Length();
     return D3D_OK;

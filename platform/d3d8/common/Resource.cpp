@@ -45,6 +45,19 @@ void Resource::Unbind()
         delete this;
 }
 
+HRESULT QueryUnknown(IUnknown* self, REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (riid != IID_IUnknown) {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    self->AddRef();
+    *object = self;
+    return S_OK;
+}
+
 HRESULT GetDeviceOf(Device* device, IDirect3DDevice8** out)
 {
     if (!out)

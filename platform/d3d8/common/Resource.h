@@ -54,21 +54,17 @@ private:
     std::uint64_t m_version = 1;
 };
 
+// QueryInterface of an object that offers IUnknown only: `self` with a new
+// reference, or E_NOINTERFACE.
+HRESULT QueryUnknown(IUnknown* self, REFIID riid, void** object);
+
 // IUnknown over Resource's counting for interface `Interface`.
 template <class Interface>
 class DeviceChild : public Interface, public Resource {
 public:
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown) {
-            *object = static_cast<IUnknown*>(static_cast<Interface*>(this));
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return QueryUnknown(static_cast<Interface*>(this), riid, object);
     }
     ULONG AddRef() override { return AddPublicRef(); }
     ULONG Release() override { return ReleasePublicRef(); }

@@ -7,18 +7,7 @@
 namespace d3d {
 
 // ---- TextureLevelSurface ----
-HRESULT TextureLevelSurface::QueryInterface(REFIID riid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (riid == IID_IUnknown) {
-        *object = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
+HRESULT TextureLevelSurface::QueryInterface(REFIID riid, void** object) { return QueryUnknown(this, riid, object); }
 
 ULONG TextureLevelSurface::AddRef() { return m_texture->AddRef(); }
 ULONG TextureLevelSurface::Release() { return m_texture->Release(); }

@@ -2,9 +2,8 @@
 
 namespace d3d {
 
-VertexBuffer::VertexBuffer(Device* device, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : DeviceResource<IDirect3DVertexBuffer8>(device, pool)
-    , m_usage(usage)
+VertexBuffer::VertexBuffer(Device* device, BufferMemory memory, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : LockableBuffer(device, std::move(memory), usage, pool)
     , m_fvf(fvf)
 {
 }
@@ -14,23 +13,7 @@ VertexBuffer* VertexBuffer::Create(Device* device, UINT length, DWORD usage, DWO
     BufferMemory memory;
     if (!memory.Allocate(length))
         return nullptr;
-    auto* buffer = new VertexBuffer(device, usage, fvf, pool);
-    buffer->m_memory = std::move(memory);
-    return buffer;
-}
-
-HRESULT VertexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** data, DWORD flags)
-{
-    return m_memory.Lock(offsetToLock, sizeToLock, data, flags);
-}
-
-HRESULT VertexBuffer::Unlock()
-{
-    bool wrote = false;
-    const HRESULT hr = m_memory.Unlock(&wrote);
-    if (wrote)
-        Touch();
-    return hr;
+    return new VertexBuffer(device, std::move(memory), usage, fvf, pool);
 }
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
@@ -39,7 +22,7 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
         return D3DERR_INVALIDCALL;
     desc->Format = D3DFMT_VERTEXDATA;
     desc->Type = D3DRTYPE_VERTEXBUFFER;
-    desc->Usage = m_usage;
+    desc->Usage = Usage();
     desc->Pool = Pool();
     desc->Size = Length();
     desc->FVF = m_fvf;

@@ -1331,7 +1331,8 @@ void GlDevice::SetVertexArrays(const d3d::DrawCall& draw, UINT activeUnits)
             glVertexPointer(3, GL_FLOAT, stride, base);
         } else {
             // (x, y, z) / rhw with w = 1 / rhw keeps texturing perspective-correct.
-            m_rhwScratch.assign(static_cast<std::size_t>(last) * 4, 0.0f);
+            // Only [first, last) is read: no need to clear the rest each draw.
+            m_rhwScratch.resize(static_cast<std::size_t>(last) * 4);
             for (UINT i = first; i < last; ++i) {
                 float v[4];
                 std::memcpy(v, base + static_cast<std::size_t>(i) * draw.stride, sizeof v);

@@ -20,7 +20,7 @@ RecordingScript RecordingScript::Default()
 
 namespace {
 
-std::int64_t P(const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); }
+constexpr auto P = d3d::PointerArg;
 
 bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT f)
 {

@@ -1,13 +1,13 @@
 // Pixel tests of the OpenGL device under SDL's offscreen driver.
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlDirect3D.h"
+#include "platform/d3dx8/d3dx8math.h"
 #include "platform/win32/hwnd.h"
 #include "support/GlTestDevice.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,19 +27,6 @@ struct LitVertex {
     float x, y, z;
     float nx, ny, nz;
 };
-
-// Left-handed perspective as D3DX builds it.
-D3DMATRIX PerspectiveFovLH(float fovY, float aspect, float zn, float zf)
-{
-    const float yScale = 1.0f / std::tan(fovY / 2);
-    D3DMATRIX m{};
-    m._11 = yScale / aspect;
-    m._22 = yScale;
-    m._33 = zf / (zf - zn);
-    m._34 = 1.0f;
-    m._43 = -zn * zf / (zf - zn);
-    return m;
-}
 
 class GlDeviceTest : public ::testing::Test {
 public:
@@ -131,6 +118,19 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
              t.Quad(47.5f, 47.5f, 63.5f, 63.5f, 0.9f, 0xFF00FFFF);
          },
          {{10, 50, 0xFF0000}, {10, 10, 0xFFFF00}, {50, 10, 0xFFFF00}, {55, 55, 0x00FFFF}, {40, 40, 0xFF0000}}},
+        {"pre-transformed vertices with rhw other than 1 stay in place, indexed from a later vertex",
+         [](GlDeviceTest&, IDirect3DDevice8* d) {
+             // Vertices 0 and 1 are never drawn; the quad covers the left half.
+             const RhwVertex v[6] = {{0, 0, 0, 0, 0xFF0000FF, 0, 0},          {64, 64, 0, 0, 0xFF0000FF, 0, 0},
+                                     {-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFF0000, 0, 0}, {31.5f, -0.5f, 0.5f, 0.25f, 0xFFFF0000, 1, 0},
+                                     {-0.5f, 63.5f, 0.5f, 0.5f, 0xFFFF0000, 0, 1}, {31.5f, 63.5f, 0.5f, 0.25f, 0xFFFF0000, 1, 1}};
+             const WORD indices[4] = {2, 3, 4, 5};
+             d->SetVertexShader(kRhwFvf);
+             EXPECT_EQ(d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 4, 2, indices, D3DFMT_INDEX16, v,
+                                                 sizeof(RhwVertex)),
+                       D3D_OK);
+         },
+         {{2, 2, 0xFF0000}, {29, 60, 0xFF0000}, {34, 2, 0x000040}, {60, 60, 0x000040}}},
         {"clear keeps outside the rectangle",
          [](GlDeviceTest&, IDirect3DDevice8* d) {
              const D3DRECT r{0, 0, 16, 16};
@@ -359,7 +359,8 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
         {"D3D's projection depth range: near plane at z 0, far at z 1",
          [](GlDeviceTest& t, IDirect3DDevice8* d) {
              (void)t;
-             const D3DMATRIX proj = PerspectiveFovLH(1.5707964f, 1.0f, 1.0f, 10.0f);
+             D3DXMATRIX proj;
+             D3DXMatrixPerspectiveFovLH(&proj, 1.5707964f, 1.0f, 1.0f, 10.0f);
              d->SetTransform(D3DTS_PROJECTION, &proj);
              d->SetRenderState(D3DRS_LIGHTING, FALSE);
              d->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);

@@ -140,6 +140,40 @@ TEST_F(RecordingDeviceTest, ResourcesCountLikeD3D8)
     EXPECT_EQ(device->SetTexture(8, nullptr), D3DERR_INVALIDCALL);
 }
 
+TEST_F(RecordingDeviceTest, QueryInterfaceOffersIUnknownOnly)
+{
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    IDirect3DSurface8* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    constexpr GUID kOther = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+    struct {
+        const char* name;
+        IUnknown* object;
+        IUnknown* countedOn; // the object whose count a new reference raises
+    } cases[] = {
+        {"device", device, device},
+        {"texture", texture, texture},
+        {"level surface", level, texture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(c.object->QueryInterface(kOther, &out), E_NOINTERFACE);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(c.object->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+
+        const ULONG before = c.countedOn->AddRef() - 1;
+        c.countedOn->Release();
+        ASSERT_EQ(c.object->QueryInterface(IID_IUnknown, &out), S_OK);
+        EXPECT_EQ(out, c.object);
+        EXPECT_EQ(c.countedOn->Release(), before);
+    }
+    level->Release();
+    texture->Release();
+}
+
 TEST_F(RecordingDeviceTest, ResetFollowsTheDeviceLossProtocol)
 {
     IDirect3DVertexBuffer8* dynamicVb = nullptr;
