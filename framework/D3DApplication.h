@@ -199,6 +199,9 @@ private:
     static IDirect3D8* CreateDirect3D();
     void SetPresentParametersFor(const DeviceInfo& device, const ModeInfo& mode, BOOL windowedMode);
     void AfterResetOrCreate(BOOL windowedMode);
+    // Invalidates and deletes the device objects and releases the device;
+    // references left on it are reported as an error that ends the program.
+    HRESULT ReleaseDevice();
     void WriteModeSettings(const char* folder);
     HRESULT FailCreate(HRESULT code);
 };

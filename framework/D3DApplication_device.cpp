@@ -193,19 +193,7 @@ HRESULT CD3DApplication::ToggleFullscreen()
     dev.windowed = windowed;
     AdjustWindowForChange();
 
-    presentParams.Windowed = dev.windowed;
-    presentParams.MultiSampleType = dev.windowed ? dev.multiSampleWindowed : dev.multiSampleFullscreen;
-    presentParams.AutoDepthStencilFormat = mode.depthStencilFormat;
-    presentParams.hDeviceWindow = hWnd;
-    if (windowed) {
-        presentParams.BackBufferWidth = static_cast<UINT>(clientRect.right - clientRect.left);
-        presentParams.BackBufferHeight = static_cast<UINT>(clientRect.bottom - clientRect.top);
-        presentParams.BackBufferFormat = adapter.desktopMode.Format;
-    } else {
-        presentParams.BackBufferWidth = mode.width;
-        presentParams.BackBufferHeight = mode.height;
-        presentParams.BackBufferFormat = mode.format;
-    }
+    SetPresentParametersFor(dev, mode, dev.windowed);
     mode.windowed = presentParams.Windowed;
 
     if (FAILED(Resize3DEnvironment())) {
@@ -241,14 +229,8 @@ HRESULT CD3DApplication::ForceWindowed()
     windowed = TRUE;
     ready = FALSE;
 
-    InvalidateDeviceObjects();
-    DeleteDeviceObjects();
-    if (device) {
-        const ULONG remaining = device->Release();
-        device = nullptr;
-        if (remaining > 0)
-            return DisplayErrorMsg(D3DAPPERR_NONZEROREFCOUNT, MSGERR_APPMUSTEXIT);
-    }
+    if (const HRESULT released = ReleaseDevice(); FAILED(released))
+        return released;
     const HRESULT hr = Initialize3DEnvironment(TRUE);
     if (FAILED(hr))
         return DisplayErrorMsg(hr, MSGERR_APPMUSTEXIT);
@@ -334,6 +316,19 @@ HRESULT CD3DApplication::Render3DEnvironment()
     }
 
     device->Present(nullptr, nullptr, nullptr, nullptr);
+    return S_OK;
+}
+
+HRESULT CD3DApplication::ReleaseDevice()
+{
+    InvalidateDeviceObjects();
+    DeleteDeviceObjects();
+    if (device) {
+        const ULONG remaining = device->Release();
+        device = nullptr;
+        if (remaining > 0)
+            return DisplayErrorMsg(D3DAPPERR_NONZEROREFCOUNT, MSGERR_APPMUSTEXIT);
+    }
     return S_OK;
 }
 

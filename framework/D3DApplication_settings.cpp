@@ -212,14 +212,8 @@ HRESULT CD3DApplication::UserSelectNewDevice(bool atStart)
     currentMode = &dev.modes[dev.currentModeIndex];
     currentMode->windowed = dev.windowed;
 
-    InvalidateDeviceObjects();
-    DeleteDeviceObjects();
-    if (device) {
-        const ULONG remaining = device->Release();
-        device = nullptr;
-        if (remaining > 0)
-            return DisplayErrorMsg(D3DAPPERR_NONZEROREFCOUNT, MSGERR_APPMUSTEXIT);
-    }
+    if (const HRESULT released = ReleaseDevice(); FAILED(released))
+        return released;
     return S_OK;
 }
 

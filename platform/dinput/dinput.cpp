@@ -174,7 +174,8 @@ public:
         return RefCounted::QueryInterface(riid, object);
     }
 
-    HRESULT GetProperty(REFGUID property, LPDIPROPHEADER header) override
+    // The one property kept: the buffer size, as a device-wide DIPROPDWORD.
+    static HRESULT CheckBufferSizeProperty(REFGUID property, const DIPROPHEADER* header)
     {
         if (!header || header->dwHeaderSize != sizeof(DIPROPHEADER))
             return DIERR_INVALIDPARAM;
@@ -182,18 +183,21 @@ public:
             return DIERR_UNSUPPORTED;
         if (header->dwSize != sizeof(DIPROPDWORD) || header->dwHow != DIPH_DEVICE || header->dwObj != 0)
             return DIERR_INVALIDPARAM;
+        return DI_OK;
+    }
+
+    HRESULT GetProperty(REFGUID property, LPDIPROPHEADER header) override
+    {
+        if (const HRESULT hr = CheckBufferSizeProperty(property, header); hr != DI_OK)
+            return hr;
         std::lock_guard<std::recursive_mutex> lock(TheHub().lock);
         reinterpret_cast<DIPROPDWORD*>(header)->dwData = m_bufferSize;
         return DI_OK;
     }
     HRESULT SetProperty(REFGUID property, LPCDIPROPHEADER header) override
     {
-        if (!header || header->dwHeaderSize != sizeof(DIPROPHEADER))
-            return DIERR_INVALIDPARAM;
-        if (property != DIPROP_BUFFERSIZE)
-            return DIERR_UNSUPPORTED;
-        if (header->dwSize != sizeof(DIPROPDWORD) || header->dwHow != DIPH_DEVICE || header->dwObj != 0)
-            return DIERR_INVALIDPARAM;
+        if (const HRESULT hr = CheckBufferSizeProperty(property, header); hr != DI_OK)
+            return hr;
         std::lock_guard<std::recursive_mutex> lock(TheHub().lock);
         if (m_acquired)
             return DIERR_ACQUIRED;

@@ -1,5 +1,7 @@
 #include "platform/registry/registry.h"
 
+#include "platform/win32/shell.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -119,15 +121,8 @@ std::optional<std::string> Unescape(std::string_view text)
 
 std::string StoreFolder()
 {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    fs::path base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : ".") / ".local" / "share";
-    }
-    return (base / kApplicationFolder).string();
+    const std::string base = CommonDocumentsFolder();
+    return (fs::path(base.empty() ? "./.local/share" : base) / kApplicationFolder).string();
 }
 
 // Splits "a\b\c" into its names; a single trailing '\' is allowed.
@@ -178,7 +173,10 @@ Store Load()
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             current = nullptr;
             const auto path = Unescape(std::string_view(line).substr(1, line.size() - 2));
-            if (!path || !SplitKeyPath(*path) || SplitKeyPath(*path)->empty())
+            if (!path)
+                continue;
+            const auto parts = SplitKeyPath(*path);
+            if (!parts || parts->empty())
                 continue;
             AddKey(store, *path);
             current = &store[Lower(*path)];
@@ -275,7 +273,7 @@ const char* RootName(HKEY key)
     return nullptr;
 }
 
-// The key's path and access, or nullopt for a handle that is not open.
+// The key's path and access; false for a handle that is not open.
 bool Resolve(HKEY key, std::string& path, REGSAM& access)
 {
     if (const char* root = RootName(key)) {
@@ -288,6 +286,23 @@ bool Resolve(HKEY key, std::string& path, REGSAM& access)
     path = key->path;
     access = key->access;
     return true;
+}
+
+// The path of an open key that grants `needed`.
+LSTATUS ResolveFor(HKEY key, REGSAM needed, std::string& path)
+{
+    REGSAM access = 0;
+    if (!Resolve(key, path, access))
+        return ERROR_INVALID_HANDLE;
+    return (access & needed) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// `base` followed by each of `parts`, '\'-separated.
+std::string JoinKeyPath(std::string path, const std::vector<std::string>& parts)
+{
+    for (const std::string& part : parts)
+        path += "\\" + part;
+    return path;
 }
 
 LSTATUS NewHandle(const std::string& path, REGSAM access, PHKEY result)
@@ -343,9 +358,7 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reserved*/, LPSTR /*key
         return ERROR_INVALID_PARAMETER;
     if (!RootName(key) && !TheStore().count(Lower(base)))
         return ERROR_FILE_NOT_FOUND;
-    std::string path = base;
-    for (const std::string& part : *parts)
-        path += "\\" + part;
+    std::string path = JoinKeyPath(base, *parts);
     const bool exists = RootName(key) && parts->empty() ? true : TheStore().count(Lower(path)) > 0;
     if (!exists) {
         if (!(baseAccess & KEY_CREATE_SUB_KEY))
@@ -379,9 +392,7 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM access,
     const auto parts = SplitKeyPath(subKey ? subKey : "");
     if (!parts)
         return ERROR_INVALID_PARAMETER;
-    std::string path = base;
-    for (const std::string& part : *parts)
-        path += "\\" + part;
+    std::string path = JoinKeyPath(base, *parts);
     const bool isRoot = RootName(key) && parts->empty();
     if (!isRoot) {
         const auto found = TheStore().find(Lower(path));
@@ -399,11 +410,8 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD /*reserved*/, LPDWO
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> lock(g_lock);
     std::string path;
-    REGSAM access = 0;
-    if (!Resolve(key, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
+    if (const LSTATUS status = ResolveFor(key, KEY_QUERY_VALUE, path); status != ERROR_SUCCESS)
+        return status;
     const auto keyIt = TheStore().find(Lower(path));
     if (keyIt == TheStore().end())
         return ERROR_FILE_NOT_FOUND;
@@ -436,11 +444,8 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD typ
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> lock(g_lock);
     std::string path;
-    REGSAM access = 0;
-    if (!Resolve(key, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+    if (const LSTATUS status = ResolveFor(key, KEY_SET_VALUE, path); status != ERROR_SUCCESS)
+        return status;
     const std::string lowerPath = Lower(path);
     if (RootName(key))
         AddKey(TheStore(), path);  // the roots always exist
@@ -458,11 +463,8 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     std::string path;
-    REGSAM access = 0;
-    if (!Resolve(key, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+    if (const LSTATUS status = ResolveFor(key, KEY_SET_VALUE, path); status != ERROR_SUCCESS)
+        return status;
     const std::string lowerPath = Lower(path);
     const std::string lowerName = Lower(valueName ? valueName : "");
     return Commit([&](Store& store) {

@@ -10,17 +10,6 @@
 
 namespace {
 
-std::string CommonDocumentsFolder()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/')
-        return {};
-    return std::string(home) + "/.local/share";
-}
-
 bool IsDirectory(const std::string& path)
 {
     struct stat st {};
@@ -43,6 +32,17 @@ bool MakeDirectories(const std::string& path)
 }
 
 } // namespace
+
+std::string CommonDocumentsFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/')
+        return {};
+    return std::string(home) + "/.local/share";
+}
 
 HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path)
 {

@@ -6,6 +6,8 @@
 
 #include "platform/win32/base.h"
 
+#include <string>
+
 #define CSIDL_COMMON_DOCUMENTS 0x002E
 #define CSIDL_FLAG_CREATE 0x8000
 #define CSIDL_FOLDER_MASK 0x00FF
@@ -14,6 +16,10 @@
 
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+// The common documents folder as a host path ($XDG_DATA_HOME when absolute,
+// else $HOME/.local/share), or "" when neither is set. It may not exist.
+std::string CommonDocumentsFolder();
 
 // The folder `csidl` into `path` (MAX_PATH characters). Only the common
 // documents folder is known; CSIDL_FLAG_CREATE creates it when missing.

@@ -1,11 +1,13 @@
 // A recording application and a fixture around it: a scripted recording
 // Direct3D object, a manual clock, captured message boxes, a temporary
-// common documents folder and a dialog driver.
+// common documents folder (and registry) and a dialog driver.
 #pragma once
 
 #include "support/KeepGlLoaded.h"
 #include "support/SavedEnvironmentVariable.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
+#include "support/XdgDataHome.h"
 #include "framework/AppTimer.h"
 #include "framework/D3DApplication.h"
 #include "platform/d3d8/common/Caps.h"
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,10 +118,9 @@ protected:
     {
         KeepGlLoaded();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = test_files::TempRoot() / (std::string("framework-") + info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root);
-        setenv("XDG_DATA_HOME", m_root.c_str(), 1); // put back by m_savedXdg
+        m_scratch.emplace(std::string("framework-") + info->test_suite_name() + "-" + info->name());
+        m_root = m_scratch->Path();
+        m_xdg.emplace(m_root.string());
 
         script = std::make_shared<RecordingScript>(RecordingScript::Default());
         script->log = std::make_shared<d3d::CallLog>();
@@ -147,6 +149,8 @@ protected:
         SetManualClock(nullptr);
         AppTimerForget();
         ClearMessageQueue();
+        m_xdg.reset();
+        m_scratch.reset();
     }
 
     void Wait(double seconds)
@@ -191,7 +195,8 @@ protected:
     std::filesystem::path m_root;
 
 private:
-    SavedEnvironmentVariable m_savedXdg{"XDG_DATA_HOME"};
+    std::optional<testsupport::ScratchFolder> m_scratch;
+    std::optional<testsupport::XdgDataHome> m_xdg;
 };
 
 } // namespace fwtest
