@@ -424,8 +424,8 @@ std::istream& CItem::Read(std::istream& is, CItem& item)
     bool ok = !is.fail() && FitsInt(value);
     if (ok && gift != 0)
         type = kItemGift;
-    else if (ok)
-        ok = IsKnownItemType(type) && IsValidItemSprite(SpriteIndexOf(type, value));
+    else if (ok)  // only a points bonus takes its sprite from a value SetType keeps
+        ok = IsKnownItemType(type) && (type != kItemPoints || IsValidItemSprite(SpriteIndexOf(type, value)));
     if (!ok) {
         is.setstate(std::ios::failbit);
         item.SetType(kItemNone, D3DXVECTOR3(), D3DXVECTOR3(), 0.0f, 1, kNoTint);
