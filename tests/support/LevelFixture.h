@@ -211,8 +211,10 @@ inline void BuildLevel(CLevel& level, const std::vector<BrushBox>& world, std::v
         detail::TreeBuilder tree(world, leafBrushes);
         const INT root = tree.Build(all, 0);
         if (tree.nodes.empty()) {
-            // A single leaf: one node whose children both name it.
-            tree.nodes.push_back(detail::NodeRecord{0, 0.0f, tree.leaves[0].min, tree.leaves[0].max, root, root});
+            // A single leaf: a root node over it and an empty leaf.
+            tree.leaves.push_back(detail::LeafRecord{tree.leaves[0].min, tree.leaves[0].min, {}});
+            tree.nodes.push_back(
+                detail::NodeRecord{0, 0.0f, tree.leaves[0].min, tree.leaves[0].max, root, LeafReference(1)});
         }
         level.CreateNodes(static_cast<int>(tree.nodes.size()));
         for (size_t i = 0; i < tree.nodes.size(); ++i) {
