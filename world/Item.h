@@ -20,8 +20,9 @@
 // - Text record (Write/Read): type, target, value, position, blend mode and
 //   gift flag, floats with 20 significant digits. The caller's stream must
 //   use the "C" locale. Read refuses (fails the stream, item left of type 0)
-//   a record that breaks off, an unknown type code, or a value whose sprite
-//   index falls outside the tables.
+//   a record that breaks off, an unknown type code, a value that does not fit
+//   an integer, or a points value whose sprite index falls outside the tables;
+//   a gift's stored type is not looked at (a new one is drawn).
 // - The model pointer points into the game world's model table: an item must
 //   not outlive the world's models.
 #pragma once
