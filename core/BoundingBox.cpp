@@ -108,6 +108,11 @@ D3DXVECTOR3 CBoundingBox::GetUpperProbePoint() const
     return D3DXVECTOR3(centre.x, max.y - (max.y - min.y) * probeHeight, centre.z);
 }
 
+D3DXVECTOR3 CBoundingBox::GetLowerProbePoint() const
+{
+    return D3DXVECTOR3(centre.x, min.y + (max.y - min.y) * probeHeight, centre.z);
+}
+
 bool CBoundingBox::ContainsPoint(const D3DXVECTOR3& p) const
 {
     return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y && min.z <= p.z && p.z <= max.z;

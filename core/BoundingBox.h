@@ -63,6 +63,8 @@ public:
 
     // (centre.x, max.y - height * probeHeight, centre.z).
     D3DXVECTOR3 GetUpperProbePoint() const;
+    // (centre.x, min.y + height * probeHeight, centre.z).
+    D3DXVECTOR3 GetLowerProbePoint() const;
 
     // Bounds included on every axis.
     bool ContainsPoint(const D3DXVECTOR3& p) const;

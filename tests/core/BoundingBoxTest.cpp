@@ -173,12 +173,14 @@ TEST(BoundingBox, OverlapsAndCylinders)
     EXPECT_FALSE(a.CylindersOverlap(above, 1.0f));
 }
 
-TEST(BoundingBox, UpperProbePoint)
+TEST(BoundingBox, ProbePoints)
 {
     CBoundingBox box(D3DXVECTOR3(0, 10, 0), D3DXVECTOR3(20, 60, 40));
     EXPECT_EQ(box.GetUpperProbePoint(), D3DXVECTOR3(10, 50, 20));
+    EXPECT_EQ(box.GetLowerProbePoint(), D3DXVECTOR3(10, 20, 20));
     box.probeHeight = 0.5f;
     EXPECT_EQ(box.GetUpperProbePoint(), D3DXVECTOR3(10, 35, 20));
+    EXPECT_EQ(box.GetLowerProbePoint(), D3DXVECTOR3(10, 35, 20));
 }
 
 TEST(BoundingBox, TextForm)

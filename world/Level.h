@@ -1,0 +1,212 @@
+// One loaded maze: the level mesh (the base: every drawable surface, one
+// subset per surface, two textures each), the BSP tree that orders drawing
+// and guides the collision descent, the convex collision brushes, the brush
+// entities, the start records, the items, the projectiles in flight, the
+// navigation tables and the camera points. The level owns everything it
+// points to except the frustum box and the pellet type table.
+//
+// Files: Level.cpp (object, emptying, index check, entities), Level_collision.cpp
+// (sweeps), Level_render.cpp (drawing), and the rooms of the level file,
+// navigation and items beside them.
+//
+// An empty level (new, cleared, or left by a file that failed) has no nodes:
+// every collision query on it answers "nothing hit" and never reads node 0.
+// Indices read from data (child references, leaf brush lists, entity brush
+// ranges) are checked once by CheckBspIndices; a level that fails it is not
+// used (the walks skip a reference outside its table, but only the check
+// finds a cycle).
+//
+// Collision queries share one sweep state, so a query must end before the
+// next starts; entity callbacks reached from a query (IsSkippable,
+// BlocksPathLinks) must not start one. Queries allocate nothing.
+#pragma once
+
+#include <list>
+
+#include "core/BoundingBox.h"
+#include "core/Brush.h"
+#include "core/PathCost.h"
+#include "models/MeshModel.h"
+#include "world/BrushEntity.h"
+#include "world/BspLeaf.h"
+#include "world/BspNode.h"
+#include "world/LevelRecords.h"
+
+class CCamera;
+class CItem;
+
+// What a sweep does to each brush that takes part.
+enum SweepKind {
+    SweepPoint = 0,    // start inside the brush grown by the side extent: hit 1
+    SweepHit = 1,      // the segment enters the brush: hit 1, end unchanged
+    SweepClip = 2,     // hit = plane flags, end clipped and pushed out
+    SweepSlide = 3,    // walls only; hit = plane flags, end clipped; push-out field is the slide flag
+    SweepPushOut = 4,  // end pushed out of the brush; BSP pass only, every brush
+    SweepWall = 5,     // the segment enters through a wall with flags: hit 1
+};
+
+// Content masks. A brush takes part when FlagMatches(its flags, mask).
+constexpr DWORD kMaskBody = 0x40000;          // characters' bodies, slab landing
+constexpr DWORD kMaskMonsterSight = 0x80800;  // monsters' line and route tests
+constexpr DWORD kMaskNavigation = 0x50000;    // waypoints, pellets, jump landings
+constexpr DWORD kMaskShot = 0x20000;          // projectiles and shots
+constexpr DWORD kMaskCamera = 0x800;          // camera ray, entity-only and jump wall tests
+
+// Capacities of the start tables.
+constexpr int kPlayerStartCapacity = 2;
+constexpr int kSecondStartCapacity = 50;
+constexpr int kMonsterStartCapacity = 50;
+
+// The one sweep in progress.
+struct SweepState {
+    D3DXVECTOR3 start{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 end{0.0f, 0.0f, 0.0f};  // corrected in place by the clipping kinds
+    float sideExtent = 0.0f;   // radius against wall planes (and kinds 0, 1, 4, 5)
+    float floorExtent = 0.0f;  // radius against floor and ceiling planes (kind 2)
+    float pushOut = 0.0f;      // kind 2: distance out along the hit normal; kind 3: slide flag
+    DWORD mask = 0;
+    DWORD hit = 0;             // 0 none; plane flags for kinds 2, 3, 4; 1 for kinds 0, 1, 5
+};
+
+class CLevel : public CMeshModel {
+public:
+    // ---- drawing (per pass) ----
+    const CBoundingBox* m_pFrustumBox;  // camera of the pass being drawn; not owned
+    CBoundingBox m_sweepBox;            // broad-phase box around the current sweep
+    D3DXVECTOR3 m_eye;                  // camera of the pass being drawn
+
+    // ---- camera points ----
+    CameraRecord* m_pCameras;
+    WORD m_cameraCount;
+
+    // ---- BSP and brushes ----
+    int m_nodeCount;
+    int m_leafCount;
+    int m_brushCount;
+    CBspNode* m_pNodes;     // node 0 is the root
+    CBspLeaf* m_pLeaves;
+    CBrush* m_pBrushes;     // static and moving brushes
+    BYTE* m_pSubsetDrawn;   // one flag per level-mesh subset: drawn in this pass
+
+    SweepState m_sweep;
+
+    // ---- brush entities ----
+    CBrushEntity** m_ppEntities;     // owned objects
+    CBrushEntity* m_pLastTouched;    // last entity a body sweep hit; not owned
+    int m_entityCount;
+
+    // ---- starts ----
+    StartRecord m_playerStarts[kPlayerStartCapacity];    // entry 0 is the player's start
+    StartRecord m_secondStarts[kSecondStartCapacity];    // kept from the file, read by nothing
+    StartRecord m_monsterStarts[kMonsterStartCapacity];  // one per monster to spawn
+    WORD m_playerStartCount;
+    WORD m_secondStartCount;
+    WORD m_monsterStartCount;
+
+    // ---- items ----
+    std::list<CItem*> m_items;         // owned, in insertion order
+    std::list<CItem*> m_projectiles;   // owned; shots fired by brush entities
+    int m_pelletsLeft;                 // on bonus levels the bonuses left; -1 until counted
+    int m_bonusCount;                  // items with the bonus bit; -1 until counted
+    const DWORD* m_pPelletTypes;       // handed out by pellet placement; not owned
+    int m_pelletTypeCount;
+    int m_nextPelletType;
+
+    // ---- navigation ----
+    CPathCost* m_pPathTable;  // N x N, row-major
+    Waypoint* m_pWaypoints;   // N
+    int m_pathCellCount;      // N x N
+    int m_waypointCount;      // N
+
+    // An empty level.
+    CLevel();
+    ~CLevel() override;
+
+    // Frees nodes, leaves, brushes, drawn flags, path table, waypoints,
+    // cameras, entities, items and projectiles; counts to 0, pellets left and
+    // bonus count to -1. The mesh, the start tables' contents, the sweep state
+    // and the pellet type table stay.
+    void Clear();
+
+    // Replace the node, leaf, brush or entity table by n default entries (no
+    // table when n < 1). The entity table starts with null entries.
+    void CreateNodes(int n);
+    void CreateLeaves(int n);
+    void CreateBrushes(int n);
+    void CreateEntities(int n);
+
+    // Every child reference names an existing node or leaf, the tree below
+    // node 0 reaches no node twice (no cycles), every leaf brush index and
+    // every entity brush range lies in the brush table and every entity is
+    // present. A level with no nodes passes.
+    bool CheckBspIndices() const;
+
+    // ---- brush entities ----
+    // Reset(texture, level texture base) of every entity but fixed shooters;
+    // the last touched entity is forgotten.
+    void ResetEntities(const int& textureId);
+    void ResetEntitiesOfType(WORD type, const int& textureId);
+    // For 4, 5, 6: a sliding block of sub-kind type - 4 exists; otherwise an
+    // entity of the type exists.
+    bool FindEntityOfType(WORD type) const;
+    // The point lies in the box (bounds included) of an obstacle, a fixed
+    // shooter or a turret.
+    bool IsInsideBlockingEntity(const D3DXVECTOR3& p) const;
+
+    // ---- collision sweeps ----
+    // Every query stores its mask, sets the sweep up, then runs its passes: the
+    // BSP descent from the root, and/or the entity pass.
+    void SetupSweep(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float sideExtent, float floorExtent,
+                    float pushOut);
+    void TraceBspNode(int ref, SweepKind kind);
+    // Entity pass; skipPassable ignores the entities whose IsSkippable is true.
+    void TestEntityBrushes(SweepKind kind, bool skipPassable);
+    // Entity pass of TestPathStep: only path-link blockers, kind 5.
+    void TestPathBlockingEntities();
+
+    // Kind 2, both passes, passable entities included. end := the corrected end.
+    DWORD TraceMove(const D3DXVECTOR3& start, D3DXVECTOR3& end, float sideExtent, float floorExtent,
+                    float pushOut, DWORD mask);
+    // Camera ray: kind 4 (every brush), BSP only, extents 10. end := the corrected end.
+    DWORD TraceRay(const D3DXVECTOR3& start, D3DXVECTOR3& end);
+    // Kind 1, both passes, passable entities included.
+    bool TestSweep(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float extent, DWORD mask);
+    // Kind 5, entity pass only, passable entities included.
+    bool TestEntitySweep(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float extent, DWORD mask);
+    // BSP kind 3 with extents 0 (a pure danger hit dropped), then entity kind 5
+    // skipping passable entities.
+    bool TestSlideSweep(const D3DXVECTOR3& start, const D3DXVECTOR3& end, DWORD mask);
+    // BSP kind 5, then the path-link blockers.
+    bool TestPathStep(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float extent, DWORD mask);
+    // Drops p onto the floor found between up above and down below it (a
+    // floor of danger planes only does not count); p stays without one. The
+    // BSP is probed with the body mask, the entities (passable ones skipped)
+    // with the mask given (the navigation mask at every caller).
+    void ProbeFloor(D3DXVECTOR3& p, float up, float down, float radius, DWORD mask);
+    // A jump of `cells` cells from `from` to `to`: false for cells < 1; true
+    // when a wall or a passable-excluded entity is in the way or `to` lies in a
+    // blocking entity; otherwise `to` is dropped onto the floor and false.
+    bool IsJumpBlocked(int cells, const D3DXVECTOR3& from, D3DXVECTOR3& to, float radius);
+    // A body move of a cylinder box: two horizontal bands (slot 0 upper, slot
+    // 1 lower; a non-zero slot 0 on entry skips the upper band), then
+    // ClipVerticalMove. Answers the allowed displacement.
+    D3DXVECTOR3 MoveCollisionBox(CBoundingBox& box, const D3DXVECTOR3& move, DWORD hits[4], DWORD mask);
+    // The vertical part of a body move (fall offset included): slot 2 floor
+    // sweep (falling) or middle band (rising), slot 3 middle band (falling) or
+    // ceiling sweep (rising); a hit in either ends the box's fall.
+    D3DXVECTOR3 ClipVerticalMove(const D3DXVECTOR3& move, CBoundingBox& box, DWORD hits[4], DWORD mask);
+
+    // ---- drawing ----
+    void SetupRenderStates() override;
+    void SetupTextureStages(DWORD stage) override;
+    void SetRenderStates(bool alphaPass);
+    void SetTextureStageStates(DWORD stage);
+
+private:
+    void ApplyKind(const CBrush& brush, SweepKind kind, CBrushEntity* entity);
+    bool HasBspRoot() const { return m_nodeCount > 0 && m_pNodes != nullptr; }
+};
+
+// Body sweeps mark the entities they hit: masks holding kMaskBody but neither
+// all of kMaskNavigation nor kMaskShot.
+bool IsBodyMask(DWORD mask);

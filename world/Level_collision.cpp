@@ -1,0 +1,295 @@
+#include "world/Level.h"
+
+#include "core/SurfaceFlags.h"
+
+namespace {
+constexpr float kMinSweepPad = 64.0f;       // least broad-phase padding on each side
+constexpr float kBandPushOut = 0.6f;        // push-out of the horizontal body bands
+constexpr float kCameraRadius = 10.0f;
+constexpr DWORD kDangerOnly = 0x40000;      // a hit on "danger" planes and nothing else
+constexpr float kJumpCell = 64.0f;
+
+D3DXVECTOR3 Min3(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
+{
+    return D3DXVECTOR3(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
+}
+
+D3DXVECTOR3 Max3(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
+{
+    return D3DXVECTOR3(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
+}
+}  // namespace
+
+bool IsBodyMask(DWORD mask)
+{
+    return HasAllFlags(mask, kMaskBody) && !HasAllFlags(mask, kMaskNavigation) && (mask & kMaskShot) == 0;
+}
+
+void CLevel::SetupSweep(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float sideExtent, float floorExtent,
+                        float pushOut)
+{
+    // Copies first: callers may pass the sweep's own points.
+    const D3DXVECTOR3 from = start;
+    const D3DXVECTOR3 to = end;
+    m_sweep.start = from;
+    m_sweep.end = to;
+    m_sweep.sideExtent = sideExtent;
+    m_sweep.floorExtent = floorExtent;
+    m_sweep.pushOut = pushOut;
+    m_sweep.hit = 0;
+    const float across = sideExtent > kMinSweepPad ? sideExtent : kMinSweepPad;
+    const float up = floorExtent > kMinSweepPad ? floorExtent : kMinSweepPad;
+    const D3DXVECTOR3 pad(across, up, across);
+    m_sweepBox.Set(Min3(from, to) - pad, Max3(from, to) + pad);
+}
+
+void CLevel::ApplyKind(const CBrush& brush, SweepKind kind, CBrushEntity* entity)
+{
+    SweepState& s = m_sweep;
+    DWORD result = 0;
+    switch (kind) {
+    case SweepPoint:
+        if (brush.Contains(s.start, s.sideExtent))
+            s.hit = 1;
+        return;
+    case SweepHit:
+        if (brush.SweepHits(s.start, s.end, s.sideExtent))
+            s.hit = 1;
+        return;
+    case SweepWall:
+        if (brush.HitsWall(s.start, s.end, s.sideExtent))
+            s.hit = 1;
+        return;
+    case SweepPushOut:
+        if (!entity) {
+            result = brush.PushOut(s.start, s.end, s.sideExtent);
+            if (result != 0)
+                s.hit = result;
+        }
+        return;
+    case SweepClip:
+        result = brush.Sweep(s.start, s.end, s.sideExtent, s.floorExtent, s.pushOut);
+        break;
+    case SweepSlide:
+        result = brush.SweepSlide(s.start, s.end, s.sideExtent, s.pushOut);
+        break;
+    }
+    if (result == 0)
+        return;
+    s.hit = result;
+    if (entity && IsBodyMask(s.mask)) {
+        entity->m_touched = 1;
+        m_pLastTouched = entity;
+    }
+}
+
+void CLevel::TraceBspNode(int ref, SweepKind kind)
+{
+    if (!HasBspRoot())
+        return;
+    if (!IsLeafReference(ref)) {
+        if (ref >= m_nodeCount)
+            return;
+        const CBspNode& node = m_pNodes[ref];
+        if (!node.Overlaps(m_sweepBox))
+            return;
+        TraceBspNode(node.first, kind);
+        TraceBspNode(node.second, kind);
+        return;
+    }
+    const INT leafIndex = LeafOfReference(ref);
+    if (leafIndex >= m_leafCount)
+        return;
+    const CBspLeaf& leaf = m_pLeaves[leafIndex];
+    if (leaf.brushCount < 1 || !leaf.Overlaps(m_sweepBox))
+        return;
+    for (INT k = 0; k < leaf.brushCount; ++k) {
+        const INT index = leaf.brushes[k];
+        if (index < 0 || index >= m_brushCount)
+            continue;
+        const CBrush& brush = m_pBrushes[index];
+        if (kind != SweepPushOut && !FlagMatches(brush.flags, m_sweep.mask))
+            continue;
+        ApplyKind(brush, kind, nullptr);
+    }
+}
+
+void CLevel::TestEntityBrushes(SweepKind kind, bool skipPassable)
+{
+    if (kind == SweepPushOut)
+        return;
+    const DWORD mask = m_sweep.mask;
+    const bool pathLinks = HasAllFlags(mask, kMaskNavigation);
+    for (int i = 0; i < m_entityCount; ++i) {
+        CBrushEntity* entity = m_ppEntities[i];
+        if (!entity)
+            continue;
+        if (pathLinks && !entity->BlocksPathLinks())
+            continue;
+        if (entity->m_state == kEntityStateOutOfPlay)
+            continue;
+        if (skipPassable && entity->IsSkippable())
+            continue;
+        if (entity->m_type == kEntityLaser && entity->m_state == kLaserStateBeamsOff)
+            continue;
+        if (!entity->BrushRangeFits(m_brushCount))
+            continue;
+        for (int b = 0; b < entity->m_brushCount; ++b) {
+            const CBrush& brush = m_pBrushes[entity->m_firstBrush + b];
+            if (FlagMatches(brush.flags, mask))
+                ApplyKind(brush, kind, entity);
+        }
+    }
+}
+
+void CLevel::TestPathBlockingEntities()
+{
+    for (int i = 0; i < m_entityCount; ++i) {
+        CBrushEntity* entity = m_ppEntities[i];
+        if (!entity || entity->m_state == kEntityStateOutOfPlay || !entity->BlocksPathLinks() ||
+            !entity->BrushRangeFits(m_brushCount))
+            continue;
+        for (int b = 0; b < entity->m_brushCount; ++b) {
+            const CBrush& brush = m_pBrushes[entity->m_firstBrush + b];
+            if (FlagMatches(brush.flags, m_sweep.mask))
+                ApplyKind(brush, SweepWall, entity);
+        }
+    }
+}
+
+DWORD CLevel::TraceMove(const D3DXVECTOR3& start, D3DXVECTOR3& end, float sideExtent, float floorExtent,
+                        float pushOut, DWORD mask)
+{
+    m_sweep.mask = mask;
+    SetupSweep(start, end, sideExtent, floorExtent, pushOut);
+    TraceBspNode(0, SweepClip);
+    TestEntityBrushes(SweepClip, false);
+    end = m_sweep.end;
+    return m_sweep.hit;
+}
+
+DWORD CLevel::TraceRay(const D3DXVECTOR3& start, D3DXVECTOR3& end)
+{
+    m_sweep.mask = kMaskCamera;
+    SetupSweep(start, end, kCameraRadius, kCameraRadius, 0.0f);
+    TraceBspNode(0, SweepPushOut);
+    end = m_sweep.end;
+    return m_sweep.hit;
+}
+
+bool CLevel::TestSweep(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float extent, DWORD mask)
+{
+    m_sweep.mask = mask;
+    SetupSweep(start, end, extent, extent, 0.0f);
+    TraceBspNode(0, SweepHit);
+    TestEntityBrushes(SweepHit, false);
+    return m_sweep.hit != 0;
+}
+
+bool CLevel::TestEntitySweep(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float extent, DWORD mask)
+{
+    m_sweep.mask = mask;
+    SetupSweep(start, end, extent, extent, 0.0f);
+    TestEntityBrushes(SweepWall, false);
+    return m_sweep.hit != 0;
+}
+
+bool CLevel::TestSlideSweep(const D3DXVECTOR3& start, const D3DXVECTOR3& end, DWORD mask)
+{
+    const D3DXVECTOR3 wanted = end;
+    m_sweep.mask = mask;
+    SetupSweep(start, end, 0.0f, 0.0f, 0.0f);
+    TraceBspNode(0, SweepSlide);
+    if (m_sweep.hit == kDangerOnly) {
+        m_sweep.end = wanted;
+        m_sweep.hit = 0;
+    }
+    TestEntityBrushes(SweepWall, true);
+    return m_sweep.hit != 0;
+}
+
+bool CLevel::TestPathStep(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float extent, DWORD mask)
+{
+    m_sweep.mask = mask;
+    SetupSweep(start, end, extent, extent, 0.0f);
+    TraceBspNode(0, SweepWall);
+    TestPathBlockingEntities();
+    return m_sweep.hit != 0;
+}
+
+void CLevel::ProbeFloor(D3DXVECTOR3& p, float up, float down, float radius, DWORD mask)
+{
+    const D3DXVECTOR3 start(p.x, p.y + up, p.z);
+    const D3DXVECTOR3 end(p.x, p.y - down, p.z);
+    m_sweep.mask = kMaskBody;
+    SetupSweep(start, end, 0.0f, radius, 0.0f);
+    TraceBspNode(0, SweepClip);
+    m_sweep.mask = mask;
+    TestEntityBrushes(SweepClip, true);
+    if (m_sweep.hit == kDangerOnly)
+        m_sweep.hit = 0;
+    if (m_sweep.hit != 0)
+        p = m_sweep.end;
+}
+
+bool CLevel::IsJumpBlocked(int cells, const D3DXVECTOR3& from, D3DXVECTOR3& to, float radius)
+{
+    if (cells < 1)
+        return false;
+    if (TestSlideSweep(from, to, kMaskCamera))
+        return true;
+    if (IsInsideBlockingEntity(to))
+        return true;
+    const float reach = static_cast<float>(cells) * kJumpCell;
+    ProbeFloor(to, reach, reach, radius, kMaskNavigation);
+    return false;
+}
+
+D3DXVECTOR3 CLevel::MoveCollisionBox(CBoundingBox& box, const D3DXVECTOR3& move, DWORD hits[4], DWORD mask)
+{
+    const D3DXVECTOR3 across(move.x, 0.0f, move.z);
+    const D3DXVECTOR3 upper = box.GetUpperProbePoint();
+    const D3DXVECTOR3 lower = box.GetLowerProbePoint();
+    const float radius = box.innerRadius;
+    D3DXVECTOR3 reached = upper + across;
+    if (hits[0] == 0)
+        hits[0] = TraceMove(upper, reached, radius, 0.0f, kBandPushOut, mask);
+    else
+        hits[0] = 0;
+    reached.y = lower.y;
+    hits[1] = TraceMove(lower, reached, radius, 0.0f, kBandPushOut, mask);
+    const D3DXVECTOR3 allowed(reached.x - lower.x, move.y, reached.z - lower.z);
+    return ClipVerticalMove(allowed, box, hits, mask);
+}
+
+D3DXVECTOR3 CLevel::ClipVerticalMove(const D3DXVECTOR3& move, CBoundingBox& box, DWORD hits[4], DWORD mask)
+{
+    const D3DXVECTOR3 across(move.x, 0.0f, move.z);
+    const D3DXVECTOR3 upper = box.GetUpperProbePoint() + across;
+    const D3DXVECTOR3 lower = box.GetLowerProbePoint() + across;
+    const float radius = box.innerRadius;
+    const float vertical = box.fallOffset + move.y;
+    const D3DXVECTOR3 top(box.centre.x + move.x, box.max.y, box.centre.z + move.z);
+    const D3DXVECTOR3 bottom(box.centre.x + move.x, box.min.y, box.centre.z + move.z);
+    D3DXVECTOR3 end;
+    float base;
+    if (vertical <= 0.0f) {
+        // Down from the top of the box: any floor within its height is found.
+        end = bottom + D3DXVECTOR3(0.0f, vertical, 0.0f);
+        hits[2] = TraceMove(top, end, radius, 0.0f, 0.0f, mask);
+        D3DXVECTOR3 band = upper;
+        hits[3] = TraceMove(lower, band, 0.0f, 0.0f, 0.0f, mask);
+        base = box.min.y;
+    } else {
+        end = top + D3DXVECTOR3(0.0f, vertical, 0.0f);
+        hits[3] = TraceMove(bottom, end, radius, 0.0f, 0.0f, mask);
+        D3DXVECTOR3 band = lower;
+        hits[2] = TraceMove(upper, band, 0.0f, 0.0f, 0.0f, mask);
+        base = box.max.y;
+    }
+    if (hits[2] != 0 || hits[3] != 0) {
+        box.fallOffset = 0.0f;
+        box.fallTime = 0.0f;
+    }
+    return D3DXVECTOR3(move.x, end.y - base, move.z);
+}
