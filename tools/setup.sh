@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation fontconfig
   libimgui-dev libassimp-dev
   zip unzip
-  assimp-testmodels openarena-data alsa-utils
+  assimp-testmodels openarena-data openarena-081-maps openarena-085-data alsa-utils
 )
 
 missing=()

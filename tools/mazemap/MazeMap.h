@@ -1,0 +1,54 @@
+// Builds a Quake III map ("IBSP" version 46) from a text maze (MazeText.h).
+//
+// What the map holds:
+// - entities: worldspawn, then one block per entity cell, "classname" first
+//   and "origin" next (cell centre; items 16 units above the floor), then the
+//   class's keys (defaults below, replaced or added by ":key");
+//   brush entities name their model ("*1", "*2", ... in reading order);
+//   teleporters carry "dest" and targets "nom"; monsters "angle", "vitesse";
+// - shaders: wall, floor, then "textures/common/<name>" for the nine surface
+//   flag names, then the shaders of the other roles used;
+// - brushes: one box per wall, floor slab and barrier cell (world, model 0),
+//   one per brush entity (its own model); sides in the order -x, +x, -y, +y,
+//   -z, +z, with planes kept in pairs (2k facing +axis, 2k + 1 facing -axis);
+// - polygon surfaces (type 1, one quad each, two triangles wound clockwise
+//   seen from the front) for every visible floor, wall side, wall top and
+//   brush entity side, each with its own lightmap block;
+// - a BSP tree that splits the grid between cells, then each cell's column
+//   at z = 0 (floor slab below) and, for walls, at the wall top; so each cell
+//   has its own leaves: below the floor, the wall itself, and the open air;
+//   open leaves are cluster 0, area 0; solid and void leaves -1;
+// - 128 x 128 lightmaps: ambient plus one light with shadows cast by the
+//   walls, stored at half brightness as Quake III keeps them; a light grid;
+//   visibility with one cluster that sees itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/mazemap/MazeText.h"
+
+// Map units.
+constexpr float kMazeCell = 64.0f;
+constexpr float kMazeFloorThickness = 16.0f;
+constexpr float kMazeItemHeight = 16.0f;  // items float this high over the floor
+
+// Capacities the game's tables hold.
+constexpr int kMazeMaxPlayerStarts = 2;
+constexpr int kMazeMaxMonsters = 50;
+constexpr int kMazeMaxItems = 1000;
+constexpr int kMazeMaxTargets = 1000;
+constexpr int kMazeMaxWaypoints = 1000;
+constexpr int kMazeMaxSide = 256;           // rows and columns
+constexpr int kMazeMaxVertices = 65535;     // the game's level mesh
+
+// Map position (x, y, z) of the centre of a cell, on the floor.
+void MazeCellCentre(const MazeText& maze, int row, int column, float out[3]);
+
+// Builds the map's bytes; false with a message on a maze that breaks a rule.
+bool BuildMazeMap(const MazeText& maze, std::vector<std::uint8_t>& bsp, std::string& error);
+
+// ParseMazeText, then BuildMazeMap.
+bool MazeTextToMap(std::string_view text, std::vector<std::uint8_t>& bsp, std::string& error);
