@@ -59,7 +59,7 @@ for name in "${names[@]}"; do
     scratch=$(mktemp -d "$PWD/$build/scratch/$name.XXXXXX")
   }
   if [ -d "fuzz/seeds/$name" ]; then
-    cp fuzz/seeds/"$name"/* "$corpus/"
+    cp -r "fuzz/seeds/$name/." "$corpus/"
   fi
   if [ -f "fuzz/seeds/$name.sh" ]; then
     bash "fuzz/seeds/$name.sh" "$corpus"
