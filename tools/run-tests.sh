@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice:
-# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
+# then runs every fuzz target briefly (TORVIK_FUZZ_SECONDS each, default 15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -23,3 +24,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # LeakSanitizer's exit-time thread stop can itself crash under heavy load; a test
 # that fails is run once more, so only such a crash is forgiven.
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2
+
+echo "== fuzz targets (libFuzzer, ASan + UBSan)"
+bash tools/run-fuzz.sh all "${TORVIK_FUZZ_SECONDS:-15}"

@@ -461,7 +461,10 @@ bool ParseWordInteger(std::string_view word, long long& value)
     // "1.000000" where an integer belongs
     double real;
     const auto [rend, rec] = std::from_chars(word.data(), word.data() + word.size(), real);
-    if (rec != std::errc() || rend != word.data() + word.size() || real != static_cast<double>(static_cast<long long>(real)))
+    if (rec != std::errc() || rend != word.data() + word.size())
+        return false;
+    // Outside [-2^63, 2^63) the value has no integer to be (NaN fails both).
+    if (!(real >= -0x1p63 && real < 0x1p63) || real != static_cast<double>(static_cast<long long>(real)))
         return false;
     value = static_cast<long long>(real);
     return true;

@@ -63,6 +63,23 @@ UINT64 CompressedImageBytes(const BYTE* data, std::size_t size)
     return total;
 }
 
+// True when every chunk before the image data fits in the data: libpng sizes
+// its buffer for a chunk from the length the chunk claims, before it reads it.
+bool ChunksBeforeImageFit(const BYTE* data, std::size_t size)
+{
+    std::size_t pos = 8;
+    while (size > pos && size - pos >= 8) {
+        const DWORD length = ReadBE32(data + pos);
+        const BYTE* type = data + pos + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+            return true;
+        if (length > size - pos - 8 || size - pos - 8 - length < 4)
+            return false;
+        pos += std::size_t{length} + 12;
+    }
+    return true;
+}
+
 struct PngHeader {
     png_uint_32 width;
     png_uint_32 height;
@@ -156,6 +173,10 @@ bool ReadPngPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
         return false;
     }
 
+    if (!ChunksBeforeImageFit(data, size)) {
+        error = "PNG chunk runs past the data";
+        return false;
+    }
     PngHeader header{};
     if (!ReadHeader(state, header)) {
         error = state.message;

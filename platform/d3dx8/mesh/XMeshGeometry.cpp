@@ -4,6 +4,7 @@
 #include "platform/xfile/XObject.h"
 #include "platform/xfile/xtemplates.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -249,6 +250,15 @@ HRESULT AppendXMesh(const XObject& mesh, const D3DXMATRIX* transform, XMeshGeome
                 DWORD indexCount = 0;
                 if (!data.Dword(materialCount) || !data.Dword(indexCount) || !data.Has(indexCount, sizeof(DWORD)))
                     return D3DXERR_INVALIDDATA;
+                // Materials the file does not hold become defaults; no more of those
+                // than there are faces and indices to use them.
+                size_t present = 0;
+                for (const XChild& entry : object->children) {
+                    const XObject* material = ChildObject(entry);
+                    present += material && IsA(*material, TID_D3DRMMaterial, "Material") ? 1 : 0;
+                }
+                if (materialCount > present + std::max<size_t>(faceCount, indexCount))
+                    return D3DXERR_INVALIDDATA;
                 faceMaterials.resize(indexCount);
                 for (DWORD i = 0; i < indexCount; ++i) {
                     data.Dword(faceMaterials[i]);
@@ -256,6 +266,7 @@ HRESULT AppendXMesh(const XObject& mesh, const D3DXMATRIX* transform, XMeshGeome
                         return D3DXERR_INVALIDDATA;
                 }
                 // As many materials as the list names, from its Material children in order.
+                materials.reserve(materialCount);
                 for (const XChild& entry : object->children) {
                     const XObject* material = ChildObject(entry);
                     if (!material || !IsA(*material, TID_D3DRMMaterial, "Material"))

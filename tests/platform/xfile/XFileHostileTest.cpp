@@ -117,6 +117,7 @@ TEST(XFileHostile, HostileText)
         {"unclosed unknown object", "xof 0303txt 0032\nNobody { { { ", true},
         {"stray close", "xof 0303txt 0032\n}", true},
         {"value too large", "xof 0303txt 0032\nHeader { 1; 2; 99999999999; }", true},
+        {"integer beyond 64 bits", "xof 0303txt 0032\nMesh m { 99999999999999999999; }", true},
         {"number where a string belongs", "xof 0303txt 0032\nTextureFilename { 12; }", true},
         {"word where a number belongs", "xof 0303txt 0032\nVector { x; 1; 2; }", true},
         {"empty reference", "xof 0303txt 0032\nFrame { { } }", true},

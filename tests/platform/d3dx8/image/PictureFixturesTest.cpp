@@ -871,6 +871,17 @@ TEST(PictureFixtures, PngHostile)
         EXPECT_FALSE(DecodePicture(file.data(), file.size(), picture, &error));
         EXPECT_FALSE(error.empty());
     }
+
+    // A text chunk claiming about 2 GiB, then the file ends: refused before
+    // libpng sizes a buffer for it.
+    std::vector<BYTE> file(good.begin(), good.begin() + 33);
+    const BYTE text[] = {0x7F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'a'};
+    file.resize(33 + sizeof text);
+    std::memcpy(file.data() + 33, text, sizeof text);
+    DecodedPicture picture;
+    std::string error;
+    EXPECT_FALSE(DecodePicture(file.data(), file.size(), picture, &error));
+    EXPECT_EQ(error, "PNG chunk runs past the data");
 }
 
 namespace {

@@ -158,6 +158,10 @@ TEST_F(XMeshLoadTest, BadFilesFailCleanly)
                           " MeshNormals { 1; 0;0;1;; 1; 2;0,0;; } }\n");
     const std::string overstated =
         WriteFixture("overstated.x", "xof 0303txt 0032\nMesh { 300; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
+    // Four billion materials named, none given, one face index.
+    const std::string hugeMaterialCount = WriteFixture(
+        "hugematerials.x", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+                           " MeshMaterialList { 4000000000; 1; 0;; } }\n");
     struct Case {
         std::string path;
         HRESULT expected; // 0: any failure
@@ -172,6 +176,7 @@ TEST_F(XMeshLoadTest, BadFilesFailCleanly)
         {badNormals, D3DXERR_INVALIDDATA},
         {shortNormals, D3DXERR_INVALIDDATA},
         {overstated, 0},
+        {hugeMaterialCount, D3DXERR_INVALIDDATA},
     };
     for (const Case& c : cases) {
         Loaded loaded;

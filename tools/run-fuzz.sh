@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ (clang, ASan + UBSan) in build-fuzz and
+# runs them: tools/run-fuzz.sh TARGET|all SECONDS
+#
+# A target's corpus, build-fuzz/corpus/<name>, starts from fuzz/seeds/<name>/
+# and whatever fuzz/seeds/<name>.sh copies into the folder it is given; what a
+# run adds stays for the next run. A crash, hang (10 s per input), allocation
+# above 256 MB or leak fails the run; the input is kept in
+# build-fuzz/findings/<name>/ and the log in build-fuzz/logs/<name>.log.
+# TORVIK_FUZZ_NO_BUILD=1 skips the build (for runs side by side).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -ne 2 ]; then
+  echo "usage: tools/run-fuzz.sh TARGET|all SECONDS" >&2
+  exit 2
+fi
+which=$1
+seconds=$2
+build=build-fuzz
+
+if [ "${TORVIK_FUZZ_NO_BUILD:-0}" != 1 ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
+    -DTORVIK_FUZZ=ON -DTORVIK_TESTS=OFF -DTORVIK_BENCH=OFF >/dev/null
+  cmake --build "$build" -j "${JOBS:-$(nproc)}"
+fi
+
+if [ "$which" = all ]; then
+  names=()
+  for src in fuzz/fuzz_*.cpp; do
+    name=$(basename "$src" .cpp)
+    names+=("${name#fuzz_}")
+  done
+else
+  names=("$which")
+fi
+
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+unset DISPLAY WAYLAND_DISPLAY
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=64:malloc_context_size=20"
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+failed=()
+for name in "${names[@]}"; do
+  program=$build/fuzz/fuzz_$name
+  if [ ! -x "$program" ]; then
+    echo "run-fuzz: no target $name" >&2
+    failed+=("$name")
+    continue
+  fi
+  corpus=$build/corpus/$name
+  findings=$build/findings/$name
+  log=$build/logs/$name.log
+  mkdir -p "$corpus" "$findings" "$build/logs"
+  # Files the readers take by path go to a scratch folder in memory when there is one.
+  scratch=$(mktemp -d /dev/shm/torvik-fuzz-"$name".XXXXXX 2>/dev/null) || {
+    mkdir -p "$build/scratch"
+    scratch=$(mktemp -d "$PWD/$build/scratch/$name.XXXXXX")
+  }
+  if [ -d "fuzz/seeds/$name" ]; then
+    cp -r "fuzz/seeds/$name/." "$corpus/"
+  fi
+  if [ -f "fuzz/seeds/$name.sh" ]; then
+    bash "fuzz/seeds/$name.sh" "$corpus"
+  fi
+  if TORVIK_FUZZ_SCRATCH=$scratch "$program" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=256 \
+      -rss_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
+    execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
+    echo "fuzz $name: ok, ${execs:-?} exec/s, ${cov:-cov: ?}"
+  else
+    echo "fuzz $name: FAILED (log $log, input in $findings/)"
+    grep -A25 -m1 -E '^==[0-9]+==ERROR|runtime error|^==[0-9]+== ERROR|ALARM|out-of-memory' "$log" || tail -30 "$log"
+    failed+=("$name")
+  fi
+  rm -rf "$scratch"
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "run-fuzz: failed: ${failed[*]}"
+  exit 1
+fi
+echo "run-fuzz: ${#names[@]} target(s) ran clean"
