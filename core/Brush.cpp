@@ -137,7 +137,9 @@ DWORD CBrush::Sweep(const D3DXVECTOR3& start, D3DXVECTOR3& end, float sideRadius
         const float sb = Side(plane, end) - r;
         if (sa > 0.0f && sb > 0.0f)
             return 0;
-        if (sa > 0.0f && sb < 0.0f) {
+        // An end exactly on a wall plane is a crossing: the push-out keeps the
+        // body off the wall, so its next step cannot start on it and pass.
+        if (sa > 0.0f && (sb < 0.0f || (sb == 0.0f && IsWall(plane)))) {
             const D3DXVECTOR3 candidate = end + (start - end) * PullBack(sa, sb) + Normal(plane) * pushOut;
             const float distSq = DistanceSq(start, candidate);
             if (distSq >= bestDistSq) {
@@ -190,7 +192,7 @@ DWORD CBrush::SweepSlide(const D3DXVECTOR3& start, D3DXVECTOR3& end, float r, fl
         const float sb = Side(plane, end) - grow;
         if (sa > 0.0f && sb > 0.0f)
             return 0;
-        if (!(sa > 0.0f && sb < 0.0f))
+        if (!(sa > 0.0f && (sb < 0.0f || (sb == 0.0f && wall))))
             continue;
         D3DXVECTOR3 candidate;
         if (slideMode != 0.0f) {

@@ -73,8 +73,6 @@ TEST(CharacterMove, WalkingAgainstTheMaze)
         {"into the end wall", CellPoint(4, 1, 32), V(1, 0, 0), 30, 384 - 16 - 0.6f - 0.02f, 96, kWallMaterial},
         {"into a side wall", CellPoint(2, 1, 32), V(0, 0, -1), 10, 160, 64 + 16 + 0.6f + 0.02f, kWallMaterial},
     };
-    // Steps of 3 never end exactly on a grown wall plane (a sweep that starts
-    // there does not meet the wall).
     for (const auto& k : cases) {
         Walker w(&level, k.from);
         Walk(w.c, k.dir, 3.0f, k.frames);
@@ -84,6 +82,15 @@ TEST(CharacterMove, WalkingAgainstTheMaze)
         EXPECT_EQ(w.c.m_contacts[0], k.wall) << k.what;
         EXPECT_EQ(w.c.m_groundFlags, kFloorMaterial) << k.what;
         EXPECT_EQ(w.c.m_volume.centre, w.c.m_position) << k.what;
+    }
+
+    // Steps of 4 from z = 96 land exactly on the grown side-wall plane (z = 80):
+    // held there, never through the wall on the next step.
+    {
+        Walker w(&level, CellPoint(2, 1, 32));
+        Walk(w.c, V(0, 0, -1), 4.0f, 10);
+        EXPECT_NEAR(w.c.m_position.z, 64 + 16 + 0.6f, 0.05f);
+        EXPECT_EQ(w.c.m_contacts[0], kWallMaterial);
     }
 
     // Diagonally into the end wall: x is held; the clip pulls back along the

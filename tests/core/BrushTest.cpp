@@ -129,7 +129,10 @@ TEST(Brush, SweepCases)
         // Crosses +X first, then lies wholly outside +Z: no hit at all.
         {"outside a later plane", Cube(), {50, 0, 50}, {0, 0, 50}, 0, 0, 0, 0, {0, 0, 50}},
         {"start on the plane", Cube(), {32, 0, 0}, {0, 0, 0}, 0, 0, 0, 0, {0, 0, 0}},
-        {"end on the plane", Cube(), {50, 0, 0}, {32, 0, 0}, 0, 0, 0, 0, {32, 0, 0}},
+        {"end on the plane is a crossing", Cube(), {50, 0, 0}, {32, 0, 0}, 0, 0, 0, 0x800, {32, 0, 0}},
+        {"end on the plane, pushed out", Cube(), {50, 0, 0}, {32, 0, 0}, 0, 0, 0.6f, 0x800, {32.6f, 0, 0}},
+        // Floors keep the strict rule: a body resting exactly on one is no hit.
+        {"end on a floor plane", Cube(), {0, 50, 0}, {0, 32, 0}, 0, 0, 0, 0, {0, 32, 0}},
         // Enters through +X (the crossing farthest from start).
         {"farthest crossing wins", Cube(0x1, 0x800, 0x2), {50, 0, 40}, {0, 0, 0}, 0, 0, 0, 0x1,
          {32.32f, 0, 25.856f}},
@@ -213,9 +216,11 @@ TEST(Brush, SweepSlide)
     EXPECT_EQ(cube.SweepSlide(D3DXVECTOR3(40, 60, 0), end, 0, slide), 0u);
     EXPECT_EQ(end, D3DXVECTOR3(0, 0, 0));
 
-    // End exactly on the plane is no crossing; a segment outside one plane ends the sweep.
+    // End exactly on the plane is a crossing, pushed out; a segment outside one plane ends the sweep.
     end = D3DXVECTOR3(32, 0, 0);
-    EXPECT_EQ(cube.SweepSlide(D3DXVECTOR3(50, 0, 0), end, 0, slide), 0u);
+    slide = 0.0f;
+    EXPECT_EQ(cube.SweepSlide(D3DXVECTOR3(50, 0, 0), end, 0, slide), 0x3u);
+    ExpectNear(end, D3DXVECTOR3(32.6f, 0, 0));
     end = D3DXVECTOR3(0, 0, 50);
     EXPECT_EQ(cube.SweepSlide(D3DXVECTOR3(50, 0, 50), end, 0, slide), 0u);
     EXPECT_EQ(end, D3DXVECTOR3(0, 0, 50));

@@ -60,7 +60,7 @@ TEST_F(MazeTest, PointAndBoxSweeps)
         {"box along the corridor", a, CellPoint(5, 1, 32), 31.9f, false},
         // Touching counts as inside: a box grazing the walls enters the next one.
         {"box grazing the walls", a, CellPoint(5, 1, 32), 32, true},
-        {"box ending on the grown end wall", CellPoint(4, 1, 32), V(360, 32, 96), 24, false},
+        {"box ending on the grown end wall", CellPoint(4, 1, 32), V(360, 32, 96), 24, true},
         {"box ending just inside it", CellPoint(4, 1, 32), V(361, 32, 96), 24, true},
         {"point leaving a wall", V(32, 32, 96), a, 0, false},
         {"box starting inside a wall", V(80, 32, 96), V(300, 32, 96), 20, false},
