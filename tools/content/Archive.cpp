@@ -81,8 +81,7 @@ Bytes WriteZip(const std::vector<ArchiveItem>& items, const char* password)
     for (const ArchiveItem& item : items) {
         if (item.name.empty() || item.name.size() > 0xFFFF || item.data.size() >= 0xFFFFFFF0u)
             throw std::runtime_error("archive item '" + item.name + "' cannot be stored");
-        const auto crc = static_cast<std::uint32_t>(
-            crc32(0L, item.data.data(), static_cast<uInt>(item.data.size())));
+        const auto crc = static_cast<std::uint32_t>(crc32(0L, item.data.data(), static_cast<uInt>(item.data.size())));
         Bytes payload = RawDeflate(item.data);
         std::uint16_t method = 8;
         if (payload.size() >= item.data.size()) {
@@ -123,10 +122,10 @@ Bytes WriteZip(const std::vector<ArchiveItem>& items, const char* password)
         Put32(central, 0x02014b50);
         Put16(central, (3u << 8) | 20u); // made on Unix
         shared(central);
-        Put16(central, 0);               // comment
-        Put16(central, 0);               // disk
-        Put16(central, 0);               // internal attributes
-        Put32(central, 0100644u << 16);  // -rw-r--r--
+        Put16(central, 0);              // comment
+        Put16(central, 0);              // disk
+        Put16(central, 0);              // internal attributes
+        Put32(central, 0100644u << 16); // -rw-r--r--
         Put32(central, offset);
         central.insert(central.end(), item.name.begin(), item.name.end());
         if (out.size() >= 0xFFFFFFF0u)

@@ -24,7 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes ToBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes EncodePicture(const ManifestEntry& entry, const Image& image)
 {
@@ -80,7 +83,9 @@ bool WriteFile(const fs::path& path, const Bytes& bytes)
 std::vector<OutputFile> MakeEntry(const ManifestEntry& entry)
 {
     std::vector<OutputFile> out;
-    const auto add = [&](const std::string& path, Bytes bytes) { out.push_back({entry.archive, path, std::move(bytes)}); };
+    const auto add = [&](const std::string& path, Bytes bytes) {
+        out.push_back({entry.archive, path, std::move(bytes)});
+    };
     if (entry.kind == "picture") {
         int w = 0, h = 0;
         entry.Size(w, h);
@@ -191,12 +196,12 @@ int BuildContent(const BuildOptions& options, std::ostream& log)
             return 1;
         }
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    log << "content: " << files << " files on disk, " << work.size() << " entries made in " << seconds
-        << " s into " << out.string() << "\n";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    log << "content: " << files << " files on disk, " << work.size() << " entries made in " << seconds << " s into "
+        << out.string() << "\n";
     if (levels > 0)
-        log << "content: " << levels << " level entries skipped: the level pipeline (mazemap and the converter) makes them\n";
+        log << "content: " << levels
+            << " level entries skipped: the level pipeline (mazemap and the converter) makes them\n";
     return 0;
 }
 

@@ -103,7 +103,8 @@ public:
     void Sphere(const std::string& bone, const V& c, const V& r, int material, float yaw = 0, float pitch = 0,
                 float roll = 0, int slices = 16, int stacks = 10)
     {
-        AddSphere(model.mesh, At(bone, Place(c.x, c.y, c.z, r.x, r.y, r.z, yaw, pitch, roll), material), slices, stacks);
+        AddSphere(model.mesh, At(bone, Place(c.x, c.y, c.z, r.x, r.y, r.z, yaw, pitch, roll), material), slices,
+                  stacks);
     }
     void Box(const std::string& bone, const V& c, const V& half, int material, float yaw = 0, float pitch = 0,
              float roll = 0)
@@ -160,8 +161,8 @@ void ScaleModel(SkinnedModel& model, float k)
 
 struct Roles {
     int root = -1, body = -1, head = -1, armL = -1, armR = -1, legL = -1, legR = -1;
-    std::vector<int> hems;  // ghost hem pieces
-    std::vector<int> spin;  // wheels and the like, turning in walk
+    std::vector<int> hems; // ghost hem pieces
+    std::vector<int> spin; // wheels and the like, turning in walk
 };
 
 struct Style {
@@ -192,7 +193,10 @@ Roles FindRoles(const SkinnedModel& m)
     return r;
 }
 
-BonePose* Get(Pose& pose, int bone) { return bone >= 0 ? &pose[static_cast<std::size_t>(bone)] : nullptr; }
+BonePose* Get(Pose& pose, int bone)
+{
+    return bone >= 0 ? &pose[static_cast<std::size_t>(bone)] : nullptr;
+}
 
 void Walk(const Roles& r, const Style& st, float p, float amp, Pose& pose)
 {
@@ -450,8 +454,14 @@ SkinnedModel GreedyRocket()
     D3DXMatrixRotationX(&along, kPi / 2.0f);
     D3DXMATRIX place = Compose({1, 1, 1}, along, {0, 0, 0});
     b.Lathe("rocket", place,
-            {{0.0f, -30.0f}, {5.0f, -29.0f}, {7.0f, -24.0f}, {7.5f, -8.0f}, {7.2f, 8.0f}, {6.0f, 16.0f},
-             {3.5f, 24.0f}, {0.0f, 30.0f}},
+            {{0.0f, -30.0f},
+             {5.0f, -29.0f},
+             {7.0f, -24.0f},
+             {7.5f, -8.0f},
+             {7.2f, 8.0f},
+             {6.0f, 16.0f},
+             {3.5f, 24.0f},
+             {0.0f, 30.0f}},
             hull, 18);
     b.Lathe("rocket", place, {{0.0f, 22.0f}, {4.6f, 22.1f}, {3.4f, 26.0f}, {0.0f, 30.2f}}, red, 18);
     b.Lathe("rocket", place, {{5.0f, -33.0f}, {4.0f, -29.5f}, {3.0f, -29.0f}}, nozzle, 14);
@@ -504,8 +514,8 @@ SkinnedModel GreedyCart()
         const float z = (i < 2) ? -10.0f : 10.0f;
         D3DXMATRIX side;
         D3DXMatrixRotationZ(&side, kPi / 2.0f);
-        AddCylinder(b.model.mesh, b.At("wheel" + std::to_string(i), Compose({4.5f, 1.2f, 4.5f}, side, {x, 4.5f, z}), iron),
-                    12);
+        AddCylinder(b.model.mesh,
+                    b.At("wheel" + std::to_string(i), Compose({4.5f, 1.2f, 4.5f}, side, {x, 4.5f, z}), iron), 12);
         b.Box("wheel" + std::to_string(i), {x * 1.08f, 4.5f, z}, {0.4f, 3.6f, 0.8f}, wood);
     }
     AddGreedy(b, "cart", {0, 5.0f, -1.0f}, 0.78f, false);
@@ -530,7 +540,7 @@ SkinnedModel GreedySkate()
     Builder b;
     b.Bone("root", "", {0, 0, 0});
     b.Bone("board", "root", {0, 3, 0});
-    const int deck = b.Material(Hex(0x2E86C1), kWoodTexture, 20.0f, 0.3f);
+    const int deck = b.Material(Hex(0x2E86C1), nullptr, 30.0f, 0.3f);
     const int grip = b.Material(Hex(0x2B2B2B), nullptr, 5.0f, 0.05f);
     const int wheel = b.Material(Hex(0xF4D03F), nullptr, 40.0f, 0.4f);
     for (int i = 0; i < 4; ++i) {
@@ -548,8 +558,8 @@ SkinnedModel GreedySkate()
         const float z = (i < 2) ? -17.0f : 17.0f;
         D3DXMATRIX side;
         D3DXMatrixRotationZ(&side, kPi / 2.0f);
-        AddCylinder(b.model.mesh, b.At("wheel" + std::to_string(i), Compose({1.8f, 1.2f, 1.8f}, side, {x, 1.8f, z}), wheel),
-                    10);
+        AddCylinder(b.model.mesh,
+                    b.At("wheel" + std::to_string(i), Compose({1.8f, 1.2f, 1.8f}, side, {x, 1.8f, z}), wheel), 10);
     }
     AddGreedy(b, "board", {0, 5.0f, 0}, 0.8f, true);
     Style st;
@@ -638,7 +648,8 @@ SkinnedModel MonsterStone()
     b.Box("head", {0, 29, 0}, {11, 7, 9}, stone);
     b.Box("head", {0, 37.0f, 0}, {12, 1.5f, 10}, moss);
     for (int i = -2; i <= 2; ++i)
-        b.Cone("head", {static_cast<float>(i) * 4.5f, 38.0f, 0}, {static_cast<float>(i) * 5.5f, 43.0f, -2.0f}, 1.8f, moss, 6);
+        b.Cone("head", {static_cast<float>(i) * 4.5f, 38.0f, 0}, {static_cast<float>(i) * 5.5f, 43.0f, -2.0f}, 1.8f,
+               moss, 6);
     // Carved face: deep brows, glowing eyes, a wide square mouth.
     b.Box("head", {0, 32.0f, 8.6f}, {9.5f, 1.2f, 0.8f}, carve);
     b.Box("head", {-4.5f, 29.5f, 8.7f}, {2.4f, 1.8f, 0.6f}, carve);
@@ -685,13 +696,17 @@ SkinnedModel MonsterCrazy()
     b.Bone("legR", "root", {4, 9, 0});
     b.Sphere("body", {0, 15, 0}, {7, 8, 6}, skin);
     for (int i = 0; i < 3; ++i)
-        b.Torus("body", Compose({6.6f - std::fabs(static_cast<float>(i) - 1.0f), 1, 5.6f - std::fabs(static_cast<float>(i) - 1.0f)},
-                                D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), {0, 11.5f + 3.5f * static_cast<float>(i), 0}),
-                0.16f, stripe);
+        b.Torus(
+            "body",
+            Compose({6.6f - std::fabs(static_cast<float>(i) - 1.0f), 1, 5.6f - std::fabs(static_cast<float>(i) - 1.0f)},
+                    D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1),
+                    {0, 11.5f + 3.5f * static_cast<float>(i), 0}),
+            0.16f, stripe);
     // Neck spring and a big round head.
     for (int i = 0; i < 3; ++i)
-        b.Torus("head", Compose({2.2f, 2.2f, 2.2f}, D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1),
-                                {0, 22.5f + 1.3f * static_cast<float>(i), 0.5f}),
+        b.Torus("head",
+                Compose({2.2f, 2.2f, 2.2f}, D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1),
+                        {0, 22.5f + 1.3f * static_cast<float>(i), 0.5f}),
                 0.3f, stripe);
     b.Sphere("head", {0, 29.5f, 1}, {9, 8.5f, 8}, skin, 0, 0, 0, 18, 12);
     // Spiral eyes: white discs with rings.
@@ -707,7 +722,8 @@ SkinnedModel MonsterCrazy()
     b.Sphere("head", {1.0f, 23.8f, 8.0f}, {1.6f, 2.0f, 0.8f}, red, 0, 0.3f, 0);
     // Tufts of hair.
     for (int i = -1; i <= 1; ++i)
-        b.Cone("head", {static_cast<float>(i) * 3.0f, 36.5f, 0}, {static_cast<float>(i) * 6.0f, 42.0f, -1.0f}, 1.4f, stripe, 6);
+        b.Cone("head", {static_cast<float>(i) * 3.0f, 36.5f, 0}, {static_cast<float>(i) * 6.0f, 42.0f, -1.0f}, 1.4f,
+               stripe, 6);
     for (int side = -1; side <= 1; side += 2) {
         const float sx = static_cast<float>(side);
         const std::string arm = side < 0 ? "armL" : "armR";
@@ -808,7 +824,13 @@ SkinnedModel MonsterBlob()
     b.Bone("armL", "body", {-12, 14, 0});
     b.Bone("armR", "body", {12, 14, 0});
     b.Lathe("body", Place(0, 0, 0),
-            {{0.0f, 0.0f}, {9.0f, 0.5f}, {13.0f, 4.0f}, {14.0f, 10.0f}, {12.5f, 18.0f}, {10.0f, 24.0f}, {6.5f, 29.0f},
+            {{0.0f, 0.0f},
+             {9.0f, 0.5f},
+             {13.0f, 4.0f},
+             {14.0f, 10.0f},
+             {12.5f, 18.0f},
+             {10.0f, 24.0f},
+             {6.5f, 29.0f},
              {0.0f, 31.5f}},
             skin, 20);
     // Googly eyes, one bigger than the other.
@@ -823,7 +845,8 @@ SkinnedModel MonsterBlob()
     b.Sphere("head", {0, 33.5f, 0}, {1.3f, 1.3f, 1.3f}, tongue, 0, 0, 0, 8, 6);
     for (int side = -1; side <= 1; side += 2) {
         const float sx = static_cast<float>(side);
-        b.Sphere(side < 0 ? "armL" : "armR", {sx * 14.0f, 12.0f, 2.0f}, {2.8f, 4.0f, 2.8f}, skin, 0, 0, sx * 0.5f, 10, 8);
+        b.Sphere(side < 0 ? "armL" : "armR", {sx * 14.0f, 12.0f, 2.0f}, {2.8f, 4.0f, 2.8f}, skin, 0, 0, sx * 0.5f, 10,
+                 8);
     }
     Style st;
     st.squash = 0.12f;
@@ -844,12 +867,13 @@ SkinnedModel MonsterSpikes()
     b.Bone("root", "", {0, 0, 0});
     b.Bone("body", "root", {0, 14, 0});
     b.Sphere("body", {0, 14, 0}, {11, 11, 11}, ball, 0, 0, 0, 20, 14);
-    b.Torus("body", Compose({11.1f, 11.1f, 11.1f}, D3DXMATRIX(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), {0, 14, 0}),
+    b.Torus("body",
+            Compose({11.1f, 11.1f, 11.1f}, D3DXMATRIX(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), {0, 14, 0}),
             0.06f, band);
     // Spikes along the directions of an icosahedron's corners and faces.
     const float g = 1.618034f;
-    std::vector<V> directions = {{0, 1, g}, {0, -1, g}, {0, 1, -g}, {0, -1, -g}, {1, g, 0}, {-1, g, 0},
-                                 {1, -g, 0}, {-1, -g, 0}, {g, 0, 1}, {-g, 0, 1}, {g, 0, -1}, {-g, 0, -1}};
+    std::vector<V> directions = {{0, 1, g},  {0, -1, g},  {0, 1, -g}, {0, -1, -g}, {1, g, 0},  {-1, g, 0},
+                                 {1, -g, 0}, {-1, -g, 0}, {g, 0, 1},  {-g, 0, 1},  {g, 0, -1}, {-g, 0, -1}};
     for (V d : directions) {
         D3DXVec3Normalize(&d, &d);
         const V base = V(0, 14, 0) + d * 9.5f;
@@ -883,8 +907,8 @@ SkinnedModel MonsterGhost()
     // The hem: six drooping lobes that wave.
     for (int i = 0; i < 6; ++i) {
         const float a = static_cast<float>(i) * kTau / 6.0f;
-        b.Sphere("hem" + std::to_string(i), {std::sin(a) * 9.5f, 7.0f, std::cos(a) * 9.5f}, {4.6f, 5.5f, 4.6f}, sheet, a,
-                 0, 0, 12, 8);
+        b.Sphere("hem" + std::to_string(i), {std::sin(a) * 9.5f, 7.0f, std::cos(a) * 9.5f}, {4.6f, 5.5f, 4.6f}, sheet,
+                 a, 0, 0, 12, 8);
     }
     b.Sphere("head", {-4.0f, 27.0f, 9.6f}, {2.6f, 3.6f, 1.4f}, eye, 0, 0, 0.2f, 12, 8);
     b.Sphere("head", {4.0f, 27.0f, 9.6f}, {2.6f, 3.6f, 1.4f}, eye, 0, 0, -0.2f, 12, 8);
@@ -920,8 +944,7 @@ SkinnedModel MonsterRobot()
     b.Box("body", {0, 18, 0}, {9.5f, 7.5f, 7}, plate);
     b.Box("body", {0, 18, 7.2f}, {6.0f, 4.5f, 0.5f}, steel);
     for (int i = 0; i < 3; ++i)
-        b.Box("body", {-3.0f + static_cast<float>(i) * 3.0f, 19.0f, 7.8f}, {0.9f, 0.9f, 0.4f},
-              i == 1 ? visor : dark);
+        b.Box("body", {-3.0f + static_cast<float>(i) * 3.0f, 19.0f, 7.8f}, {0.9f, 0.9f, 0.4f}, i == 1 ? visor : dark);
     b.Tube("head", {0, 25.0f, 0}, {0, 27.0f, 0}, 2.0f, steel, 8);
     b.Box("head", {0, 31.5f, 0}, {7.5f, 5.0f, 6.5f}, plate);
     b.Box("head", {0, 32.0f, 6.4f}, {5.8f, 1.6f, 0.6f}, visor);

@@ -16,9 +16,15 @@ Colour Mix(const Colour& a, const Colour& b, float t)
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Colour Scaled(const Colour& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Colour Scaled(const Colour& c, float k)
+{
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
-Colour WithAlpha(const Colour& c, float alpha) { return {c.r, c.g, c.b, alpha}; }
+Colour WithAlpha(const Colour& c, float alpha)
+{
+    return {c.r, c.g, c.b, alpha};
+}
 
 Colour Ramp(const std::vector<Colour>& stops, float t)
 {
@@ -31,7 +37,10 @@ Colour Ramp(const std::vector<Colour>& stops, float t)
     return Mix(stops[i], stops[i + 1], t - static_cast<float>(i));
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 float SmoothStep(float e0, float e1, float x)
 {
@@ -72,7 +81,10 @@ Colour Image::Sample(float x, float y, bool wrap) const
     return Mix(top, bottom, ty);
 }
 
-void Image::Fill(const Colour& c) { std::fill(m_pixels.begin(), m_pixels.end(), c); }
+void Image::Fill(const Colour& c)
+{
+    std::fill(m_pixels.begin(), m_pixels.end(), c);
+}
 
 void Image::Blend(int x, int y, const Colour& c, float coverage)
 {
@@ -124,7 +136,8 @@ void Image::FillShape(const std::function<float(float, float)>& sdf, const std::
 void Image::FillShape(const std::function<float(float, float)>& sdf, const Colour& colour, float x0, float y0, float x1,
                       float y1, float soft)
 {
-    FillShape(sdf, [&](float, float) { return colour; }, x0, y0, x1, y1, soft);
+    FillShape(
+        sdf, [&](float, float) { return colour; }, x0, y0, x1, y1, soft);
 }
 
 void Image::Composite(const Image& src, int x, int y, float opacity)
@@ -306,7 +319,10 @@ Image Image::Grown(float radius, const Colour& colour) const
     return out;
 }
 
-float SdCircle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+float SdCircle(float x, float y, float cx, float cy, float r)
+{
+    return std::hypot(x - cx, y - cy) - r;
+}
 
 float SdEllipse(float x, float y, float cx, float cy, float rx, float ry)
 {
@@ -350,7 +366,7 @@ float SdPolygon(float x, float y, const std::vector<Point>& v)
         const float h = Clamp01((wx * ex + wy * ey) / std::max(ex * ex + ey * ey, 1e-12f));
         const float bx = wx - ex * h, by = wy - ey * h;
         d = std::min(d, bx * bx + by * by);
-        const bool c1 = y >= v[i].y, c2 = y < v[j].y, c3 = ex * wy > ey * wx;
+        const bool c1 = y >= v[i].y, c2 = y<v[j].y, c3 = ex * wy> ey * wx;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3))
             s = -s;
     }
@@ -399,7 +415,10 @@ float HashUnit(std::int32_t x, std::int32_t y, std::uint32_t seed)
     return static_cast<float>(Hash(x, y, seed) & 0xFFFFFF) / static_cast<float>(0xFFFFFF) * 2.0f - 1.0f;
 }
 
-float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+float Fade(float t)
+{
+    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
 
 float NoiseWith(float x, float y, std::uint32_t seed, int period)
 {
@@ -427,9 +446,15 @@ float NoiseWith(float x, float y, std::uint32_t seed, int period)
 
 } // namespace
 
-float Noise(float x, float y, std::uint32_t seed) { return NoiseWith(x, y, seed, 0); }
+float Noise(float x, float y, std::uint32_t seed)
+{
+    return NoiseWith(x, y, seed, 0);
+}
 
-float PeriodicNoise(float x, float y, int period, std::uint32_t seed) { return NoiseWith(x, y, seed, period); }
+float PeriodicNoise(float x, float y, int period, std::uint32_t seed)
+{
+    return NoiseWith(x, y, seed, period);
+}
 
 float Fbm(float x, float y, int octaves, std::uint32_t seed)
 {
@@ -488,7 +513,10 @@ std::uint32_t Rng::Next()
     return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
 }
 
-float Rng::Uniform() { return static_cast<float>(Next() >> 8) / static_cast<float>(1u << 24); }
+float Rng::Uniform()
+{
+    return static_cast<float>(Next() >> 8) / static_cast<float>(1u << 24);
+}
 
 int Rng::Int(int lo, int hi)
 {

@@ -55,7 +55,7 @@ public:
 
     Image Downsampled(int factor) const; // box filter, premultiplied
     Image Resized(int width, int height) const;
-    Image Blurred(float radius) const;   // three box passes, premultiplied
+    Image Blurred(float radius) const; // three box passes, premultiplied
     Image Cropped(int x, int y, int width, int height) const;
     // A copy whose alpha is grown by `radius` pixels (for outlines and glows),
     // coloured `colour`.

@@ -139,8 +139,8 @@ Mesh SpeedShoe()
         for (int f = 0; f < 3; ++f) {
             const float sx = static_cast<float>(side);
             b.Sphere({sx * 8.0f, 9.0f + static_cast<float>(f) * 2.0f, -4.0f - static_cast<float>(f) * 2.5f},
-                     {1.0f, 2.0f, 6.0f - static_cast<float>(f)}, wing, 0, -0.6f - 0.25f * static_cast<float>(f), 0,
-                     12, 6);
+                     {1.0f, 2.0f, 6.0f - static_cast<float>(f)}, wing, 0, -0.6f - 0.25f * static_cast<float>(f), 0, 12,
+                     6);
         }
     }
     return b.Centred();
@@ -245,8 +245,15 @@ Mesh Apple()
     const int red = b.Material(Hex(0xD7262B), kSkinTexture, 60.0f, 0.6f);
     const int stem = b.Material(Hex(0x6B4423), nullptr, 10.0f, 0.1f);
     const int leaf = b.Material(Hex(0x47A23A), kSkinTexture, 20.0f, 0.2f);
-    b.Lathe(Place(0, 0, 0), {{0.0f, 1.5f}, {5.0f, 0.0f}, {10.0f, 3.0f}, {11.5f, 9.0f}, {10.0f, 15.0f}, {6.0f, 18.0f},
-                             {2.0f, 17.0f}, {0.0f, 15.5f}},
+    b.Lathe(Place(0, 0, 0),
+            {{0.0f, 1.5f},
+             {5.0f, 0.0f},
+             {10.0f, 3.0f},
+             {11.5f, 9.0f},
+             {10.0f, 15.0f},
+             {6.0f, 18.0f},
+             {2.0f, 17.0f},
+             {0.0f, 15.5f}},
             red, 18);
     b.Cylinder({0.5f, 18.0f, 0}, 0.7f, 3.0f, stem, 0, 0, 0.2f, 6);
     b.Sphere({3.5f, 19.5f, 0}, {4.0f, 0.8f, 2.0f}, leaf, 0.3f, 0, -0.4f, 12, 6);
@@ -258,8 +265,15 @@ Mesh Pear()
     ItemBuilder b;
     const int skin = b.Material(Hex(0xC8D84A), kSkinTexture, 40.0f, 0.4f);
     const int stem = b.Material(Hex(0x6B4423), nullptr, 10.0f, 0.1f);
-    b.Lathe(Place(0, 0, 0), {{0.0f, 0.0f}, {7.0f, 0.8f}, {10.0f, 5.0f}, {9.0f, 10.0f}, {6.0f, 15.0f}, {5.0f, 20.0f},
-                             {3.0f, 24.0f}, {0.0f, 25.0f}},
+    b.Lathe(Place(0, 0, 0),
+            {{0.0f, 0.0f},
+             {7.0f, 0.8f},
+             {10.0f, 5.0f},
+             {9.0f, 10.0f},
+             {6.0f, 15.0f},
+             {5.0f, 20.0f},
+             {3.0f, 24.0f},
+             {0.0f, 25.0f}},
             skin, 18);
     b.Cylinder({0.5f, 26.0f, 0}, 0.7f, 2.5f, stem, 0, 0, 0.3f, 6);
     return b.Centred();
@@ -278,16 +292,16 @@ Mesh Bananas()
         // A banana: segments along an arc.
         for (int i = 0; i < 7; ++i) {
             const float a = -0.9f + 1.8f * static_cast<float>(i) / 6.0f;
-            const float r = 1.0f - std::fabs(a) * 0.45f;
-            V p(0, std::cos(a) * -12.0f + 14.0f, std::sin(a) * 14.0f);
+            const float r = 1.0f - std::fabs(a) * 0.4f;
+            V p(0, std::cos(a) * -16.0f + 18.0f, std::sin(a) * 18.0f);
             D3DXVec3TransformCoord(&p, &p, &turn);
-            b.Sphere(p, {3.2f * r, 3.0f * r, 3.6f}, yellow, yaw, a, 0, 12, 8);
+            b.Sphere(p, {4.2f * r, 3.9f * r, 4.6f}, yellow, yaw, a, 0, 12, 8);
         }
-        V end(0, std::cos(0.9f) * -12.0f + 14.0f, std::sin(0.9f) * 14.0f + 3.0f);
+        V end(0, std::cos(0.9f) * -16.0f + 18.0f, std::sin(0.9f) * 18.0f + 4.0f);
         D3DXVec3TransformCoord(&end, &end, &turn);
         b.Sphere(end, {1.0f, 1.0f, 1.2f}, tip, 0, 0, 0, 8, 6);
     }
-    b.Cylinder({0, 7.0f, -13.0f}, 2.0f, 3.0f, stalk, 0, -0.6f, 0, 8);
+    b.Cylinder({0, 9.0f, -17.0f}, 2.4f, 3.5f, stalk, 0, -0.6f, 0, 8);
     return b.Centred();
 }
 
@@ -353,7 +367,13 @@ Mesh Lamp()
     const int gold = b.Material(Hex(0xE8B83A), kMetalTexture, 80.0f, 0.9f, Hex(0x201400));
     const int flame = b.Material(Hex(0xFFC040), nullptr, 10.0f, 0.1f, Hex(0xFF8020));
     b.Lathe(Place(0, 0, 0, 1.3f, 1.0f, 1.0f),
-            {{0.0f, 0.0f}, {5.0f, 0.0f}, {4.0f, 2.0f}, {9.0f, 6.0f}, {8.0f, 10.0f}, {3.0f, 12.0f}, {4.0f, 15.0f},
+            {{0.0f, 0.0f},
+             {5.0f, 0.0f},
+             {4.0f, 2.0f},
+             {9.0f, 6.0f},
+             {8.0f, 10.0f},
+             {3.0f, 12.0f},
+             {4.0f, 15.0f},
              {0.0f, 16.0f}},
             gold, 18);
     b.Cone({10.0f, 8.0f, 0}, 2.5f, 11.0f, gold, 0, 0, -1.1f, 10);
@@ -408,7 +428,7 @@ Mesh CartItem()
 Mesh SkateItem()
 {
     ItemBuilder b;
-    const int deck = b.Material(Hex(0x2E86C1), kWoodTexture, 20.0f, 0.3f);
+    const int deck = b.Material(Hex(0x2E86C1), nullptr, 30.0f, 0.3f);
     const int grip = b.Material(Hex(0x2B2B2B), nullptr, 5.0f, 0.05f);
     const int wheel = b.Material(Hex(0xF4D03F), nullptr, 40.0f, 0.4f);
     b.Box({0, 3.0f, 0}, {6.0f, 0.7f, 15.0f}, deck);

@@ -89,7 +89,8 @@ void AddDisc(std::vector<RawVertex>& raw, std::vector<std::array<int, 3>>& tris,
     raw.push_back({{0, y, 0}, {0, ny, 0}, 0.5f, 0.5f});
     for (int i = 0; i <= slices; ++i) {
         const float a = kTau * static_cast<float>(i) / static_cast<float>(slices);
-        raw.push_back({{std::cos(a), y, std::sin(a)}, {0, ny, 0}, 0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+        raw.push_back(
+            {{std::cos(a), y, std::sin(a)}, {0, ny, 0}, 0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
     }
     for (int i = 0; i < slices; ++i)
         tris.push_back({centre, centre + 1 + i, centre + 2 + i});
@@ -180,8 +181,10 @@ void AddCylinder(Mesh& mesh, const Part& part, int slices, bool caps)
         const float y = j == 0 ? 1.0f : -1.0f;
         for (int i = 0; i <= slices; ++i) {
             const float a = kTau * static_cast<float>(i) / static_cast<float>(slices);
-            raw.push_back({{std::cos(a), y, std::sin(a)}, {std::cos(a), 0, std::sin(a)},
-                           static_cast<float>(i) / static_cast<float>(slices), static_cast<float>(j)});
+            raw.push_back({{std::cos(a), y, std::sin(a)},
+                           {std::cos(a), 0, std::sin(a)},
+                           static_cast<float>(i) / static_cast<float>(slices),
+                           static_cast<float>(j)});
         }
     }
     GridTriangles(tris, 2, slices + 1);
@@ -202,10 +205,10 @@ void AddCone(Mesh& mesh, const Part& part, int slices)
         const float a1 = kTau * static_cast<float>(i + 1) / static_cast<float>(slices);
         const float am = (a0 + a1) * 0.5f;
         const int base = static_cast<int>(raw.size());
-        raw.push_back({{std::cos(a0), 0, std::sin(a0)}, {std::cos(a0) * slope, slope, std::sin(a0) * slope},
-                       a0 / kTau, 1.0f});
-        raw.push_back({{std::cos(a1), 0, std::sin(a1)}, {std::cos(a1) * slope, slope, std::sin(a1) * slope},
-                       a1 / kTau, 1.0f});
+        raw.push_back(
+            {{std::cos(a0), 0, std::sin(a0)}, {std::cos(a0) * slope, slope, std::sin(a0) * slope}, a0 / kTau, 1.0f});
+        raw.push_back(
+            {{std::cos(a1), 0, std::sin(a1)}, {std::cos(a1) * slope, slope, std::sin(a1) * slope}, a1 / kTau, 1.0f});
         raw.push_back({{0, 1, 0}, {std::cos(am) * slope, slope, std::sin(am) * slope}, am / kTau, 0.0f});
         tris.push_back({base, base + 1, base + 2});
     }
@@ -337,7 +340,8 @@ void AddExtrusion(Mesh& mesh, const Part& part, const std::vector<std::array<flo
     std::vector<RawVertex> raw;
     std::vector<std::array<int, 3>> tris;
     auto uv = [&](float x, float y) {
-        return std::array<float, 2>{(x - lox) / std::max(hix - lox, 1e-6f), 1.0f - (y - loy) / std::max(hiy - loy, 1e-6f)};
+        return std::array<float, 2>{(x - lox) / std::max(hix - lox, 1e-6f),
+                                    1.0f - (y - loy) / std::max(hiy - loy, 1e-6f)};
     };
     for (int side = 0; side < 2; ++side) {
         const float z = side == 0 ? 1.0f : -1.0f;

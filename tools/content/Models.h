@@ -21,8 +21,8 @@ const std::vector<std::string>& PlayerAnimations();
 const std::vector<std::string>& MonsterAnimations();
 
 // Texture names the models use, as the game looks them up in "data.tex".
-extern const char* const kSkinTexture;   // soft mottled detail for skins
-extern const char* const kFeetTexture;   // the player's feet (the shoes replace it)
+extern const char* const kSkinTexture; // soft mottled detail for skins
+extern const char* const kFeetTexture; // the player's feet (the shoes replace it)
 extern const char* const kStoneTexture;
 extern const char* const kMetalTexture;
 extern const char* const kWoodTexture;

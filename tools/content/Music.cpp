@@ -74,9 +74,8 @@ Sound Shaker(bool accent)
 {
     WhiteNoise noise(accent ? 61 : 62);
     OnePole high;
-    return Render(0.08f, [&](float t) {
-        return high.High(noise.Next(), 5000.0f) * Pluck(t, 0.006f, accent ? 0.03f : 0.018f);
-    });
+    return Render(
+        0.08f, [&](float t) { return high.High(noise.Next(), 5000.0f) * Pluck(t, 0.006f, accent ? 0.03f : 0.018f); });
 }
 
 Sound Conga(bool high)
@@ -99,19 +98,29 @@ Sound Claves()
 Sound Kick()
 {
     Osc o;
-    return Render(0.3f, [&](float t) { return o.Sine(45.0f + 60.0f * std::exp(-t * 25.0f)) * Pluck(t, 0.002f, 0.12f); });
+    return Render(0.3f,
+                  [&](float t) { return o.Sine(45.0f + 60.0f * std::exp(-t * 25.0f)) * Pluck(t, 0.002f, 0.12f); });
 }
 
 // ---- Harmony ----
 
 struct Chord {
-    int root;            // midi note of the root, around C3..B3
+    int root;               // midi note of the root, around C3..B3
     std::vector<int> tones; // intervals from the root
 };
 
-Chord Major(int root) { return {root, {0, 4, 7}}; }
-Chord Minor(int root) { return {root, {0, 3, 7}}; }
-Chord Seventh(int root) { return {root, {0, 4, 7, 10}}; }
+Chord Major(int root)
+{
+    return {root, {0, 4, 7}};
+}
+Chord Minor(int root)
+{
+    return {root, {0, 3, 7}};
+}
+Chord Seventh(int root)
+{
+    return {root, {0, 4, 7, 10}};
+}
 
 constexpr int C3 = 48, D3 = 50, E3 = 52, F3 = 53, G3 = 55, A3 = 57, Bb3 = 58;
 
@@ -153,7 +162,8 @@ std::vector<Note> MakeMelody(const Song& song, Rng& rng, std::size_t bar, int& p
     };
     const Chord& chord = song.bars[bar];
     const bool phraseEnd = bar % 4 == 3;
-    const auto& rhythm = phraseEnd ? rhythms[rng.Uniform() < 0.5f ? 1 : 4] : rhythms[static_cast<std::size_t>(rng.Int(0, 3))];
+    const auto& rhythm =
+        phraseEnd ? rhythms[rng.Uniform() < 0.5f ? 1 : 4] : rhythms[static_cast<std::size_t>(rng.Int(0, 3))];
     std::vector<Note> out;
     for (std::size_t i = 0; i < rhythm.size(); ++i) {
         const bool strong = rhythm[i][0] % 4 == 0;
@@ -220,8 +230,8 @@ Sound Perform(const Song& song)
             arpeggio.push_back(chord.root + 12 + t);
         arpeggio.push_back(chord.root + 24);
         for (int i = 0; i < 8; ++i) {
-            const int note = arpeggio[static_cast<std::size_t>(i % 2 == 0 ? (i / 2) % arpeggio.size()
-                                                                          : (arpeggio.size() - 1 - (i / 2) % arpeggio.size()))];
+            const int note = arpeggio[static_cast<std::size_t>(
+                i % 2 == 0 ? (i / 2) % arpeggio.size() : (arpeggio.size() - 1 - (i / 2) % arpeggio.size()))];
             MixInto(mix, marimba(note), t0 + eighth * static_cast<float>(i), song.busy ? 0.22f : 0.3f, -0.45f);
         }
 
@@ -285,12 +295,20 @@ Sound MakeMusic(const std::string& recipe)
         song = {92.0f,
                 {Major(F3), Minor(D3), Major(Bb3 - 12), Major(C3), Major(F3), Minor(D3), Major(Bb3 - 12), Seventh(C3),
                  Major(F3), Minor(A3 - 12), Major(Bb3 - 12), Major(C3), Major(F3), Minor(D3), Seventh(C3), Major(F3)},
-                fMajor, 72, 86, false, 1001};
+                fMajor,
+                72,
+                86,
+                false,
+                1001};
     } else if (recipe == "island-play") {
         song = {116.0f,
                 {Major(C3), Major(F3), Major(G3), Major(C3), Minor(A3 - 12), Major(F3), Seventh(G3), Major(C3),
                  Major(F3), Major(G3), Minor(E3), Minor(A3 - 12), Major(F3), Seventh(G3), Major(C3), Major(C3)},
-                cMajor, 72, 88, true, 2002};
+                cMajor,
+                72,
+                88,
+                true,
+                2002};
     } else {
         return {};
     }

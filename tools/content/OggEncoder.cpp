@@ -125,7 +125,8 @@ void Normalise(Sound& sound, float peak, bool fadeEnds)
         const float k = static_cast<float>(i) / static_cast<float>(fade);
         for (int c = 0; c < sound.channels; ++c) {
             sound.samples[i * static_cast<std::size_t>(sound.channels) + static_cast<std::size_t>(c)] *= k;
-            sound.samples[(frames - 1 - i) * static_cast<std::size_t>(sound.channels) + static_cast<std::size_t>(c)] *= k;
+            sound.samples[(frames - 1 - i) * static_cast<std::size_t>(sound.channels) + static_cast<std::size_t>(c)] *=
+                k;
         }
     }
 }

@@ -17,7 +17,10 @@ namespace content {
 
 namespace {
 
-std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
+std::uint8_t Byte(float v)
+{
+    return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f));
+}
 
 void Put16(Bytes& out, std::uint32_t v)
 {
@@ -31,7 +34,10 @@ void Put32(Bytes& out, std::uint32_t v)
     Put16(out, v >> 16);
 }
 
-bool PowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+bool PowerOfTwo(int v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
 
 // One mip level down: 2 x 2 premultiplied average (a side of 1 stays 1).
 Image HalfSize(const Image& src)
@@ -155,7 +161,10 @@ void CompressColour(const std::uint8_t rgba[64], std::uint8_t out[8])
 
 } // namespace
 
-void CompressDxt1Block(const std::uint8_t rgba[64], std::uint8_t out[8]) { CompressColour(rgba, out); }
+void CompressDxt1Block(const std::uint8_t rgba[64], std::uint8_t out[8])
+{
+    CompressColour(rgba, out);
+}
 
 void CompressDxt5Block(const std::uint8_t rgba[64], std::uint8_t out[16])
 {
@@ -253,8 +262,7 @@ Bytes EncodeDds(const Image& image, Dxt format, bool mips)
             levels.push_back(HalfSize(levels.back()));
     }
     const int blockBytes = format == Dxt::Dxt1 ? 8 : 16;
-    const std::uint32_t topSize =
-        static_cast<std::uint32_t>(((w + 3) / 4) * ((h + 3) / 4) * blockBytes);
+    const std::uint32_t topSize = static_cast<std::uint32_t>(((w + 3) / 4) * ((h + 3) / 4) * blockBytes);
 
     Bytes out{'D', 'D', 'S', ' '};
     Put32(out, 124);
@@ -290,8 +298,7 @@ Bytes EncodeDds(const Image& image, Dxt format, bool mips)
                 std::uint8_t block[64];
                 for (int j = 0; j < 4; ++j) {
                     for (int i = 0; i < 4; ++i) {
-                        const Colour& c =
-                            level.At(std::min(bx * 4 + i, lw - 1), std::min(by * 4 + j, lh - 1));
+                        const Colour& c = level.At(std::min(bx * 4 + i, lw - 1), std::min(by * 4 + j, lh - 1));
                         std::uint8_t* t = block + (j * 4 + i) * 4;
                         t[0] = Byte(c.r);
                         t[1] = Byte(c.g);

@@ -37,7 +37,10 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-float Fw(int v) { return static_cast<float>(v); }
+float Fw(int v)
+{
+    return static_cast<float>(v);
+}
 
 void VerticalGradient(Image& image, const std::vector<Colour>& stops, float y0, float y1)
 {
@@ -97,15 +100,15 @@ void Leaf(Image& image, Point a, Point c, Point b, float width, const Colour& fi
             for (const auto* side : {&left, &right}) {
                 const Point e = (*side)[static_cast<std::size_t>(i + 1)];
                 image.FillShape([&](float x, float y) { return SdSegment(x, y, p.x, p.y, e.x, e.y, 0.9f); },
-                                Scaled(fill, 0.7f), std::min(p.x, e.x) - 2, std::min(p.y, e.y) - 2, std::max(p.x, e.x) + 2,
-                                std::max(p.y, e.y) + 2);
+                                Scaled(fill, 0.7f), std::min(p.x, e.x) - 2, std::min(p.y, e.y) - 2,
+                                std::max(p.x, e.x) + 2, std::max(p.y, e.y) + 2);
             }
         }
     }
     for (int i = 0; i < n; ++i) {
         const Point p = at(static_cast<float>(i) / n), q = at(static_cast<float>(i + 1) / n);
-        image.FillShape([&](float x, float y) { return SdSegment(x, y, p.x, p.y, q.x, q.y, width * 0.12f + 0.6f); }, rib,
-                        std::min(p.x, q.x) - width, std::min(p.y, q.y) - width, std::max(p.x, q.x) + width,
+        image.FillShape([&](float x, float y) { return SdSegment(x, y, p.x, p.y, q.x, q.y, width * 0.12f + 0.6f); },
+                        rib, std::min(p.x, q.x) - width, std::min(p.y, q.y) - width, std::max(p.x, q.x) + width,
                         std::max(p.y, q.y) + width);
     }
 }
@@ -140,8 +143,12 @@ void PalmTree(Image& image, float baseX, float baseY, float height, float lean, 
     }
     // Coconuts.
     for (int i = 0; i < 3; ++i)
-        image.FillShape([&](float x, float y) { return SdCircle(x, y, top.x - 6 * scale + 6 * scale * static_cast<float>(i), top.y + 8 * scale, 5.5f * scale); },
-                        Hex(0x5A3A1E), top.x - 20 * scale, top.y - 5 * scale, top.x + 20 * scale, top.y + 20 * scale);
+        image.FillShape(
+            [&](float x, float y) {
+                return SdCircle(x, y, top.x - 6 * scale + 6 * scale * static_cast<float>(i), top.y + 8 * scale,
+                                5.5f * scale);
+            },
+            Hex(0x5A3A1E), top.x - 20 * scale, top.y - 5 * scale, top.x + 20 * scale, top.y + 20 * scale);
 }
 
 // Stone blocks: answers a tone for the block under (x, y) and sets `joint`
@@ -258,8 +265,8 @@ Image Title(int width, int height)
         const float x = static_cast<float>(bw) * (0.08f + 0.84f * static_cast<float>(i) / 20.0f);
         const float y = static_cast<float>(bh) * (0.72f + 0.1f * std::sin(static_cast<float>(i) * 0.9f));
         banner.FillShape([&](float px, float py) { return SdSegment(px, py, previous.x, previous.y, x, y, 3.5f); },
-                         kLeafDark, std::min(previous.x, x) - 4, std::min(previous.y, y) - 4, std::max(previous.x, x) + 4,
-                         std::max(previous.y, y) + 4);
+                         kLeafDark, std::min(previous.x, x) - 4, std::min(previous.y, y) - 4,
+                         std::max(previous.x, x) + 4, std::max(previous.y, y) + 4);
         if (i % 2 == 0) {
             const float dir = (i % 4 == 0) ? -1.0f : 1.0f;
             Leaf(banner, {x, y}, {x + 10, y + dir * 14}, {x + rng.Range(18, 26), y + dir * rng.Range(20, 28)}, 7.0f,
@@ -355,19 +362,19 @@ void Temple(Image& image, float cx, float base, float width, float height, std::
         const float w = width * (1.0f - 0.16f * static_cast<float>(s)) * 0.5f;
         const float y1 = base - height * static_cast<float>(s) / steps;
         const float y0 = base - height * static_cast<float>(s + 1) / steps;
-        image.FillShape([&](float x, float y) { return SdRoundBox(x, y, cx, (y0 + y1) * 0.5f, w, (y1 - y0) * 0.5f, 2.0f); },
-                        [&](float x, float y) {
-                            float joint = 0.0f;
-                            const float tone = StoneBlock(x, y, 38.0f, 19.0f, seed, joint);
-                            Colour c = Mix(kSandstone, Hex(0xC08850), tone * 0.5f);
-                            const float light = x < cx ? 1.05f : 0.82f;
-                            c = Scaled(c, light * (1.0f - 0.35f * joint) *
-                                              (0.93f + 0.1f * Fbm(x / 6.0f, y / 6.0f, 3, seed + 5)));
-                            if (y < y0 + 3.0f)
-                                c = Scaled(c, 1.15f);
-                            return c;
-                        },
-                        cx - w, y0, cx + w, y1);
+        image.FillShape(
+            [&](float x, float y) { return SdRoundBox(x, y, cx, (y0 + y1) * 0.5f, w, (y1 - y0) * 0.5f, 2.0f); },
+            [&](float x, float y) {
+                float joint = 0.0f;
+                const float tone = StoneBlock(x, y, 38.0f, 19.0f, seed, joint);
+                Colour c = Mix(kSandstone, Hex(0xC08850), tone * 0.5f);
+                const float light = x < cx ? 1.05f : 0.82f;
+                c = Scaled(c, light * (1.0f - 0.35f * joint) * (0.93f + 0.1f * Fbm(x / 6.0f, y / 6.0f, 3, seed + 5)));
+                if (y < y0 + 3.0f)
+                    c = Scaled(c, 1.15f);
+                return c;
+            },
+            cx - w, y0, cx + w, y1);
     }
     const float dw = width * 0.09f, dh = height * 0.34f;
     image.FillShape([&](float x, float y) { return SdRoundBox(x, y, cx, base - dh * 0.5f, dw, dh * 0.5f, dw * 0.9f); },
@@ -399,17 +406,18 @@ Image MainBackground(int width, int height)
     const float horizon = 380.0f * sy, shore = 520.0f * sy;
     VerticalGradient(img, {Hex(0x1670B8), kSky, Hex(0x7ED3E8), kSkyPale}, 0.0f, horizon);
     Glow(img, 790.0f * sx, 150.0f * sy, 220.0f * sx, WithAlpha(kSun, 0.55f), 1.6f);
-    img.FillShape([&](float x, float y) { return SdCircle(x, y, 790.0f * sx, 150.0f * sy, 48.0f * sx); },
-                  Hex(0xFFF8D8), 700 * sx, 60 * sy, 880 * sx, 240 * sy);
+    img.FillShape([&](float x, float y) { return SdCircle(x, y, 790.0f * sx, 150.0f * sy, 48.0f * sx); }, Hex(0xFFF8D8),
+                  700 * sx, 60 * sy, 880 * sx, 240 * sy);
     Clouds(img, 40.0f * sy, 300.0f * sy, 55);
     // Far island on the horizon.
-    img.FillShape([&](float x, float y) { return SdEllipse(x, y, 230.0f * sx, horizon + 8 * sy, 150.0f * sx, 34.0f * sy); },
-                  Hex(0x2E6B52), 60 * sx, horizon - 40 * sy, 400 * sx, horizon + 10 * sy);
+    img.FillShape(
+        [&](float x, float y) { return SdEllipse(x, y, 230.0f * sx, horizon + 8 * sy, 150.0f * sx, 34.0f * sy); },
+        Hex(0x2E6B52), 60 * sx, horizon - 40 * sy, 400 * sx, horizon + 10 * sy);
     Sea(img, horizon, shore + 10 * sy, 7);
     for (int i = 0; i < 3; ++i)
-        PalmTree(img, (170.0f + 50.0f * static_cast<float>(i)) * sx, horizon - 12 * sy, (50.0f + 12.0f * static_cast<float>(i)) * sy,
-                 0.4f - 0.3f * static_cast<float>(i), 0.28f * sx, 300u + static_cast<std::uint32_t>(i), Hex(0x355040),
-                 Hex(0x2E5A40));
+        PalmTree(img, (170.0f + 50.0f * static_cast<float>(i)) * sx, horizon - 12 * sy,
+                 (50.0f + 12.0f * static_cast<float>(i)) * sy, 0.4f - 0.3f * static_cast<float>(i), 0.28f * sx,
+                 300u + static_cast<std::uint32_t>(i), Hex(0x355040), Hex(0x2E5A40));
     Beach(img, shore, 9);
     Temple(img, 300.0f * sx, 690.0f * sy, 420.0f * sx, 300.0f * sy, 31);
     // Palms framing both sides.
@@ -450,14 +458,18 @@ Image JungleBackground(int width, int height)
     }
     // A carved stone band along the bottom.
     const float top = static_cast<float>(height) * 0.86f;
-    img.FillShape([&](float x, float y) { return SdRoundBox(x, y, static_cast<float>(width) * 0.5f, (top + static_cast<float>(height)) * 0.5f + 4, static_cast<float>(width), (static_cast<float>(height) - top) * 0.5f + 4, 0); },
-                  [&](float x, float y) {
-                      float joint = 0.0f;
-                      const float tone = StoneBlock(x, y - top, 96.0f, 36.0f, 5, joint);
-                      return Scaled(Mix(Hex(0xA88C64), Hex(0x8C7350), tone), (1.0f - 0.4f * joint) *
-                                                                                 (0.9f + 0.15f * Fbm(x / 8, y / 8, 3, 6)));
-                  },
-                  0, top, static_cast<float>(width), static_cast<float>(height));
+    img.FillShape(
+        [&](float x, float y) {
+            return SdRoundBox(x, y, static_cast<float>(width) * 0.5f, (top + static_cast<float>(height)) * 0.5f + 4,
+                              static_cast<float>(width), (static_cast<float>(height) - top) * 0.5f + 4, 0);
+        },
+        [&](float x, float y) {
+            float joint = 0.0f;
+            const float tone = StoneBlock(x, y - top, 96.0f, 36.0f, 5, joint);
+            return Scaled(Mix(Hex(0xA88C64), Hex(0x8C7350), tone),
+                          (1.0f - 0.4f * joint) * (0.9f + 0.15f * Fbm(x / 8, y / 8, 3, 6)));
+        },
+        0, top, static_cast<float>(width), static_cast<float>(height));
     img.Paint([&](float x, float y) {
         const float dx = x / static_cast<float>(width) - 0.5f, dy = y / static_cast<float>(height) - 0.5f;
         return Colour{0, 0, 0, Clamp01((dx * dx + dy * dy - 0.1f) * 1.5f)};
@@ -472,8 +484,8 @@ Image Splash(int width, int height)
     VerticalGradient(img, {Hex(0x14305A), Hex(0x7A3F6A), kSunset, Hex(0xFFD27A)}, 0.0f, h * 0.62f);
     Glow(img, w * 0.5f, h * 0.58f, w * 0.45f, WithAlpha(kSun, 0.6f), 1.4f);
     img.FillShape([&](float x, float y) { return SdCircle(x, y, w * 0.5f, h * 0.58f, w * 0.16f); },
-                  [&](float, float y) { return Mix(Hex(0xFFF2B0), Hex(0xFF9A3A), (y - h * 0.42f) / (h * 0.32f)); },
-                  0, 0, w, h);
+                  [&](float, float y) { return Mix(Hex(0xFFF2B0), Hex(0xFF9A3A), (y - h * 0.42f) / (h * 0.32f)); }, 0,
+                  0, w, h);
     // The sea and the sun's path on it.
     for (int y = static_cast<int>(h * 0.62f); y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -497,7 +509,7 @@ Image Splash(int width, int height)
     small.outline = Hex(0x2A1A0E);
     small.outlineWidth = 2.0f;
     small.fill = [](float, float) { return kCream; };
-    DrawText(img, "A TROPICAL MAZE ADVENTURE", w * 0.5f, h * 0.4f, small, 1);
+    DrawText(img, "A TROPICAL MAZE ADVENTURE", w * 0.5f, h * 0.84f, small, 1);
     small.em = static_cast<int>(h * 0.032f);
     small.fill = [](float, float) { return Hex(0xBFE8F0); };
     DrawText(img, "MADE WITH SDL, OPENGL, FREETYPE AND OGG VORBIS", w * 0.5f, h * 0.94f, small, 1);
@@ -539,23 +551,24 @@ Image PreviewFrame(int width, int height)
                                        (179.0f - 16.0f) * 0.5f, 3.0f);
         return std::max(outer, -inner);
     };
-    img.FillShape(frame,
-                  [&](float x, float y) {
-                      float joint = 0.0f;
-                      const float tone = StoneBlock(x, y, 42.0f, 14.0f, 21, joint);
-                      Colour c = Mix(kSandstone, Hex(0xB98450), tone * 0.6f);
-                      c = Scaled(c, (1.0f - 0.3f * joint) * (0.92f + 0.12f * Fbm(x / 5, y / 5, 3, 22)));
-                      // Bevel: light from the top left.
-                      const float e = 0.5f;
-                      const float gx = frame(x + e, y) - frame(x - e, y);
-                      const float gy = frame(x, y + e) - frame(x, y - e);
-                      const float lightness = std::clamp(-(gx + gy) * 0.45f, -0.4f, 0.4f);
-                      const float depth = -frame(x, y);
-                      if (depth < 3.5f)
-                          c = Scaled(c, 1.0f + lightness);
-                      return c;
-                  },
-                  0, 0, fw, fh);
+    img.FillShape(
+        frame,
+        [&](float x, float y) {
+            float joint = 0.0f;
+            const float tone = StoneBlock(x, y, 42.0f, 14.0f, 21, joint);
+            Colour c = Mix(kSandstone, Hex(0xB98450), tone * 0.6f);
+            c = Scaled(c, (1.0f - 0.3f * joint) * (0.92f + 0.12f * Fbm(x / 5, y / 5, 3, 22)));
+            // Bevel: light from the top left.
+            const float e = 0.5f;
+            const float gx = frame(x + e, y) - frame(x - e, y);
+            const float gy = frame(x, y + e) - frame(x, y - e);
+            const float lightness = std::clamp(-(gx + gy) * 0.45f, -0.4f, 0.4f);
+            const float depth = -frame(x, y);
+            if (depth < 3.5f)
+                c = Scaled(c, 1.0f + lightness);
+            return c;
+        },
+        0, 0, fw, fh);
     // Leaves on the corners.
     for (int i = 0; i < 4; ++i) {
         const float x = (i % 2 == 0) ? 10.0f : fw - 10.0f;
@@ -587,15 +600,18 @@ Image VolumeBar(int width, int height)
 {
     Image img(width, height, {0, 0, 0, 0});
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    auto bar = [&](float x, float y) { return SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 1.5f, h * 0.3f, h * 0.28f); };
+    auto bar = [&](float x, float y) {
+        return SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 1.5f, h * 0.3f, h * 0.28f);
+    };
     img.FillShape([&](float x, float y) { return bar(x, y) - 1.5f; }, Hex(0x2A1A0E), 0, 0, w, h);
-    img.FillShape(bar,
-                  [&](float x, float y) {
-                      Colour c = Ramp({Hex(0x3CC84A), Hex(0xB8E03A), Hex(0xFFD23A), kSunset, Hex(0xE8402E)}, x / w);
-                      const float gloss = Clamp01(1.0f - (y - h * 0.2f) / (h * 0.25f));
-                      return Mix(c, Hex(0xFFFFFF), gloss * 0.45f);
-                  },
-                  0, 0, w, h);
+    img.FillShape(
+        bar,
+        [&](float x, float y) {
+            Colour c = Ramp({Hex(0x3CC84A), Hex(0xB8E03A), Hex(0xFFD23A), kSunset, Hex(0xE8402E)}, x / w);
+            const float gloss = Clamp01(1.0f - (y - h * 0.2f) / (h * 0.25f));
+            return Mix(c, Hex(0xFFFFFF), gloss * 0.45f);
+        },
+        0, 0, w, h);
     return img;
 }
 
@@ -603,13 +619,12 @@ Image WindowPanel(int width, int height)
 {
     Image img(width, height, {0, 0, 0, 0});
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    img.FillShape([&](float x, float y) { return SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 1.0f, h * 0.5f - 1.0f, 7.0f); },
-                  Hex(0xE8C070), 0, 0, w, h);
-    img.FillShape([&](float x, float y) { return SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 3.0f, h * 0.5f - 3.0f, 5.0f); },
-                  [&](float, float y) {
-                      return WithAlpha(Mix(Hex(0x155868), Hex(0x0A2E3A), y / h), 1.0f);
-                  },
-                  0, 0, w, h);
+    img.FillShape(
+        [&](float x, float y) { return SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 1.0f, h * 0.5f - 1.0f, 7.0f); },
+        Hex(0xE8C070), 0, 0, w, h);
+    img.FillShape(
+        [&](float x, float y) { return SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 3.0f, h * 0.5f - 3.0f, 5.0f); },
+        [&](float, float y) { return WithAlpha(Mix(Hex(0x155868), Hex(0x0A2E3A), y / h), 1.0f); }, 0, 0, w, h);
     // See-through inside, solid rim.
     img.MaskAlpha([&](float x, float y) {
         const float d = -SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 3.0f, h * 0.5f - 3.0f, 5.0f);
@@ -664,22 +679,31 @@ Image Bomb(int w, int h, int power)
         const float r = (power == 0 ? 17.0f : 20.0f) * s;
         const float cx = 30.0f * s, cy = 38.0f * s;
         // Fuse and its spark.
-        const Point a{cx + r * 0.45f, cy - r * 0.85f}, b{cx + r * 0.9f, cy - r * 1.35f}, c{cx + r * 1.2f, cy - r * 1.2f};
-        img.FillShape([&](float x, float y) { return std::min(SdSegment(x, y, a.x, a.y, b.x, b.y, 3.0f * s), SdSegment(x, y, b.x, b.y, c.x, c.y, 3.0f * s)); },
-                      Hex(0x8B6B3A), 0, 0, static_cast<float>(w), static_cast<float>(h));
+        const Point a{cx + r * 0.45f, cy - r * 0.85f}, b{cx + r * 0.9f, cy - r * 1.35f},
+            c{cx + r * 1.2f, cy - r * 1.2f};
+        img.FillShape(
+            [&](float x, float y) {
+                return std::min(SdSegment(x, y, a.x, a.y, b.x, b.y, 3.0f * s),
+                                SdSegment(x, y, b.x, b.y, c.x, c.y, 3.0f * s));
+            },
+            Hex(0x8B6B3A), 0, 0, static_cast<float>(w), static_cast<float>(h));
         Ball(img, cx, cy, r, power == 0 ? Hex(0x50505A) : Hex(0x6A4A2A), power == 0 ? Hex(0x101014) : Hex(0x24140A));
         if (power == 1)
-            img.FillShape([&](float x, float y) { return std::fabs(SdCircle(x, y, cx, cy + r * 1.6f, r * 1.75f)) - 2.5f * s; },
-                          [&](float x, float y) { return SdCircle(x, y, cx, cy, r) < 0 ? kCoral : Colour{0, 0, 0, 0}; },
-                          cx - r, cy - r, cx + r, cy + r);
-        img.FillShape([&](float x, float y) { return SdRoundBox(x, y, cx + r * 0.45f, cy - r * 0.85f, 4 * s, 3 * s, 1 * s); },
-                      Hex(0x8890A0), 0, 0, static_cast<float>(w), static_cast<float>(h));
+            img.FillShape(
+                [&](float x, float y) { return std::fabs(SdCircle(x, y, cx, cy + r * 1.6f, r * 1.75f)) - 2.5f * s; },
+                [&](float x, float y) {
+                    return SdCircle(x, y, cx, cy, r) < 0 ? kCoral : Colour{0, 0, 0, 0};
+                },
+                cx - r, cy - r, cx + r, cy + r);
+        img.FillShape(
+            [&](float x, float y) { return SdRoundBox(x, y, cx + r * 0.45f, cy - r * 0.85f, 4 * s, 3 * s, 1 * s); },
+            Hex(0x8890A0), 0, 0, static_cast<float>(w), static_cast<float>(h));
         Spark(img, c.x, c.y, 7.0f * s);
     } else {
         // Value 2: a firework rocket on its stick.
         const float cx = 32.0f * s;
-        img.FillShape([&](float x, float y) { return SdSegment(x, y, cx, 40 * s, cx, 62 * s, 2.5f * s); }, Hex(0xC89858),
-                      0, 0, static_cast<float>(w), static_cast<float>(h));
+        img.FillShape([&](float x, float y) { return SdSegment(x, y, cx, 40 * s, cx, 62 * s, 2.5f * s); },
+                      Hex(0xC89858), 0, 0, static_cast<float>(w), static_cast<float>(h));
         img.FillShape([&](float x, float y) { return SdRoundBox(x, y, cx, 28 * s, 8 * s, 15 * s, 2 * s) - 1.5f * s; },
                       Hex(0x1A120C), 0, 0, static_cast<float>(w), static_cast<float>(h));
         img.FillShape([&](float x, float y) { return SdRoundBox(x, y, cx, 28 * s, 8 * s, 15 * s, 2 * s); },
@@ -704,11 +728,12 @@ Image PointsBadge(int w, int h, int points)
     // Light greys: the game colours the picture.
     img.FillShape([&](float x, float y) { return SdCircle(x, y, c, c, r) - 1.5f; }, Hex(0x303030), 0, 0,
                   static_cast<float>(w), static_cast<float>(h));
-    img.FillShape([&](float x, float y) { return SdCircle(x, y, c, c, r); },
-                  [&](float x, float y) { return Mix(Hex(0xFFFFFF), Hex(0xB8B8B8), (x + y) / static_cast<float>(2 * w)); },
-                  0, 0, static_cast<float>(w), static_cast<float>(h));
-    img.FillShape([&](float x, float y) { return std::fabs(SdCircle(x, y, c, c, r * 0.82f)) - 1.0f; }, Hex(0x909090), 0, 0,
-                  static_cast<float>(w), static_cast<float>(h));
+    img.FillShape(
+        [&](float x, float y) { return SdCircle(x, y, c, c, r); },
+        [&](float x, float y) { return Mix(Hex(0xFFFFFF), Hex(0xB8B8B8), (x + y) / static_cast<float>(2 * w)); }, 0, 0,
+        static_cast<float>(w), static_cast<float>(h));
+    img.FillShape([&](float x, float y) { return std::fabs(SdCircle(x, y, c, c, r * 0.82f)) - 1.0f; }, Hex(0x909090), 0,
+                  0, static_cast<float>(w), static_cast<float>(h));
     TextStyle style;
     style.em = static_cast<int>(static_cast<float>(w) * 0.36f);
     style.outline = Hex(0x202020);
@@ -733,7 +758,8 @@ Image Snowflake(int w, int h)
                 const float bx = c + std::cos(a) * r * k, by = c + std::sin(a) * r * k;
                 for (int side = -1; side <= 1; side += 2) {
                     const float b = a + static_cast<float>(side) * 0.8f;
-                    d = std::min(d, SdSegment(x, y, bx, by, bx + std::cos(b) * r * 0.25f, by + std::sin(b) * r * 0.25f, 2.2f));
+                    d = std::min(
+                        d, SdSegment(x, y, bx, by, bx + std::cos(b) * r * 0.25f, by + std::sin(b) * r * 0.25f, 2.2f));
                 }
             }
         }
@@ -741,8 +767,9 @@ Image Snowflake(int w, int h)
     };
     img.FillShape([&](float x, float y) { return flake(x, y) - 1.2f; }, Hex(0x1A4A8A), 0, 0, static_cast<float>(w),
                   static_cast<float>(h));
-    img.FillShape(flake, [&](float x, float y) { return Mix(Hex(0xFFFFFF), Hex(0x9FE0FF), std::hypot(x - c, y - c) / r); },
-                  0, 0, static_cast<float>(w), static_cast<float>(h));
+    img.FillShape(
+        flake, [&](float x, float y) { return Mix(Hex(0xFFFFFF), Hex(0x9FE0FF), std::hypot(x - c, y - c) / r); }, 0, 0,
+        static_cast<float>(w), static_cast<float>(h));
     return img;
 }
 
@@ -779,11 +806,12 @@ Image Fireball(int w, int h)
     Image img(w, h, {1, 1, 1, 0});
     const float c = static_cast<float>(w) * 0.5f;
     Glow(img, c, c, c, {1.0f, 0.5f, 0.1f, 0.7f}, 1.5f);
-    img.FillShape([&](float x, float y) { return SdCircle(x, y, c, c, c * 0.55f); },
-                  [&](float x, float y) {
-                      return Ramp({Hex(0xFFFBE0), Hex(0xFFC040), Hex(0xE8501E)}, std::hypot(x - c, y - c) / (c * 0.55f));
-                  },
-                  0, 0, static_cast<float>(w), static_cast<float>(h));
+    img.FillShape(
+        [&](float x, float y) { return SdCircle(x, y, c, c, c * 0.55f); },
+        [&](float x, float y) {
+            return Ramp({Hex(0xFFFBE0), Hex(0xFFC040), Hex(0xE8501E)}, std::hypot(x - c, y - c) / (c * 0.55f));
+        },
+        0, 0, static_cast<float>(w), static_cast<float>(h));
     return img;
 }
 
@@ -797,9 +825,9 @@ Image FeetTexture(int w, int h, bool shoes)
             const float u = (Fw(x) + 0.5f) / static_cast<float>(w), v = (Fw(y) + 0.5f) / static_cast<float>(h);
             Colour c;
             if (!shoes) {
-                c = Hex(0xFFC21A);                 // skin on top
+                c = Hex(0xFFC21A); // skin on top
                 if (std::fabs(std::sin(u * kPi * 6.0f)) > 0.8f && v > 0.2f)
-                    c = Hex(0x8B5A2B);             // straps
+                    c = Hex(0x8B5A2B); // straps
                 if (v > 0.62f)
                     c = Mix(Hex(0x6B4423), Hex(0x3E2712), Clamp01((v - 0.62f) * 4.0f)); // sole
             } else {
@@ -808,7 +836,7 @@ Image FeetTexture(int w, int h, bool shoes)
                 if (stripe < 0.22f && v > 0.15f && v < 0.62f)
                     c = Hex(0xFFFFFF);
                 if (v < 0.12f)
-                    c = Hex(0xFFE040);              // flash on top
+                    c = Hex(0xFFE040); // flash on top
                 if (v > 0.62f)
                     c = Mix(Hex(0xF8F8F0), Hex(0xB0B0B0), Clamp01((v - 0.62f) * 3.0f));
             }
@@ -830,7 +858,8 @@ Image DetailTexture(int size, const std::string& kind)
             float k = 1.0f;
             Colour c{1, 1, 1, 1};
             if (kind == "skin") {
-                k = 0.9f + 0.08f * PeriodicFbm(u * 6.0f, v * 6.0f, 6, 4, 11) + 0.04f * PeriodicNoise(u * 32, v * 32, 32, 12);
+                k = 0.9f + 0.08f * PeriodicFbm(u * 6.0f, v * 6.0f, 6, 4, 11) +
+                    0.04f * PeriodicNoise(u * 32, v * 32, 32, 12);
                 c = {k, k, k, 1};
             } else if (kind == "stone") {
                 const float cell = Cells(u * 5.0f, v * 5.0f, 5, 13);
@@ -839,11 +868,14 @@ Image DetailTexture(int size, const std::string& kind)
                     k *= 0.75f;
                 c = {k, k * 0.98f, k * 0.94f, 1};
             } else if (kind == "metal") {
-                k = 0.82f + 0.1f * PeriodicNoise(u * 2.0f, v * 48.0f, 48, 15) + 0.05f * PeriodicNoise(u * 32, v * 32, 32, 16);
+                k = 0.82f + 0.1f * PeriodicNoise(u * 2.0f, v * 48.0f, 48, 15) +
+                    0.05f * PeriodicNoise(u * 32, v * 32, 32, 16);
                 c = {k, k, k * 1.02f, 1};
             } else if (kind == "wood") {
                 const float plank = std::floor(v * 4.0f);
-                const float grain = std::sin((u * 30.0f + PeriodicFbm(u * 4, v * 16, 4, 3, 17 + static_cast<std::uint32_t>(plank)) * 6.0f) * 2.0f);
+                const float grain = std::sin(
+                    (u * 30.0f + PeriodicFbm(u * 4, v * 16, 4, 3, 17 + static_cast<std::uint32_t>(plank)) * 6.0f) *
+                    2.0f);
                 c = Mix(Hex(0xA8703A), Hex(0x7A4A22), 0.5f + 0.3f * grain + 0.2f * Noise(plank, 0.5f, 18));
                 if (std::fmod(v * 4.0f, 1.0f) < 0.04f)
                     c = Hex(0x3E2412);
@@ -895,11 +927,14 @@ Image LevelTexture(int size, const std::string& kind)
                     c = Mix(c, Hex(0xDFFCFA), 0.5f);
             } else if (kind == "cobble") {
                 const float cell = Cells(u * 6, v * 6, 6, 40);
-                c = Scaled(Mix(Hex(0xA09480), Hex(0x7C7262), Noise(std::floor(u * 6), std::floor(v * 6), 41) * 0.5f + 0.5f),
-                           cell > 0.52f ? 0.55f : 0.9f + 0.1f * PeriodicFbm(u * 16, v * 16, 16, 3, 42));
+                c = Scaled(
+                    Mix(Hex(0xA09480), Hex(0x7C7262), Noise(std::floor(u * 6), std::floor(v * 6), 41) * 0.5f + 0.5f),
+                    cell > 0.52f ? 0.55f : 0.9f + 0.1f * PeriodicFbm(u * 16, v * 16, 16, 3, 42));
             } else if (kind == "planks") {
                 const float plank = std::floor(u * 4.0f);
-                const float grain = std::sin((v * 24.0f + PeriodicFbm(u * 16, v * 4, 4, 3, 43 + static_cast<std::uint32_t>(plank)) * 4.0f) * 2.0f);
+                const float grain = std::sin(
+                    (v * 24.0f + PeriodicFbm(u * 16, v * 4, 4, 3, 43 + static_cast<std::uint32_t>(plank)) * 4.0f) *
+                    2.0f);
                 c = Mix(Hex(0xA8703A), Hex(0x7A4A22), 0.5f + 0.3f * grain + 0.2f * Noise(plank, 0.5f, 44));
                 if (std::fmod(u * 4.0f, 1.0f) < 0.05f)
                     c = Hex(0x3E2412);
@@ -935,7 +970,9 @@ void FramePicture(Image& picture, float width)
 {
     const float w = static_cast<float>(picture.Width()), h = static_cast<float>(picture.Height());
     picture.FillShape(
-        [&](float x, float y) { return -SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - width, h * 0.5f - width, width); },
+        [&](float x, float y) {
+            return -SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - width, h * 0.5f - width, width);
+        },
         [&](float x, float y) { return Mix(kSandLight, kSandstone, (x + y) / (w + h)); }, 0, 0, w, h);
 }
 

@@ -141,7 +141,10 @@ void Raster::Draw(const Mesh& mesh, const D3DXMATRIX& world, const View& view, c
     }
 }
 
-Image Raster::Resolve() const { return m_colour.Downsampled(m_scale); }
+Image Raster::Resolve() const
+{
+    return m_colour.Downsampled(m_scale);
+}
 
 Image Outlined(const Image& picture, float width, const Colour& colour)
 {

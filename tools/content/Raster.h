@@ -21,7 +21,7 @@ struct View {
 };
 
 struct Lighting {
-    D3DXVECTOR3 direction{-0.4f, -0.8f, 0.45f}; // towards which the light shines
+    D3DXVECTOR3 direction{-0.35f, -0.75f, -0.55f}; // towards which the light shines (from above, behind the eye)
     Colour light{1.0f, 0.97f, 0.9f, 1.0f};
     Colour skyAmbient{0.45f, 0.5f, 0.58f, 1.0f};
     Colour groundAmbient{0.3f, 0.26f, 0.2f, 1.0f};

@@ -16,7 +16,10 @@ const D3DXMATRIX& Flip()
     return flip;
 }
 
-D3DXVECTOR3 FlipVector(const D3DXVECTOR3& v) { return {-v.x, v.y, -v.z}; }
+D3DXVECTOR3 FlipVector(const D3DXVECTOR3& v)
+{
+    return {-v.x, v.y, -v.z};
+}
 
 // Locale-free fixed notation.
 std::string Num(float v)
@@ -243,9 +246,9 @@ std::string WriteSkinnedX(const SkinnedModel& model)
     // Bind positions of the bones (rest poses are translations).
     std::vector<D3DXVECTOR3> bind(model.bones.size());
     for (std::size_t i = 0; i < model.bones.size(); ++i)
-        bind[i] = model.bones[i].rest +
-                  (model.bones[i].parent >= 0 ? bind[static_cast<std::size_t>(model.bones[i].parent)]
-                                              : D3DXVECTOR3(0, 0, 0));
+        bind[i] =
+            model.bones[i].rest +
+            (model.bones[i].parent >= 0 ? bind[static_cast<std::size_t>(model.bones[i].parent)] : D3DXVECTOR3(0, 0, 0));
 
     out += "Frame Model {\n FrameTransformMatrix {\n  ";
     D3DXMATRIX identity;

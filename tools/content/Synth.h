@@ -12,7 +12,10 @@ namespace content::synth {
 constexpr float kPi = 3.14159265f;
 constexpr float kRate = static_cast<float>(kSampleRate);
 
-inline float NoteHz(float midi) { return 440.0f * std::pow(2.0f, (midi - 69.0f) / 12.0f); }
+inline float NoteHz(float midi)
+{
+    return 440.0f * std::pow(2.0f, (midi - 69.0f) / 12.0f);
+}
 
 // Phase-accumulating oscillator (frequency may change every sample).
 class Osc {
@@ -87,7 +90,10 @@ private:
     Rng m_rng;
 };
 
-inline float Decay(float t, float seconds) { return std::exp(-t / seconds); }
+inline float Decay(float t, float seconds)
+{
+    return std::exp(-t / seconds);
+}
 // Attack then exponential decay.
 inline float Pluck(float t, float attack, float decay)
 {

@@ -11,14 +11,14 @@
 namespace content {
 
 struct TextStyle {
-    int em = 16;                 // em height in pixels
+    int em = 16; // em height in pixels
     bool bold = true;
     std::function<Colour(float, float)> fill; // default white; coordinates of the target picture
-    Colour outline{0, 0, 0, 0};  // drawn when outlineWidth > 0
+    Colour outline{0, 0, 0, 0};               // drawn when outlineWidth > 0
     float outlineWidth = 0.0f;
-    Colour shadow{0, 0, 0, 0};   // drawn when shadow.a > 0
+    Colour shadow{0, 0, 0, 0}; // drawn when shadow.a > 0
     float shadowX = 0.0f, shadowY = 0.0f, shadowBlur = 0.0f;
-    float tracking = 0.0f;       // extra pixels between letters
+    float tracking = 0.0f; // extra pixels between letters
 };
 
 // Coverage of a text as white with alpha, the baseline at row `baseline`
@@ -36,8 +36,7 @@ int FontAscent(int em, bool bold);
 
 // Draws the text with its pen at (x, baseline); align 0 left, 1 centre,
 // 2 right of x. Answers the left edge of the pen.
-float DrawText(Image& target, const std::string& text, float x, float baseline, const TextStyle& style,
-               int align = 0);
+float DrawText(Image& target, const std::string& text, float x, float baseline, const TextStyle& style, int align = 0);
 
 // One glyph of the Windows-1252 code into a cell: coverage only (white),
 // centred horizontally in `advance` pixels from the cell's left, baseline at

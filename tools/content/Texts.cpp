@@ -22,9 +22,18 @@ struct Text {
     int limit = 0; // Window: most lines the window has room for; Field: most characters
 };
 
-Text L(const char* t) { return {t, Shown::Line, 0}; }
-Text W(const char* t, int pieces) { return {t, Shown::Window, pieces}; }
-Text F(const char* t, int characters) { return {t, Shown::Field, characters}; }
+Text L(const char* t)
+{
+    return {t, Shown::Line, 0};
+}
+Text W(const char* t, int pieces)
+{
+    return {t, Shown::Window, pieces};
+}
+Text F(const char* t, int characters)
+{
+    return {t, Shown::Field, characters};
+}
 
 // Word wrap into pieces of exactly 23 characters (the last one shorter);
 // every full piece ends in a blank, so that the words stay apart in the text
@@ -95,7 +104,8 @@ void CheckConversions(const std::string& text, const std::string& expected)
         ++i;
     }
     if (found != expected)
-        throw std::runtime_error("'" + text + "' holds conversions '" + found + "', the game passes '" + expected + "'");
+        throw std::runtime_error("'" + text + "' holds conversions '" + found + "', the game passes '" + expected +
+                                 "'");
 }
 
 std::string English()
@@ -125,11 +135,25 @@ std::string English()
     // Option rows sit left of a value column; the action names left of the key
     // names, seven columns on.
     const std::vector<Text> options{
-        F("OPTIONS", 30),      F("Display settings", 20), F("Music volume", 12), F("Sound volume", 12),
-        F("Tutorial", 12),     F("Configure keys", 20),   F("Back", 20),         F("On", 4),
-        F("Off", 4),           F("CONFIGURE KEYS", 30),   F("Up", 9),            F("Down", 9),
-        F("Left", 9),          F("Right", 9),             F("Jump", 9),          F("Shoot", 9),
-        F("Default keys", 20), F("Back", 20),             F("Press a key", 20),
+        F("OPTIONS", 30),
+        F("Display settings", 20),
+        F("Music volume", 12),
+        F("Sound volume", 12),
+        F("Tutorial", 12),
+        F("Configure keys", 20),
+        F("Back", 20),
+        F("On", 4),
+        F("Off", 4),
+        F("CONFIGURE KEYS", 30),
+        F("Up", 9),
+        F("Down", 9),
+        F("Left", 9),
+        F("Right", 9),
+        F("Jump", 9),
+        F("Shoot", 9),
+        F("Default keys", 20),
+        F("Back", 20),
+        F("Press a key", 20),
     };
     // Tutorial pages 0..27: the item whose picture or model is number page + 1.
     // Pages 10, 11 and 23 to 26 open the window; the others are one-line hints.
@@ -168,39 +192,39 @@ std::string English()
     const Text pressKey = L("Press any key");
     const Text choices[2] = {F("No", 7), F("Yes", 7)};
     const std::vector<Text> messages{
-        L("All levels done! Well played!"), // 0
-        L("GAME OVER"),                     // 1
-        L("Ouch! You lost a life"),         // 2
-        L("Level complete!"),               // 3
-        L("Score:"),                        // 4, before the score
-        F("PELLETS", 10),                       // 5
-        F("LIVES", 10),                         // 6
-        L("Get ready"),                     // 7, not shown
-        L("Go to the exit!"),               // 8
-        F("SHOTS", 10),                         // 9
-        F("LAST LIFE!", 12),                    // 10
-        F("LEVEL", 12),                         // 11, then the number
-        L("Well done"),                     // 12, not shown
-        L("Try again"),                     // 13, not shown
-        L("points"),                        // 14, after the score
-        F("LEVEL", 12),                         // 15, then the number
-        L("Bonus"),                         // 16, not shown
-        L("The exit is open!"),             // 17
-        L("Choose a level"),                // 18
-        L("Locked"),                        // 19
-        L("High scores"),                   // 20
-        L("No more shots!"),                // 21
-        L("New high score! Your name:"),    // 22
-        L("Type it, then press Enter"),     // 23
-        F("BONUS LEVEL", 14),                   // 24
-        L("Time is up!"),                   // 25
-        F("TIME", 10),                          // 26, then the seconds
-        L("The game is waiting"),           // 27
-        L("Click in the window to go on"),  // 28
-        L("See you soon"),                  // 29, not shown
+        L("All levels done! Well played!"),  // 0
+        L("GAME OVER"),                      // 1
+        L("Ouch! You lost a life"),          // 2
+        L("Level complete!"),                // 3
+        L("Score:"),                         // 4, before the score
+        F("PELLETS", 10),                    // 5
+        F("LIVES", 10),                      // 6
+        L("Get ready"),                      // 7, not shown
+        L("Go to the exit!"),                // 8
+        F("SHOTS", 10),                      // 9
+        F("LAST LIFE!", 12),                 // 10
+        F("LEVEL", 12),                      // 11, then the number
+        L("Well done"),                      // 12, not shown
+        L("Try again"),                      // 13, not shown
+        L("points"),                         // 14, after the score
+        F("LEVEL", 12),                      // 15, then the number
+        L("Bonus"),                          // 16, not shown
+        L("The exit is open!"),              // 17
+        L("Choose a level"),                 // 18
+        L("Locked"),                         // 19
+        L("High scores"),                    // 20
+        L("No more shots!"),                 // 21
+        L("New high score! Your name:"),     // 22
+        L("Type it, then press Enter"),      // 23
+        F("BONUS LEVEL", 14),                // 24
+        L("Time is up!"),                    // 25
+        F("TIME", 10),                       // 26, then the seconds
+        L("The game is waiting"),            // 27
+        L("Click in the window to go on"),   // 28
+        L("See you soon"),                   // 29, not shown
         L("Arrow keys and Enter, or mouse"), // 30
-        F("SCORE", 10),                         // 31
-        L("Have fun"),                      // 32, not shown
+        F("SCORE", 10),                      // 31
+        L("Have fun"),                       // 32, not shown
     };
     // Bonus pages 1..18: the traps (1..10) and the monster kinds 0..7 (11..18).
     const std::vector<std::pair<Text, Text>> bonus{

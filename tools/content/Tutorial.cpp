@@ -148,8 +148,9 @@ void JungleGround(Image& img)
     for (int y = 0; y < img.Height(); ++y)
         for (int x = 0; x < img.Width(); ++x) {
             const float n = Fbm(static_cast<float>(x) / 9.0f, static_cast<float>(y) / 9.0f, 3, 5);
-            img.At(x, y) = Scaled(Ramp({Hex(0x2E7A4A), Hex(0x1E5A38), Hex(0x123A26)}, (static_cast<float>(y) + 0.5f) / h),
-                                  0.9f + 0.2f * n);
+            img.At(x, y) =
+                Scaled(Ramp({Hex(0x2E7A4A), Hex(0x1E5A38), Hex(0x123A26)}, (static_cast<float>(y) + 0.5f) / h),
+                       0.9f + 0.2f * n);
         }
 }
 
@@ -161,7 +162,9 @@ void Arrow(Image& img, float x0, float y0, float x1, float y1, float width, cons
     const std::vector<Point> tip{{x1, y1},
                                  {bx + std::cos(a + kPi / 2) * head * 0.7f, by + std::sin(a + kPi / 2) * head * 0.7f},
                                  {bx + std::cos(a - kPi / 2) * head * 0.7f, by + std::sin(a - kPi / 2) * head * 0.7f}};
-    auto shape = [&](float x, float y) { return std::min(SdSegment(x, y, x0, y0, bx, by, width), SdPolygon(x, y, tip)); };
+    auto shape = [&](float x, float y) {
+        return std::min(SdSegment(x, y, x0, y0, bx, by, width), SdPolygon(x, y, tip));
+    };
     const float w = static_cast<float>(img.Width()), h = static_cast<float>(img.Height());
     img.FillShape([&](float x, float y) { return shape(x, y) - 1.2f; }, Hex(0x2A1A0E), 0, 0, w, h);
     img.FillShape(shape, colour, 0, 0, w, h);
@@ -173,7 +176,8 @@ void DottedArc(Image& img, float x0, float y0, float x1, float y1, float height,
         const float t = static_cast<float>(i) / 10.0f;
         const float x = x0 + (x1 - x0) * t;
         const float y = y0 + (y1 - y0) * t - height * 4.0f * t * (1.0f - t);
-        img.FillShape([&](float px, float py) { return SdCircle(px, py, x, y, r); }, colour, x - r, y - r, x + r, y + r);
+        img.FillShape([&](float px, float py) { return SdCircle(px, py, x, y, r); }, colour, x - r, y - r, x + r,
+                      y + r);
     }
 }
 
@@ -208,8 +212,8 @@ Image Keys(int w, int h)
             const std::vector<Point> tri{{cx + std::cos(a) * r, cy + std::sin(a) * r},
                                          {cx + std::cos(a + 2.3f) * r, cy + std::sin(a + 2.3f) * r},
                                          {cx + std::cos(a - 2.3f) * r, cy + std::sin(a - 2.3f) * r}};
-            img.FillShape([&](float x, float y) { return SdPolygon(x, y, tri); }, Hex(0x2A1A0E), cx - hw, cy - hh, cx + hw,
-                          cy + hh);
+            img.FillShape([&](float x, float y) { return SdPolygon(x, y, tri); }, Hex(0x2A1A0E), cx - hw, cy - hh,
+                          cx + hw, cy + hh);
         } else {
             TextStyle t;
             t.em = static_cast<int>(11 * s);
@@ -249,7 +253,7 @@ Image JumpPage(int w, int h, bool overBlock)
                           i == 0 ? Hex(0xD9B880) : Hex(0xCFAE78)),
                   Identity());
     const SkinnedModel greedy = MakeCharacter("greedy");
-    s.AddCharacter(greedy, 2, 15.0f, TurnY(kPi / 2 - 0.5f, {-6, overBlock ? 32.0f : 22.0f, 0}));
+    s.AddCharacter(greedy, 2, 15.0f, TurnY(-kPi / 2 + 0.5f, {-6, overBlock ? 32.0f : 22.0f, 0}));
     Image scene = s.Picture(1.5f);
     const float k = static_cast<float>(w) / 128.0f;
     DottedArc(img, 18 * k, 100 * k, 110 * k, 100 * k, 56 * k, 1.6f * k, Hex(0xFFFFFF));
@@ -266,13 +270,18 @@ Image ShootPage(int w, int h)
     s.view.eye = {0, 60, 215};
     s.view.at = {0, 22, 0};
     s.Add(BoxMesh({0, -2, 0}, {120, 2, 30}, Hex(0xE8D3A2)), Identity());
-    s.AddCharacter(MakeCharacter("greedy"), 0, 10.0f, TurnY(kPi / 2 - 0.4f, {-42, 0, 0}));
-    s.AddCharacter(MakeCharacter("monster-red"), 1, 6.0f, TurnY(-kPi / 2 + 0.4f, {44, 0, 0}));
+    // The eye looks down -z: +x is on the left of the picture.
+    s.AddCharacter(MakeCharacter("greedy"), 0, 10.0f, TurnY(-kPi / 2 + 0.4f, {42, 0, 0}));
+    s.AddCharacter(MakeCharacter("monster-red"), 1, 6.0f, TurnY(kPi / 2 - 0.4f, {-44, 0, 0}));
     img.Composite(s.Picture(1.5f), 0, 0);
     const float k = static_cast<float>(w) / 128.0f;
     for (int i = 0; i < 3; ++i)
-        img.FillShape([&](float x, float y) { return SdSegment(x, y, (40 + 6 * i) * k, (58 + 4 * i) * k, (52 + 6 * i) * k, (58 + 4 * i) * k, 1.5f * k); },
-                      {1, 1, 1, 0.8f}, 0, 0, static_cast<float>(w), static_cast<float>(h));
+        img.FillShape(
+            [&](float x, float y) {
+                return SdSegment(x, y, (40 + 6 * i) * k, (58 + 4 * i) * k, (52 + 6 * i) * k, (58 + 4 * i) * k,
+                                 1.5f * k);
+            },
+            {1, 1, 1, 0.8f}, 0, 0, static_cast<float>(w), static_cast<float>(h));
     Sparkle(img, 72 * k, 62 * k, 9 * k, Hex(0xFFE040));
     FramePicture(img, 2.0f * k);
     return img;
@@ -308,23 +317,28 @@ Image BonusLevelPage(int w, int h)
     Image img(w, h);
     SkyGround(img);
     Scene s(w, h);
-    s.view.eye = {0, 40, 130};
-    s.view.at = {0, 16, 0};
+    s.view.eye = {0, 45, 175};
+    s.view.at = {0, 14, 0};
     s.Add(BoxMesh({0, -2, 0}, {100, 2, 40}, Hex(0xE8D3A2)), Identity());
     const char* fruit[] = {"apple", "pear", "bananas", "pineapple", "diamond"};
     for (int i = 0; i < 5; ++i) {
         const float x = -48.0f + 24.0f * static_cast<float>(i);
-        s.Add(MakeItemModel(fruit[i]), Place(x, 14.0f + (i % 2) * 6.0f, 0, 0.8f, 0.8f, 0.8f, 0.4f * static_cast<float>(i)));
+        s.Add(MakeItemModel(fruit[i]),
+              Place(x, 14.0f + (i % 2) * 6.0f, 0, 0.8f, 0.8f, 0.8f, 0.4f * static_cast<float>(i)));
     }
     img.Composite(s.Picture(1.2f), 0, 0);
     const float k = static_cast<float>(w) / 128.0f;
     // A clock face: the bonus level runs against time.
     const float cx = 100 * k, cy = 24 * k, r = 15 * k;
-    img.FillShape([&](float x, float y) { return SdCircle(x, y, cx, cy, r) - 1.5f * k; }, Hex(0x2A1A0E), cx - r - 3, cy - r - 3,
-                  cx + r + 3, cy + r + 3);
+    img.FillShape([&](float x, float y) { return SdCircle(x, y, cx, cy, r) - 1.5f * k; }, Hex(0x2A1A0E), cx - r - 3,
+                  cy - r - 3, cx + r + 3, cy + r + 3);
     img.FillShape([&](float x, float y) { return SdCircle(x, y, cx, cy, r); }, kCream, cx - r, cy - r, cx + r, cy + r);
-    img.FillShape([&](float x, float y) { return std::min(SdSegment(x, y, cx, cy, cx, cy - r * 0.75f, 2 * k), SdSegment(x, y, cx, cy, cx + r * 0.5f, cy + r * 0.2f, 2 * k)); },
-                  Hex(0x2A1A0E), cx - r, cy - r, cx + r, cy + r);
+    img.FillShape(
+        [&](float x, float y) {
+            return std::min(SdSegment(x, y, cx, cy, cx, cy - r * 0.75f, 2 * k),
+                            SdSegment(x, y, cx, cy, cx + r * 0.5f, cy + r * 0.2f, 2 * k));
+        },
+        Hex(0x2A1A0E), cx - r, cy - r, cx + r, cy + r);
     TextStyle t;
     t.em = static_cast<int>(20 * k);
     t.outline = Hex(0x2A1A0E);
@@ -377,12 +391,16 @@ Image TrapPage(int w, int h, const std::string& kind)
         s.Add(BoxMesh({-26, -2, 0}, {14, 2, 40}, Hex(0xE8D3A2)), I);
         s.Add(BoxMesh({26, -2, 0}, {14, 2, 40}, Hex(0xE8D3A2)), I);
         s.Add(BoxMesh({0, -22, 0}, {12, 2, 40}, Hex(0x1A120C)), I);
-        s.Add(BoxMesh({-12, -2, 0}, {1, 12, 20}, Hex(0xFFFFFF), "modeles\\bois.dds"), Place(0, 0, 0, 1, 1, 1, 0, 0, 0.0f));
-        s.Add(BoxMesh({0, 0, 0}, {12, 1.2f, 20}, Hex(0xFFFFFF), "modeles\\bois.dds"), Place(-11, -1, 0, 1, 1, 1, 0, 0, -1.1f));
-        s.Add(BoxMesh({0, 0, 0}, {12, 1.2f, 20}, Hex(0xFFFFFF), "modeles\\bois.dds"), Place(11, -1, 0, 1, 1, 1, 0, 0, 1.1f));
+        s.Add(BoxMesh({-12, -2, 0}, {1, 12, 20}, Hex(0xFFFFFF), "modeles\\bois.dds"),
+              Place(0, 0, 0, 1, 1, 1, 0, 0, 0.0f));
+        s.Add(BoxMesh({0, 0, 0}, {12, 1.2f, 20}, Hex(0xFFFFFF), "modeles\\bois.dds"),
+              Place(-11, -1, 0, 1, 1, 1, 0, 0, -1.1f));
+        s.Add(BoxMesh({0, 0, 0}, {12, 1.2f, 20}, Hex(0xFFFFFF), "modeles\\bois.dds"),
+              Place(11, -1, 0, 1, 1, 1, 0, 0, 1.1f));
     } else if (kind == "dalle") {
         Corridor(s);
-        s.Add(BoxMesh({0, 34, 0}, {18, 5, 18}, Hex(0xB8A890), "modeles\\pierre.dds"), Place(0, 0, 0, 1, 1, 1, 0.2f, 0.1f, 0.05f));
+        s.Add(BoxMesh({0, 34, 0}, {18, 5, 18}, Hex(0xB8A890), "modeles\\pierre.dds"),
+              Place(0, 0, 0, 1, 1, 1, 0.2f, 0.1f, 0.05f));
     } else if (kind == "plateform") {
         Corridor(s);
         s.Add(BoxMesh({4, 10, 0}, {14, 10, 14}, Hex(0xC9BFA8), "modeles\\pierre.dds"), I);
@@ -391,8 +409,8 @@ Image TrapPage(int w, int h, const std::string& kind)
         const bool ice = kind == "pic_glace";
         for (int i = -1; i <= 1; ++i)
             for (int j = -1; j <= 1; ++j)
-                s.Add(ConeMesh({static_cast<float>(i) * 12.0f, 0, static_cast<float>(j) * 12.0f}, 4.5f, ice ? 20.0f : 16.0f,
-                               ice ? Hex(0xBFEFFF) : Hex(0xB8C0C8), ice ? 0.25f : 0.0f),
+                s.Add(ConeMesh({static_cast<float>(i) * 12.0f, 0, static_cast<float>(j) * 12.0f}, 4.5f,
+                               ice ? 20.0f : 16.0f, ice ? Hex(0xBFEFFF) : Hex(0xB8C0C8), ice ? 0.25f : 0.0f),
                       I);
     } else if (kind == "glisse") {
         s.Add(BoxMesh({0, -2, 0}, {40, 2, 40}, Hex(0xBFEBFF)), I);
@@ -420,15 +438,19 @@ Image TrapPage(int w, int h, const std::string& kind)
     if (kind == "dalle") {
         Arrow(img, 50 * k, 6 * k, 50 * k, 24 * k, 2.2f * k, Hex(0xFF5030));
         for (int i = 0; i < 5; ++i)
-            img.FillShape([&](float x, float y) { return SdCircle(x, y, (22 + 5 * i) * k, (34 + (i % 2) * 3) * k, 1.0f * k); },
-                          Hex(0x8A7A62), 0, 0, static_cast<float>(w), static_cast<float>(h));
+            img.FillShape(
+                [&](float x, float y) { return SdCircle(x, y, (22 + 5 * i) * k, (34 + (i % 2) * 3) * k, 1.0f * k); },
+                Hex(0x8A7A62), 0, 0, static_cast<float>(w), static_cast<float>(h));
     } else if (kind == "plateform") {
         Arrow(img, 14 * k, 52 * k, 4 * k, 52 * k, 2.0f * k, Hex(0xFFE040));
         Arrow(img, 50 * k, 52 * k, 60 * k, 52 * k, 2.0f * k, Hex(0xFFE040));
     } else if (kind == "glisse") {
         for (int i = 0; i < 3; ++i)
-            img.FillShape([&](float x, float y) { return SdSegment(x, y, 6 * k, (30 + 6 * i) * k, 18 * k, (30 + 6 * i) * k, 1.2f * k); },
-                          {1, 1, 1, 0.9f}, 0, 0, static_cast<float>(w), static_cast<float>(h));
+            img.FillShape(
+                [&](float x, float y) {
+                    return SdSegment(x, y, 6 * k, (30 + 6 * i) * k, 18 * k, (30 + 6 * i) * k, 1.2f * k);
+                },
+                {1, 1, 1, 0.9f}, 0, 0, static_cast<float>(w), static_cast<float>(h));
     } else if (kind == "canon") {
         Sparkle(img, 44 * k, 14 * k, 6 * k, Hex(0xFFE040));
     } else if (kind == "tourelle") {
@@ -497,11 +519,16 @@ Image LevelPreview(int level, int w, int h)
     // Water around the island.
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.At(x, y) = Scaled(Hex(0x2FA9B8), 0.85f + 0.2f * Fbm(static_cast<float>(x) / 20, static_cast<float>(y) / 8,
-                                                                    3, static_cast<std::uint32_t>(level)));
-    img.FillShape([&](float x, float y) { return SdRoundBox(x, y, static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f, cell * cols * 0.5f + 4, cell * rows * 0.5f + 4, 10); },
-                  [&](float x, float y) { return Scaled(kSand, 0.9f + 0.12f * Fbm(x / 5, y / 5, 3, 3)); }, 0, 0,
-                  static_cast<float>(w), static_cast<float>(h));
+            img.At(x, y) =
+                Scaled(Hex(0x2FA9B8), 0.85f + 0.2f * Fbm(static_cast<float>(x) / 20, static_cast<float>(y) / 8, 3,
+                                                         static_cast<std::uint32_t>(level)));
+    img.FillShape(
+        [&](float x, float y) {
+            return SdRoundBox(x, y, static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f, cell * cols * 0.5f + 4,
+                              cell * rows * 0.5f + 4, 10);
+        },
+        [&](float x, float y) { return Scaled(kSand, 0.9f + 0.12f * Fbm(x / 5, y / 5, 3, 3)); }, 0, 0,
+        static_cast<float>(w), static_cast<float>(h));
     // A maze by depth-first carving from the level's seed.
     Rng rng(static_cast<std::uint64_t>(level) * 7919u);
     std::vector<int> open(static_cast<std::size_t>(cols * rows), 0); // bit per direction: 1 E, 2 S, 4 W, 8 N
@@ -542,37 +569,41 @@ Image LevelPreview(int level, int w, int h)
     const float wall = cell * 0.26f;
     auto wallAt = [&](float x, float y) {
         float d = 1e9f;
-        const int px = static_cast<int>(std::floor((x - ox) / cell)), py = static_cast<int>(std::floor((y - oy) / cell));
+        const int px = static_cast<int>(std::floor((x - ox) / cell)),
+                  py = static_cast<int>(std::floor((y - oy) / cell));
         for (int j = py - 1; j <= py + 1; ++j)
             for (int i = px - 1; i <= px + 1; ++i) {
-            if (i < 0 || j < 0 || i >= cols || j >= rows)
-                continue;
-            const int c = j * cols + i;
-            const float x0 = ox + static_cast<float>(i) * cell, y0 = oy + static_cast<float>(j) * cell;
-            if (!(open[static_cast<std::size_t>(c)] & 1))
-                d = std::min(d, SdSegment(x, y, x0 + cell, y0, x0 + cell, y0 + cell, wall));
-            if (!(open[static_cast<std::size_t>(c)] & 2))
-                d = std::min(d, SdSegment(x, y, x0, y0 + cell, x0 + cell, y0 + cell, wall));
-            if (c % cols == 0)
-                d = std::min(d, SdSegment(x, y, x0, y0, x0, y0 + cell, wall));
-            if (c / cols == 0)
-                d = std::min(d, SdSegment(x, y, x0, y0, x0 + cell, y0, wall));
-        }
+                if (i < 0 || j < 0 || i >= cols || j >= rows)
+                    continue;
+                const int c = j * cols + i;
+                const float x0 = ox + static_cast<float>(i) * cell, y0 = oy + static_cast<float>(j) * cell;
+                if (!(open[static_cast<std::size_t>(c)] & 1))
+                    d = std::min(d, SdSegment(x, y, x0 + cell, y0, x0 + cell, y0 + cell, wall));
+                if (!(open[static_cast<std::size_t>(c)] & 2))
+                    d = std::min(d, SdSegment(x, y, x0, y0 + cell, x0 + cell, y0 + cell, wall));
+                if (c % cols == 0)
+                    d = std::min(d, SdSegment(x, y, x0, y0, x0, y0 + cell, wall));
+                if (c / cols == 0)
+                    d = std::min(d, SdSegment(x, y, x0, y0, x0 + cell, y0, wall));
+            }
         return d;
     };
     Image walls(w, h, {0, 0, 0, 0});
     walls.FillShape([&](float x, float y) { return wallAt(x - 1.5f, y - 2.0f); }, {0, 0, 0, 0.35f}, 0, 0,
                     static_cast<float>(w), static_cast<float>(h));
-    walls.FillShape(wallAt, [&](float x, float y) { return Scaled(kSandstone, 0.85f + 0.25f * Fbm(x / 3, y / 3, 2, 8)); }, 0, 0,
-                    static_cast<float>(w), static_cast<float>(h));
+    walls.FillShape(
+        wallAt, [&](float x, float y) { return Scaled(kSandstone, 0.85f + 0.25f * Fbm(x / 3, y / 3, 2, 8)); }, 0, 0,
+        static_cast<float>(w), static_cast<float>(h));
     // Pellets along the corridors, a few fruit, the start.
     const bool bonus = level % 5 == 0;
     for (int c = 0; c < cols * rows; ++c) {
-        const float x = ox + (static_cast<float>(c % cols) + 0.5f) * cell, y = oy + (static_cast<float>(c / cols) + 0.5f) * cell;
+        const float x = ox + (static_cast<float>(c % cols) + 0.5f) * cell,
+                    y = oy + (static_cast<float>(c / cols) + 0.5f) * cell;
         const bool fruit = bonus || rng.Uniform() < 0.05f;
         const float r = fruit ? cell * 0.2f : cell * 0.09f;
         const Colour colour = fruit ? (rng.Uniform() < 0.5f ? Hex(0xE23B2E) : Hex(0xF7D640)) : Hex(0xFFF3B0);
-        img.FillShape([&](float px, float py) { return SdCircle(px, py, x, y, r); }, colour, x - r, y - r, x + r, y + r);
+        img.FillShape([&](float px, float py) { return SdCircle(px, py, x, y, r); }, colour, x - r, y - r, x + r,
+                      y + r);
     }
     img.Composite(walls, 0, 0);
     TextStyle t;

@@ -53,7 +53,10 @@ std::vector<ManifestEntry> OfKind(const std::string& kind)
     return out;
 }
 
-std::string Where(const ManifestEntry& e) { return (e.archive.empty() ? "" : e.archive + ":") + e.path; }
+std::string Where(const ManifestEntry& e)
+{
+    return (e.archive.empty() ? "" : e.archive + ":") + e.path;
+}
 
 // Every test runs in the data folder, as the game does.
 class ContentTest : public RecordingDeviceFixture {
@@ -100,12 +103,12 @@ TEST_F(ContentTest, ManifestListsEveryFileTheGameReads)
     std::map<std::string, int> kinds;
     for (const ManifestEntry& e : entries)
         ++kinds[e.kind];
-    EXPECT_EQ(kinds["skinned"], 12);  // the player on foot and on 3 vehicles, 8 monster kinds
-    EXPECT_EQ(kinds["model"], 19);    // the item models ("fusee" serves twice)
+    EXPECT_EQ(kinds["skinned"], 12); // the player on foot and on 3 vehicles, 8 monster kinds
+    EXPECT_EQ(kinds["model"], 19);   // the item models ("fusee" serves twice)
     EXPECT_EQ(kinds["sound"], 15);
     EXPECT_EQ(kinds["music"], 2);
     EXPECT_EQ(kinds["text"], 1);
-    EXPECT_EQ(kinds["level"], 120);   // tropic_1 .. tropic_60, file and texture list
+    EXPECT_EQ(kinds["level"], 120); // tropic_1 .. tropic_60, file and texture list
     // The pictures the set-up loads by name must all be there.
     std::set<std::string> pictures;
     for (const ManifestEntry& e : entries)
@@ -132,7 +135,8 @@ TEST_F(ContentTest, EveryPictureLoadsAtItsSizeAndFormat)
         SCOPED_TRACE(Where(e));
         int w = 0, h = 0;
         ASSERT_TRUE(e.Size(w, h));
-        const UINT id = g_pTextureManager->AddTexture(e.GameName().c_str(), e.archive.empty() ? nullptr : e.archive.c_str());
+        const UINT id =
+            g_pTextureManager->AddTexture(e.GameName().c_str(), e.archive.empty() ? nullptr : e.archive.c_str());
         ASSERT_NE(id, 0u);
         IDirect3DTexture8* texture = g_pTextureManager->GetTexture(id);
         ASSERT_NE(texture, nullptr);
