@@ -270,7 +270,11 @@ Sound MakeEffect(const std::string& recipe)
     if (it == effects.end())
         return {};
     Sound s = it->second();
-    Normalise(s, recipe == "pellet" ? 0.5f : 0.8f);
+    // The dense tones are kept quieter than the short noisy ones.
+    static const std::map<std::string, float> peaks{
+        {"pellet", 0.5f}, {"points", 0.6f}, {"dying", 0.65f}, {"gulp", 0.65f}, {"jump", 0.7f}};
+    const auto peak = peaks.find(recipe);
+    Normalise(s, peak == peaks.end() ? 0.8f : peak->second);
     return s;
 }
 

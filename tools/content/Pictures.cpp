@@ -194,7 +194,7 @@ Image GlyphSheet(int width, int height)
         // Wide glyphs are drawn smaller so that they keep to the advance.
         for (int tries = 0; tries < 4; ++tries) {
             cell = Image(kCell, kCell, {1, 1, 1, 0});
-            DrawGlyphCoverage(cell, glyph, em, true, 0, 0, kAdvance, kBaseline - (code == 'e' ? 0 : 0));
+            DrawGlyphCoverage(cell, glyph, em, true, 0, 0, kAdvance, kBaseline);
             int inkLeft = kCell, inkRight = -1;
             for (int y = 0; y < kCell; ++y)
                 for (int x = 0; x < kCell; ++x)

@@ -42,7 +42,7 @@ D3DXMATRIX Identity()
 // A scene under construction: meshes with their placement, drawn together.
 class Scene {
 public:
-    Scene(int w, int h) : m_w(w), m_h(h), m_raster(w, h, 4) { m_raster.textures = CachedTexture; }
+    Scene(int w, int h) : m_raster(w, h, 4) { m_raster.textures = CachedTexture; }
 
     View view;
     Lighting lighting;
@@ -63,7 +63,6 @@ public:
     }
 
 private:
-    int m_w, m_h;
     Raster m_raster;
 };
 
