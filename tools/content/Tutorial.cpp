@@ -316,14 +316,14 @@ Image BonusLevelPage(int w, int h)
     Image img(w, h);
     SkyGround(img);
     Scene s(w, h);
-    s.view.eye = {0, 45, 175};
-    s.view.at = {0, 14, 0};
+    s.view.eye = {0, 55, 215};
+    s.view.at = {0, 10, 0};
     s.Add(BoxMesh({0, -2, 0}, {100, 2, 40}, Hex(0xE8D3A2)), Identity());
     const char* fruit[] = {"apple", "pear", "bananas", "pineapple", "diamond"};
     for (int i = 0; i < 5; ++i) {
-        const float x = -48.0f + 24.0f * static_cast<float>(i);
-        s.Add(MakeItemModel(fruit[i]),
-              Place(x, 14.0f + (i % 2) * 6.0f, 0, 0.8f, 0.8f, 0.8f, 0.4f * static_cast<float>(i)));
+        const float x = -52.0f + 26.0f * static_cast<float>(i);
+        s.Add(MakeItemModel(fruit[i]), Place(x, 12.0f + static_cast<float>(i % 2) * 6.0f, 0, 0.8f, 0.8f, 0.8f,
+                                             0.4f * static_cast<float>(i)));
     }
     img.Composite(s.Picture(1.2f), 0, 0);
     const float k = static_cast<float>(w) / 128.0f;
