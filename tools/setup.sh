@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fontconfig
+  libvorbis-dev libogg-dev
   libimgui-dev libassimp-dev
   zip unzip
   assimp-testmodels openarena-data openarena-081-maps openarena-085-data alsa-utils

@@ -2,8 +2,9 @@
 // animated .x model turning in front of the camera, with the texture font.
 //   torvik-viewer [model.x]
 // Without an argument it shows a model from Debian's assimp-testmodels.
-// A .dsc table beside the model names its animations; without one the whole
-// key timeline loops. Keys: space = next animation, Escape = quit,
+// A .dsc table beside the model names its animations, played at the 30
+// ticks per second of the game's character files; without one the whole key
+// timeline loops at 4800. Keys: space = next animation, Escape = quit,
 // F2 = display settings.
 #include "framework/D3DApplication.h"
 #include "framework/D3DFont.h"
@@ -62,13 +63,14 @@ public:
         }
         const std::string base = m_path.substr(0, m_path.find_last_of('.'));
         m_model->ReadDsc((base + ".dsc").c_str());
+        const bool characterFile = m_model->m_animationCount > 0;
         if (m_model->m_animationCount == 0 && m_model->m_pAnimatedFrames) {
             m_model->m_pAnimations = std::make_unique<AnimRange[]>(1);
             m_model->m_pAnimations[0] = {0.0f, LastKeyTime(*m_model), true};
             m_model->m_animationCount = 1;
         }
         if (m_model->m_ticksPerSecond <= 0.0f)
-            m_model->m_ticksPerSecond = 4800.0f;
+            m_model->m_ticksPerSecond = characterFile ? 30.0f : 4800.0f;
         return S_OK;
     }
 
