@@ -229,3 +229,5 @@ bool CBrushEntity::BlocksPathLinks() const { return false; }
 float CBrushEntity::GetPelletHeight() const { return 0.0f; }
 
 int CBrushEntity::GetSlidingKind() const { return -1; }
+
+DWORD CBrushEntity::GetWarningTextureId() const { return 0; }

@@ -134,4 +134,7 @@ public:
     virtual float GetPelletHeight() const;
     // Sub-kind of a sliding block (0..2); -1 for every other type.
     virtual int GetSlidingKind() const;
+    // Texture a falling slab shows on its faces while its timer runs; 0 for
+    // every other type.
+    virtual DWORD GetWarningTextureId() const;
 };

@@ -23,8 +23,8 @@ void DeleteItems(std::list<CItem*>& items)
 CLevel::CLevel()
     : CMeshModel(2, CLevelVertex::FVF), m_pFrustumBox(nullptr), m_eye(0.0f, 0.0f, 0.0f), m_pCameras(nullptr),
       m_cameraCount(0), m_nodeCount(0), m_leafCount(0), m_brushCount(0), m_pNodes(nullptr), m_pLeaves(nullptr),
-      m_pBrushes(nullptr), m_pSubsetDrawn(nullptr), m_ppEntities(nullptr), m_pLastTouched(nullptr),
-      m_entityCount(0), m_playerStartCount(0), m_secondStartCount(0), m_monsterStartCount(0), m_pelletsLeft(-1),
+      m_pBrushes(nullptr), m_pSubsetDrawn(nullptr), m_subsetDrawnCount(0), m_ppEntities(nullptr),
+      m_pLastTouched(nullptr), m_entityCount(0), m_playerStartCount(0), m_secondStartCount(0), m_monsterStartCount(0), m_pelletsLeft(-1),
       m_bonusCount(-1), m_pPelletTypes(nullptr), m_pelletTypeCount(0), m_nextPelletType(0), m_pPathTable(nullptr),
       m_pWaypoints(nullptr), m_pathCellCount(0), m_waypointCount(0)
 {
@@ -35,6 +35,7 @@ CLevel::~CLevel() { Clear(); }
 void CLevel::Clear()
 {
     FreeArray(m_pSubsetDrawn);
+    m_subsetDrawnCount = 0;
     FreeArray(m_pLeaves);
     FreeArray(m_pNodes);
     FreeArray(m_pBrushes);

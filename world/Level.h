@@ -87,6 +87,7 @@ public:
     CBspLeaf* m_pLeaves;
     CBrush* m_pBrushes;     // static and moving brushes
     BYTE* m_pSubsetDrawn;   // one flag per level-mesh subset: drawn in this pass
+    DWORD m_subsetDrawnCount;  // length of m_pSubsetDrawn
 
     SweepState m_sweep;
 
@@ -197,10 +198,46 @@ public:
     D3DXVECTOR3 ClipVerticalMove(const D3DXVECTOR3& move, CBoundingBox& box, DWORD hits[4], DWORD mask);
 
     // ---- drawing ----
+    // One pass over the BSP tree, then the brush entities' subsets of the
+    // pass. The opaque pass draws the subsets whose surface texture has no
+    // alpha (or no texture), the alpha pass the others, blended; the alpha
+    // pass turns depth writes off (variant false) or alpha testing on
+    // (variant true) for its draws. The tree draws with the device's world
+    // transform; the entities set their own and leave the last one. A level
+    // without nodes, a null camera or no device draws nothing.
+    using CMeshModel::Render;
+    void Render(CCamera* camera, bool alphaPass, bool alphaTestVariant);
     void SetupRenderStates() override;
     void SetupTextureStages(DWORD stage) override;
     void SetRenderStates(bool alphaPass);
     void SetTextureStageStates(DWORD stage);
+    // Walk below a child reference: nodes and leaves whose boxes miss the
+    // frustum box are cut off; the far side of each split (seen from the eye)
+    // first; leaf face indices outside the subset table are skipped.
+    void RenderBspNode(int reference, bool alphaPass);
+    // Draws subset i once per pass (material, surface and lightmap textures,
+    // stage 1 set for the lightmap or the vertex colour); an index outside
+    // the subset table draws nothing.
+    void DrawSubset(int subset);
+    // Whether the subset belongs to the pass: its surface texture has alpha.
+    bool IsSubsetInPass(int subset, bool alphaPass) const;
+    // Stage 1: current x lightmap x 2, or current x vertex colour x 2.
+    void UseLightmapStage();
+    void UseVertexColourStage();
+    // The entities in play, each with its world matrix; only face-range
+    // subsets inside the subset table. A falling slab whose timer runs shows
+    // its warning texture on its own faces.
+    void RenderEntityBrushes(CCamera* camera, bool alphaPass);
+    // Items but pellets, then the pellets in one billboard batch, then the
+    // projectiles, with alpha testing on meanwhile.
+    void RenderItems(CCamera* camera);
+    // The particle effects of every brush entity.
+    void RenderEntityChildren(CCamera* camera);
+    // Debug: a small wire box at every waypoint: blue, a red, b yellow
+    // (magenta when a == b).
+    void DrawWaypointGraph(int a, int b);
+    // One cleared drawn flag per subset of the level mesh (none without subsets).
+    void CreateSubsetDrawnFlags();
 
 private:
     void ApplyKind(const CBrush& brush, SweepKind kind, CBrushEntity* entity);

@@ -15,6 +15,7 @@ public:
     bool IsSkippable() const override { return m_skippable; }
     bool BlocksPathLinks() const override { return m_blocksPaths; }
     int GetSlidingKind() const override { return m_slidingKind; }
+    DWORD GetWarningTextureId() const override { return warningTexture; }
     void Reset(int textureId, int textureBase) override
     {
         ++resets;
@@ -22,6 +23,7 @@ public:
         CBrushEntity::Reset(textureId, textureBase);
     }
 
+    DWORD warningTexture = 0;
     int resets = 0;
     int lastTexture = -1;
 
