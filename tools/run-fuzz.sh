@@ -16,7 +16,7 @@ if [ $# -ne 2 ]; then
 fi
 which=$1
 seconds=$2
-build=build-fuzz
+build=$PWD/build-fuzz   # absolute: some targets change their working directory
 
 if [ "${TORVIK_FUZZ_NO_BUILD:-0}" != 1 ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -56,7 +56,7 @@ for name in "${names[@]}"; do
   # Files the readers take by path go to a scratch folder in memory when there is one.
   scratch=$(mktemp -d /dev/shm/torvik-fuzz-"$name".XXXXXX 2>/dev/null) || {
     mkdir -p "$build/scratch"
-    scratch=$(mktemp -d "$PWD/$build/scratch/$name.XXXXXX")
+    scratch=$(mktemp -d "$build/scratch/$name.XXXXXX")
   }
   if [ -d "fuzz/seeds/$name" ]; then
     cp -r "fuzz/seeds/$name/." "$corpus/"
