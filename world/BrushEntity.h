@@ -134,4 +134,21 @@ public:
     virtual float GetPelletHeight() const;
     // Sub-kind of a sliding block (0..2); -1 for every other type.
     virtual int GetSlidingKind() const;
+
+    // ---- level-file record ----
+    // Type code, a blank, the base record, a blank, then the type data and a
+    // closing blank (no type data and no closing blank for type 0). Fails the
+    // stream for a record that could not be read back.
+    static std::ostream& WriteTo(std::ostream& os, const CBrushEntity& entity);
+    // Reads one record and creates the entity of its type in its starting
+    // state; the caller owns it. An unknown type code, a value out of range or
+    // a record that breaks off fails the stream and gives null.
+    static std::istream& ReadFrom(std::istream& is, CBrushEntity*& entity);
+    // A new entity of the type as the reader builds it before reading; null
+    // for a code that is no entity type.
+    static CBrushEntity* Create(WORD type);
+    // The type's own data, after the base record; no closing blank. Read sets
+    // the type's starting state and fails the stream on a value out of range.
+    virtual std::ostream& WriteTypeData(std::ostream& os) const;
+    virtual std::istream& ReadTypeData(std::istream& is);
 };

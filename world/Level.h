@@ -152,6 +152,13 @@ public:
     // The point lies in the box (bounds included) of an obstacle, a fixed
     // shooter or a turret.
     bool IsInsideBlockingEntity(const D3DXVECTOR3& p) const;
+    // Per frame: every entity's Update, the falling slabs' landing test, the
+    // shooters' new shots into the projectile list, then UpdateProjectiles.
+    void UpdateEntities(const float& dt);
+    // Moves the shots in flight; a shot stops at the first wall (a see-through
+    // surface, flags 0x400, lets it pass) and is deleted once its impact
+    // effect has finished.
+    void UpdateProjectiles(const float& dt);
 
     // ---- collision sweeps ----
     // Every query stores its mask, sets the sweep up, then runs its passes: the
