@@ -56,6 +56,8 @@ constexpr DWORD kMaskCamera = 0x800;          // camera ray, entity-only and jum
 constexpr int kPlayerStartCapacity = 2;
 constexpr int kSecondStartCapacity = 50;
 constexpr int kMonsterStartCapacity = 50;
+// Room of the waypoint array made by the flood fill.
+constexpr int kWaypointCapacity = 1024;
 
 // The one sweep in progress.
 struct SweepState {
@@ -203,6 +205,57 @@ public:
     // ceiling sweep (rising); a hit in either ends the box's fall.
     D3DXVECTOR3 ClipVerticalMove(const D3DXVECTOR3& move, CBoundingBox& box, DWORD hits[4], DWORD mask);
 
+    // ---- navigation (Level_navigation.cpp) ----
+    // With exactly one waypoint (the seed): a flood fill over the maze's cells
+    // from it replaces the waypoints by the turns, junctions, dead ends and
+    // steps it reaches, in the order it reaches them; the seed's own cell is
+    // waypoint 0. A step that would leave the level's bounds (the root node's
+    // box and the entities' boxes) counts as blocked. Answers false when the
+    // fill stopped early: kWaypointCapacity waypoints were full, or the walk
+    // went on far longer than any maze within the bounds needs (it would not
+    // end); the waypoints found so far are kept.
+    bool BuildWaypointGraph();
+    // Links waypoints that share x or z and see each other, keeps per
+    // direction the nearest higher-index neighbour, then fills the table:
+    // hops and distance minimised separately. Nothing when N < 1.
+    void ComputePaths();
+    // open[d] of every waypoint from the linked neighbours in the table.
+    void ComputeNodeExits();
+    // Frees the table and makes N x N cells of (0, 0.0); no table (count 0)
+    // when N < 1 or N x N does not fit an int.
+    void AllocPathMatrix();
+    // Lowest index whose position lies in point -/+ (h, 32, h), bounds included; -1 for none.
+    int FindNodeAt(const D3DXVECTOR3& point, float halfSize) const;
+    // Lowest index j linked to waypoint a and lying in the heading from it
+    // (degrees: 0 +z, 90 +x, 180 -z, 270 -x); -1 for none or another heading.
+    int GetNeighbourNode(int a, float heading) const;
+    // The table as text, one row per line ("+ inf " for unreachable cells,
+    // " Err " after a cell whose hops differ from its mirror's); false when
+    // the file cannot be written.
+    bool DumpPathMatrix(const char* fileName) const;
+
+    // ---- item list and pellets (Level_items.cpp) ----
+    // Appends the item; the level owns it from now on.
+    void AddItem(CItem* item);
+    // A new item of the type at the position (no visual yet), appended.
+    CItem* CreateItem(const D3DXVECTOR3& position, DWORD type);
+    // Untaken pellets and bonus items (taken or not); on a bonus level the
+    // pellets left are the bonus count.
+    void CountItems(BYTE bonusLevel);
+    void TakeAllItems();
+    void TakeAllPellets();
+    // Keeps the type table (not owned) and, when no pellet is left, lines
+    // every direct link of the path table with pellets handed out from the
+    // table in turn, then recounts.
+    void PlacePellets(BYTE bonusLevel, const DWORD* types, int typeCount);
+    // One pellet candidate every `spacing` units from waypoint i to waypoint j.
+    void PlacePelletsAlong(int i, int j, float spacing);
+    // No item, blocking entity or spike-ball start within p -/+ (16, 64, 16).
+    bool CanPlacePellet(const D3DXVECTOR3& p) const;
+    // Takes every item within point -/+ (16, 24, 16) whose type is neither
+    // exceptA nor exceptB, counting down the untaken pellets among them.
+    void TakeItemsNear(const D3DXVECTOR3& point, DWORD exceptA, DWORD exceptB);
+
     // ---- drawing ----
     void SetupRenderStates() override;
     void SetupTextureStages(DWORD stage) override;
@@ -217,3 +270,8 @@ private:
 // Body sweeps mark the entities they hit: masks holding kMaskBody but neither
 // all of kMaskNavigation nor kMaskShot.
 bool IsBodyMask(DWORD mask);
+
+// The all-pairs pass over an n x n row-major table: for k = 0..n-1 every cell
+// (b, a) takes, separately for hops and distance, the smaller of itself and
+// cell (k, a) + cell (b, k) of the previous k (unreachable absorbing).
+void CloseShortestPaths(CPathCost* table, int n);
