@@ -34,6 +34,7 @@
 
 class CBrush;
 class CCamera;
+class CItem;
 class CParticleSystem;
 
 // Type codes. Codes 5 and 6 are no type: the entity search reads them as a
@@ -134,6 +135,9 @@ public:
     virtual float GetPelletHeight() const;
     // Sub-kind of a sliding block (0..2); -1 for every other type.
     virtual int GetSlidingKind() const;
+    // The shot a shooter has just fired, handed to the caller (who owns it);
+    // null when none waits and for every other type.
+    virtual CItem* TakeShot();
 
     // ---- level-file record ----
     // Type code, a blank, the base record, a blank, then the type data and a
