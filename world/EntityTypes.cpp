@@ -71,6 +71,12 @@ CObstacleBrush::CObstacleBrush()
     m_state = kEntityStateBuilt;
 }
 
+std::istream& CObstacleBrush::ReadTypeData(std::istream& is)
+{
+    m_state = kEntityStateBuilt;
+    return is;
+}
+
 // ---- trapdoor ----
 
 CRotatingBrush::CRotatingBrush(float openWait, float closedWait, float baseSpeed, const D3DXVECTOR3& hinge,

@@ -48,6 +48,7 @@ class CObstacleBrush : public CBrushEntity {
 public:
     CObstacleBrush();
     bool IsSkippable() const override { return true; }
+    std::istream& ReadTypeData(std::istream& is) override;
 };
 
 class CRotatingBrush : public CBrushEntity {
