@@ -230,10 +230,25 @@ bool IsPlainLinkTable(const CPathCost* table, int n)
     return sum < kFastPathLengthLimit;
 }
 
+// Four floats: element-wise adds and compares, (b < via ? b : via) per lane.
+typedef float FloatLanes __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
 // One row of an in-place step: row b against row k through (b, k).
 void RelaxRow(float* __restrict rowB, const float* __restrict rowK, float viaBK, int n)
 {
-    for (int a = 0; a < n; ++a) {
+    const FloatLanes add = {viaBK, viaBK, viaBK, viaBK};
+    int a = 0;
+    for (; a + kLanes <= n; a += kLanes) {
+        FloatLanes k;
+        FloatLanes b;
+        std::memcpy(&k, rowK + a, sizeof k);
+        std::memcpy(&b, rowB + a, sizeof b);
+        const FloatLanes via = k + add;
+        b = b < via ? b : via;
+        std::memcpy(rowB + a, &b, sizeof b);
+    }
+    for (; a < n; ++a) {
         const float via = rowK[a] + viaBK;
         rowB[a] = rowB[a] < via ? rowB[a] : via;
     }

@@ -31,8 +31,8 @@ inline void CloseByCopies(CPathCost* table, int n)
     }
 }
 
-// Links (every pair swept), pruning and the pass above, into `table`.
-inline void BuildTable(CLevel& level, std::vector<CPathCost>& table)
+// Links (every pair swept) and pruning, into `table`.
+inline void LinkTable(CLevel& level, std::vector<CPathCost>& table)
 {
     const int n = level.m_waypointCount;
     const size_t N = static_cast<size_t>(n);
@@ -71,8 +71,14 @@ inline void BuildTable(CLevel& level, std::vector<CPathCost>& table)
             }
         }
     }
-    if (n > 0)
-        CloseByCopies(table.data(), n);
+}
+
+// LinkTable, then the pass above.
+inline void BuildTable(CLevel& level, std::vector<CPathCost>& table)
+{
+    LinkTable(level, table);
+    if (!table.empty())
+        CloseByCopies(table.data(), level.m_waypointCount);
 }
 
 // Same hops and the same distance bits in every cell.
