@@ -1,6 +1,7 @@
 // Small readers and writers shared by the brush-entity records: values are
-// read with ReadValue and refused (stream failed) when not finite; floats
-// are written with 20 significant digits in the stream's own locale.
+// read with ReadValue and refused (stream failed) beyond kRecordValueLimit
+// in size (NaN and infinities included), so that no product or length made
+// from them overflows; floats are written with 20 significant digits.
 #pragma once
 
 #include <cmath>
@@ -11,20 +12,25 @@
 
 namespace entity_record {
 
-inline std::istream& ReadFinite(std::istream& is, float& value)
+// Far beyond any position, speed or time of a maze.
+constexpr float kRecordValueLimit = 1.0e7f;
+
+inline bool InRange(float v) { return std::fabs(v) <= kRecordValueLimit; }
+
+inline std::istream& ReadBounded(std::istream& is, float& value)
 {
     float v = 0.0f;
-    if (ReadValue(is, v) && !std::isfinite(v))
+    if (ReadValue(is, v) && !InRange(v))
         is.setstate(std::ios::failbit);
     if (!is.fail())
         value = v;
     return is;
 }
 
-inline std::istream& ReadFinite(std::istream& is, D3DXVECTOR3& value)
+inline std::istream& ReadBounded(std::istream& is, D3DXVECTOR3& value)
 {
     D3DXVECTOR3 v;
-    if ((is >> v) && !(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)))
+    if ((is >> v) && !(InRange(v.x) && InRange(v.y) && InRange(v.z)))
         is.setstate(std::ios::failbit);
     if (!is.fail())
         value = v;

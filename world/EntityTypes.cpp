@@ -12,7 +12,7 @@
 #include "models/BurstParticles.h"
 #include "world/EntityRecordIO.h"
 
-using entity_record::ReadFinite;
+using entity_record::ReadBounded;
 using entity_record::ReadInt;
 using entity_record::WriteFloat;
 
@@ -26,6 +26,9 @@ const char* const kWarningArchive = "data.tex";
 
 bool RunOut(const CCountdown& timer) { return timer.remaining <= 0.0f; }
 
+// Control characters (NUL included) never belong to a name.
+bool IsControl(int c) { return (c >= 0 && c < 0x20) || c == 0x7F; }
+
 // One word of at most max characters after any white space; a longer word
 // or none at all fails the stream.
 std::istream& ReadWord(std::istream& is, std::string& word, size_t max)
@@ -36,7 +39,7 @@ std::istream& ReadWord(std::istream& is, std::string& word, size_t max)
         const int c = is.peek();
         if (c == std::char_traits<char>::eof() || std::isspace(c))
             break;
-        if (text.size() == max) {
+        if (text.size() == max || IsControl(c)) {
             is.setstate(std::ios::failbit);
             return is;
         }
@@ -52,13 +55,15 @@ std::istream& ReadWord(std::istream& is, std::string& word, size_t max)
     return is;
 }
 
-bool HasSpace(const std::string& s)
+// A name the reader would take back as it is: one word without control characters.
+bool IsOneWord(const std::string& s)
 {
     for (const char c : s) {
-        if (std::isspace(static_cast<unsigned char>(c)))
-            return true;
+        const int u = static_cast<unsigned char>(c);
+        if (std::isspace(u) || IsControl(u))
+            return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -169,8 +174,8 @@ std::istream& CRotatingBrush::ReadTypeData(std::istream& is)
     float baseSpeed = 0.0f;
     float limit = 0.0f;
     D3DXVECTOR3 hinge;
-    if (!ReadFinite(is, openWait) || !ReadFinite(is, closedWait) || !ReadFinite(is, baseSpeed) ||
-        !ReadFinite(is, hinge) || !ReadFinite(is, limit))
+    if (!ReadBounded(is, openWait) || !ReadBounded(is, closedWait) || !ReadBounded(is, baseSpeed) ||
+        !ReadBounded(is, hinge) || !ReadBounded(is, limit))
         return is;
     // Each selector truncates to -1, 0 or +1, and one of them names the axis.
     const float parts[3] = {hinge.x, hinge.y, hinge.z};
@@ -287,12 +292,14 @@ void CFallingBrush::RenderChildren(CCamera* camera)
 
 std::ostream& CFallingBrush::WriteTypeData(std::ostream& os) const
 {
-    if (HasSpace(m_warningName) || m_warningName.size() > kMaxWarningNameLength) {
+    if (!IsOneWord(m_warningName) || m_warningName.size() > kMaxWarningNameLength) {
         os.setstate(std::ios::failbit);
         return os;
     }
     WriteFloat(os, m_delay) << ' ' << m_vector << ' ';
-    return os << (m_warningName.empty() ? kNoWarningName : m_warningName.c_str());
+    if (m_warningName.empty())
+        return os << kNoWarningName;
+    return os << m_warningName;
 }
 
 std::istream& CFallingBrush::ReadTypeData(std::istream& is)
@@ -300,7 +307,7 @@ std::istream& CFallingBrush::ReadTypeData(std::istream& is)
     float delay = 0.0f;
     D3DXVECTOR3 vector;
     std::string name;
-    if (!ReadFinite(is, delay) || !ReadFinite(is, vector) || !ReadWord(is, name, kMaxWarningNameLength))
+    if (!ReadBounded(is, delay) || !ReadBounded(is, vector) || !ReadWord(is, name, kMaxWarningNameLength))
         return is;
     m_delay = delay;
     m_vector = vector;
@@ -380,8 +387,8 @@ std::istream& CSlidingBrush::ReadTypeData(std::istream& is)
     float farWait = 0.0f;
     float moveTime = 0.0f;
     int kind = 0;
-    if (!ReadFinite(is, velocity) || !ReadFinite(is, startWait) || !ReadFinite(is, farWait) ||
-        !ReadFinite(is, moveTime) || !ReadValue(is, kind))
+    if (!ReadBounded(is, velocity) || !ReadBounded(is, startWait) || !ReadBounded(is, farWait) ||
+        !ReadBounded(is, moveTime) || !ReadValue(is, kind))
         return is;
     m_velocity = velocity;
     m_startWait = startWait;
@@ -413,7 +420,7 @@ std::istream& CSlideBrush::ReadTypeData(std::istream& is)
 {
     float values[3] = {0.0f, 0.0f, 0.0f};
     for (float& v : values) {
-        if (!ReadFinite(is, v))
+        if (!ReadBounded(is, v))
             return is;
     }
     m_angle = values[0];
@@ -510,8 +517,8 @@ std::istream& CEmitterBrush::ReadTypeData(std::istream& is)
     float onTime = 0.0f;
     float offTime = 0.0f;
     int beamCount = 0;
-    if (!ReadFinite(is, beamVector) || !ReadFinite(is, baseHeight) || !ReadFinite(is, onTime) ||
-        !ReadFinite(is, offTime) || !ReadInt(is, beamCount, 0, kMaxLaserBeams))
+    if (!ReadBounded(is, beamVector) || !ReadBounded(is, baseHeight) || !ReadBounded(is, onTime) ||
+        !ReadBounded(is, offTime) || !ReadInt(is, beamCount, 0, kMaxLaserBeams))
         return is;
     m_beamVector = beamVector;
     m_baseHeight = baseHeight;

@@ -15,15 +15,16 @@
 //   test sets m_landed, then out of play (4) while its burst plays. Each
 //   falling update moves it down by the whole 400 t^2 (t since the fall
 //   began). The warning texture is drawn on its faces while the timer runs.
-//   The name is one word of at most 255 characters; an empty name is written
-//   as "-" and "-" reads back as no name; a name with white space cannot be
-//   written (the stream fails).
+//   The name is one word of at most 255 characters without control
+//   characters; an empty name is written as "-" and "-" reads back as no
+//   name; a name with white space or control characters cannot be written
+//   (the stream fails).
 // - Sliding block: waits (10), moves out (12), waits (11), moves back (13);
 //   each move covers exactly velocity x move time.
 // - Laser: beams on (6) and off (7) in turn; while off the collision queries
 //   pass over its brushes. At most kMaxLaserBeams beams, stacked 32 units
 //   apart downwards from the base height.
-// Every float of a record must be finite; a refused record fails the stream.
+// Every float of a record lies within +-1e7; a refused record fails the stream.
 #pragma once
 
 #include <string>

@@ -10,7 +10,7 @@
 #include "world/EntityTypes.h"
 #include "world/Item.h"
 
-using entity_record::ReadFinite;
+using entity_record::ReadBounded;
 using entity_record::ReadInt;
 using entity_record::WriteFloat;
 
@@ -140,8 +140,8 @@ std::istream& CShooterBrush::ReadTypeData(std::istream& is)
     int burstCount = 0;
     float interval = 0.0f;
     float pause = 0.0f;
-    if (!ReadFinite(is, velocity) || !ReadInt(is, burstCount, 0, std::numeric_limits<int>::max()) ||
-        !ReadFinite(is, interval) || !ReadFinite(is, pause))
+    if (!ReadBounded(is, velocity) || !ReadInt(is, burstCount, 0, std::numeric_limits<int>::max()) ||
+        !ReadBounded(is, interval) || !ReadBounded(is, pause))
         return is;
     NormalizeVecLen(velocity, m_direction, m_shotSpeed);
     m_burstCount = burstCount;
@@ -173,8 +173,8 @@ void CSweepingShooterBrush::SetupSweep()
         m_turnRate = 1.0f;
     m_turnTime = std::fabs(kQuarterTurn / m_turnRate);
     m_currentTurnRate = m_turnRate;
-    // The range is kept within +-2^30 by the reader; a range built beyond
-    // that is taken at the limit.
+    // A range built beyond +-2^30 degrees is taken at that limit (the reader
+    // refuses far smaller ones).
     const float range = m_range > kRangeLimit ? kRangeLimit : (m_range < -kRangeLimit ? -kRangeLimit : m_range);
     const int turns = range == range ? static_cast<int>(range) / 90 : 0;
     m_quarterTurns = turns < 1 ? 1 : turns;
@@ -247,12 +247,8 @@ std::istream& CSweepingShooterBrush::ReadTypeData(std::istream& is)
     if (!CShooterBrush::ReadTypeData(is))
         return is;
     for (float& v : values) {
-        if (!ReadFinite(is, v))
+        if (!ReadBounded(is, v))
             return is;
-    }
-    if (std::fabs(values[1]) > kRangeLimit) {
-        is.setstate(std::ios::failbit);
-        return is;
     }
     m_startAngle = values[0];
     m_range = values[1];

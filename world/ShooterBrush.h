@@ -16,8 +16,8 @@
 //   owns what it gets.
 // - Record data: velocity (direction x shot speed), burst count, shot
 //   interval, pause; the turret then start angle, range and turn rate (its
-//   direction and speed come from these). A negative burst count, a range
-//   beyond +-2^30 degrees or a value that is not finite is refused.
+//   direction and speed come from these). A negative burst count or a value
+//   beyond +-1e7 is refused.
 #pragma once
 
 #include "world/BrushEntity.h"

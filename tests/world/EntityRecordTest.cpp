@@ -140,12 +140,14 @@ TEST(EntityRecordTest, RefusesWhatItCannotUse)
         {"no zero selector", "2" + base + "1 1 90 1 -1 1\n89 "},
         {"name of 256 characters", "3" + base + "1 0 0 0\n" + longName + " "},
         {"slab without a name", "3" + base + "1 0 0 0\n"},
+        {"name with a NUL", "3" + base + "1 0 0 0\nab" + std::string(1, '\0') + "c "},
         {"33 beams", "9" + base + "64 0 0\n0 1 1 33 "},
         {"negative beam count", "9" + base + "64 0 0\n0 1 1 -1 "},
         {"negative burst count", "8" + base + "0 0 64\n-1 0.1 1\n"},
         {"burst count not an int", "8" + base + "0 0 64\n99999999999 0.1 1\n"},
         {"float overflow", "7" + base + "1e999 1 1 "},
-        {"turret range beyond 2^30", "10" + base + "0 0 64\n1 0.1 1\n0 1e20 90 "},
+        {"turret range beyond 1e7", "10" + base + "0 0 64\n1 0.1 1\n0 1e20 90 "},
+        {"velocity whose length overflows", "8" + base + "3e38 3e38 0\n1 0.1 1\n"},
         {"record breaks off", "4" + base + "1 0 0\n1 1"},
     };
     for (const auto& c : cases) {
