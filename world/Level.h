@@ -224,6 +224,8 @@ public:
     // Frees the table and makes N x N cells of (0, 0.0); no table (count 0)
     // when N < 1 or N x N does not fit an int.
     void AllocPathMatrix();
+    // Waypoints and a table of N x N cells are there.
+    bool HasPathTable() const;
     // Lowest index whose position lies in point -/+ (h, 32, h), bounds included; -1 for none.
     int FindNodeAt(const D3DXVECTOR3& point, float halfSize) const;
     // Lowest index j linked to waypoint a and lying in the heading from it

@@ -89,7 +89,7 @@ void CLevel::PlacePellets(BYTE bonusLevel, const DWORD* types, int typeCount)
         return;  // still lying from an earlier start of this level
     m_pelletsLeft = 0;
     const int n = m_waypointCount;
-    if (n > 0 && m_pWaypoints && m_pPathTable && m_pathCellCount == n * n) {
+    if (HasPathTable()) {
         const size_t N = static_cast<size_t>(n);
         for (int i = 0; i < n; ++i) {
             for (int j = i; j < n; ++j) {

@@ -353,6 +353,12 @@ void CLevel::AllocPathMatrix()
     m_pPathTable = new CPathCost[static_cast<size_t>(m_pathCellCount)]();
 }
 
+bool CLevel::HasPathTable() const
+{
+    return m_waypointCount > 0 && m_pWaypoints && m_pPathTable &&
+           static_cast<long long>(m_waypointCount) * m_waypointCount == m_pathCellCount;
+}
+
 void CLevel::ComputePaths()
 {
     const int n = m_waypointCount;
@@ -413,7 +419,7 @@ void CLevel::ComputePaths()
 void CLevel::ComputeNodeExits()
 {
     const int n = m_waypointCount;
-    if (n < 1 || !m_pWaypoints || !m_pPathTable || m_pathCellCount != n * n)
+    if (!HasPathTable())
         return;
     const size_t N = static_cast<size_t>(n);
     for (int i = 0; i < n; ++i) {
@@ -453,7 +459,7 @@ int CLevel::GetNeighbourNode(int a, float heading) const
 {
     const int n = m_waypointCount;
     const int direction = AngleToDirection(heading);
-    if (a < 0 || a >= n || direction < 0 || !m_pWaypoints || !m_pPathTable || m_pathCellCount != n * n)
+    if (a < 0 || a >= n || direction < 0 || !HasPathTable())
         return -1;
     const size_t N = static_cast<size_t>(n);
     const D3DXVECTOR3& from = m_pWaypoints[a].position;
@@ -477,7 +483,7 @@ bool CLevel::DumpPathMatrix(const char* fileName) const
     out.imbue(std::locale::classic());
     out.precision(20);
     const int n = m_waypointCount;
-    if (m_pPathTable && n > 0 && m_pathCellCount == n * n) {
+    if (HasPathTable()) {
         const size_t N = static_cast<size_t>(n);
         for (size_t i = 0; i < N; ++i) {
             for (size_t j = 0; j < N; ++j) {

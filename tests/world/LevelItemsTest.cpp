@@ -2,7 +2,6 @@
 #include "support/LevelFixture.h"
 #include "world/Item.h"
 #include "world/Level.h"
-#include "world/TestEntity.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +15,6 @@ using level_fixture::kFloorMaterial;
 namespace {
 
 D3DXVECTOR3 V(float x, float y, float z) { return D3DXVECTOR3(x, y, z); }
-
-// An entity under which pellets float.
-class RaisingEntity : public TestEntity {
-public:
-    RaisingEntity(WORD type, float height) : TestEntity(type), m_height(height) {}
-    float GetPelletHeight() const override { return m_height; }
-
-private:
-    float m_height;
-};
 
 const DWORD kPelletTypes[] = {kItemPellet};
 const DWORD kFruitTypes[] = {kItemApple, kItemPear, kItemBanana};
@@ -60,9 +49,9 @@ TEST(LevelItems, PelletsAlongACorridor)
     // A floor along x from -32 to 544 with a waypoint at each end (x 0 and
     // 512): nine cells, each showing one rule.
     RandomReset(1);
-    auto* obstacle = new TestEntity(kEntityObstacle);
-    auto* trapdoor = new RaisingEntity(kEntityTrapdoor, 64);
-    auto* laser = new RaisingEntity(kEntityLaser, 16);
+    CBrushEntity* obstacle = CBrushEntity::Create(kEntityObstacle);
+    CBrushEntity* trapdoor = CBrushEntity::Create(kEntityTrapdoor);
+    CBrushEntity* laser = CBrushEntity::Create(kEntityLaser);
     CLevel level;
     BuildLevel(level, {Box(V(-32, -16, -32), V(544, 0, 32), kFloorMaterial, kFloorMaterial)},
                {{obstacle, {Box(V(232, 0, -24), V(280, 64, 24))}},

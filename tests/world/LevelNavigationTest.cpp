@@ -4,7 +4,6 @@
 #include "support/PathTableReference.h"
 #include "support/ScratchFolder.h"
 #include "world/Level.h"
-#include "world/TestEntity.h"
 
 #include <gtest/gtest.h>
 
@@ -235,27 +234,6 @@ TEST(LevelNavigation, LinksAndPruning)
     EXPECT_FLOAT_EQ(Cell(level, 0, 1).distance, std::sqrt(192.0f * 192.0f + 64.0f));
 }
 
-TEST(LevelNavigation, PathBlockingEntitiesCutFillAndLinks)
-{
-    // A corridor with a block across its middle cell: only an entity that
-    // blocks path links stops the fill and the links.
-    for (const bool blocks : {false, true}) {
-        CLevel level;
-        auto* block = new TestEntity(kEntitySlideFloor, false, blocks);
-        BuildMaze(level, {"#######", "#.....#", "#######"}, {{block, {Box(V(192, 0, 64), V(256, 64, 128))}}}, 4);
-        Seed(level, CellPoint(1, 1, 10));
-        ASSERT_TRUE(level.BuildWaypointGraph());
-        EXPECT_EQ(Cells(level), blocks ? "1,1 2,1" : "1,1 5,1") << blocks;
-        level.ComputePaths();
-        EXPECT_EQ(Cell(level, 0, 1).hops, 1);
-
-        // The far end added by hand: reached only around no block.
-        SetWaypoints(level, {CellPoint(1, 1, 12), CellPoint(5, 1, 12)});
-        level.ComputePaths();
-        EXPECT_EQ(Cell(level, 0, 1).hops, blocks ? kUnreachableHops : 1) << blocks;
-    }
-}
-
 TEST(LevelNavigation, AllPairsPassMatchesThePlainPass)
 {
     // Hops and distance from different paths: 0-1 directly (long), or 0-2-3-1 (short).
@@ -352,4 +330,28 @@ TEST(LevelNavigation, DumpPathMatrix)
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "0 0   1 64.5    Err \n+ inf  Err 0 0   \n");
     EXPECT_FALSE(level.DumpPathMatrix((folder.File("missing") + "/x.txt").c_str()));
+}
+
+TEST(LevelNavigation, OnlySlideFloorsCutTheGraph)
+{
+    // A block across the middle cell of a corridor, of each entity type.
+    const WORD types[] = {kEntityObstacle, kEntityTrapdoor,    kEntityFallingSlab, kEntitySlidingBlock,
+                          kEntitySlideFloor, kEntityShooter, kEntityLaser,       kEntityTurret};
+    for (const WORD type : types) {
+        CBrushEntity* entity = CBrushEntity::Create(type);
+        ASSERT_NE(entity, nullptr) << type;
+        const bool cuts = type == kEntitySlideFloor;
+        CLevel level;
+        BuildMaze(level, {"#######", "#.....#", "#######"}, {{entity, {Box(V(192, 0, 64), V(256, 64, 128))}}}, 4);
+        Seed(level, CellPoint(1, 1, 10));
+        ASSERT_TRUE(level.BuildWaypointGraph());
+        EXPECT_EQ(Cells(level), cuts ? "1,1 2,1" : "1,1 5,1") << type;
+        level.ComputePaths();
+        EXPECT_EQ(Cell(level, 0, 1).hops, 1);
+
+        // Both ends placed by hand: linked across every block but the slide floor.
+        SetWaypoints(level, {CellPoint(1, 1, 12), CellPoint(5, 1, 12)});
+        level.ComputePaths();
+        EXPECT_EQ(Cell(level, 0, 1).hops, cuts ? kUnreachableHops : 1) << type;
+    }
 }
