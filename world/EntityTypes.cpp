@@ -331,13 +331,13 @@ CSlidingBrush::CSlidingBrush(const D3DXVECTOR3& move, float moveTime, float star
 
 void CSlidingBrush::Slide(float sign, int endState, float wait)
 {
-    if (!RunOut(m_waitTimer)) {
-        Translate(m_velocity * (sign * m_waitTimer.lastStep));
-        return;
-    }
+    // The last step is dt while the move runs, and what was left of the
+    // move time at its end, so each move covers velocity x move time.
     Translate(m_velocity * (sign * m_waitTimer.lastStep));
-    m_state = endState;
-    m_waitTimer.Start(wait);
+    if (RunOut(m_waitTimer)) {
+        m_state = endState;
+        m_waitTimer.Start(wait);
+    }
 }
 
 void CSlidingBrush::Update(const float& dt)
