@@ -103,10 +103,12 @@ void CLevel::PlacePellets(BYTE bonusLevel, const DWORD* types, int typeCount)
 
 void CLevel::PlacePelletsAlong(int i, int j, float spacing)
 {
-    const int cell = static_cast<int>(spacing);
-    if (i < 0 || j < 0 || i >= m_waypointCount || j >= m_waypointCount || !m_pWaypoints || cell < 1 ||
-        !m_pPelletTypes || m_pelletTypeCount < 1)
+    if (i < 0 || j < 0 || i >= m_waypointCount || j >= m_waypointCount || !m_pWaypoints ||
+        !(spacing >= 1.0f && spacing <= 65536.0f) || !m_pPelletTypes || m_pelletTypeCount < 1)
         return;
+    const int cell = static_cast<int>(spacing);
+    if (m_nextPelletType < 0 || m_nextPelletType >= m_pelletTypeCount)
+        m_nextPelletType = 0;
     const D3DXVECTOR3 a = m_pWaypoints[i].position;
     const D3DXVECTOR3& b = m_pWaypoints[j].position;
     const D3DXVECTOR3 along(b.x - a.x, 0.0f, b.z - a.z);
