@@ -143,6 +143,27 @@ public:
     // present. A level with no nodes passes.
     bool CheckBspIndices() const;
 
+    // ---- level file (Level_file.cpp; layout and limits in LevelFile.h) ----
+    // Reads the level file at a game path; the mesh's file texture id k >= 1
+    // becomes textureIdBase + k. False, with the level left empty (no mesh,
+    // no nodes, no tables), when the file is missing or is not a sound level.
+    // Then ValidateBrushTextures.
+    bool Load(const char* path, DWORD textureIdBase) override;
+    // Appends the texture list beside the file (path + ".tex") to the texture
+    // manager from the archive, then Load with the id base the list got.
+    bool LoadWithTextureList(const char* path, const char* archive);
+    // Reads every section into the level. A record that breaks off, a count
+    // beyond the data or a limit, or an index outside its table fails the
+    // stream and leaves the level empty. Items are counted either way.
+    static std::istream& Read(std::istream& in, CLevel& level);
+    // Writes every section. Mesh texture ids are written as held, so a level
+    // read with texture-id base 0 writes back the same. A level without a
+    // mesh fails the stream.
+    static std::ostream& Write(std::ostream& out, const CLevel& level);
+    // Brush plane materials (1..0x7FF but the slide and see-through values)
+    // whose texture (base + material) is missing become plain collision.
+    void ValidateBrushTextures();
+
     // ---- brush entities ----
     // Reset(texture, level texture base) of every entity but fixed shooters;
     // the last touched entity is forgotten.
