@@ -8,7 +8,7 @@
 // stream's current precision. Vectors, vertices and triangles end with
 // std::endl; colours, materials and path costs end with spaces only.
 //
-// Readers: every value is extracted and followed by std::ws, so any run of
+// Readers: every value is extracted and its white space skipped, so any run of
 // spaces, tabs and line ends (CR LF included) separates values. A failed
 // extraction leaves the stream failed; callers check the stream. A value
 // outside its field's range fails the stream.
@@ -17,6 +17,7 @@
 #include <istream>
 #include <ostream>
 
+#include "core/MemoryTextStream.h"
 #include "core/MeshRecords.h"
 #include "core/PathCost.h"
 #include "platform/d3dx8/d3dx8math.h"
@@ -43,14 +44,36 @@ std::istream& operator>>(std::istream& is, CLevelVertex& v);
 std::istream& operator>>(std::istream& is, CTriangle& t);
 std::istream& operator>>(std::istream& is, CPathCost& c);
 
-// One value followed by std::ws; the building block of every reader. A value
-// that ends the text is read without failing the stream.
+// Skips blanks, tabs, line ends, vertical tabs and form feeds (the "C"
+// locale's white space, as std::ws does there, without its facet lookup);
+// reaching the end of the text sets eofbit.
+inline std::istream& SkipWhiteSpace(std::istream& is)
+{
+    std::streambuf* buffer = is.rdbuf();
+    for (;;) {
+        const int c = buffer->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            is.setstate(std::ios::eofbit);
+            return is;
+        }
+        if (c != ' ' && (c < '\t' || c > '\r'))
+            return is;
+        buffer->sbumpc();
+    }
+}
+
+// One value followed by its white space; the building block of every
+// reader. A value that ends the text is read without failing the stream.
 template <class T>
 std::istream& ReadValue(std::istream& is, T& value)
 {
+    if constexpr (memory_text::kFastNumber<T>) {
+        if (ReadNumberDirect(is, value))
+            return is;
+    }
     is >> value;
     if (is.good())
-        is >> std::ws;
+        SkipWhiteSpace(is);
     return is;
 }
 

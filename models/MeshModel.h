@@ -45,7 +45,8 @@ public:
     CMeshModel& operator=(const CMeshModel&) = delete;
 
     // Reads a file holding one text model; texture ids get textureIdBase.
-    virtual void Load(const char* path, DWORD textureIdBase);
+    // False when the file is missing or the model could not be read.
+    virtual bool Load(const char* path, DWORD textureIdBase);
     // Writes the model as a text model file.
     virtual void Save(const char* path);
     virtual void SetupRenderStates() = 0;

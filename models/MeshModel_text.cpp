@@ -33,15 +33,17 @@ struct LockedCopy {
 
 } // namespace
 
-void CMeshModel::Load(const char* path, DWORD textureIdBase)
+bool CMeshModel::Load(const char* path, DWORD textureIdBase)
 {
     m_textureIdBase = textureIdBase;
     std::ifstream in;
     if (!path || !OpenGameStream(in, path))
-        return;
+        return false;
     in >> *this;
-    if (in)
-        in >> std::ws;
+    if (!in)
+        return false;
+    in >> std::ws;
+    return true;
 }
 
 void CMeshModel::Save(const char* path)

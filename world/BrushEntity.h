@@ -34,6 +34,7 @@
 
 class CBrush;
 class CCamera;
+class CItem;
 class CParticleSystem;
 
 // Type codes. Codes 5 and 6 are no type: the entity search reads them as a
@@ -137,4 +138,24 @@ public:
     // Texture a falling slab shows on its faces while its timer runs; 0 for
     // every other type.
     virtual DWORD GetWarningTextureId() const;
+    // The shot a shooter has just fired, handed to the caller (who owns it);
+    // null when none waits and for every other type.
+    virtual CItem* TakeShot();
+
+    // ---- level-file record ----
+    // Type code, a blank, the base record, a blank, then the type data and a
+    // closing blank (no type data and no closing blank for type 0). Fails the
+    // stream for a record that could not be read back.
+    static std::ostream& WriteTo(std::ostream& os, const CBrushEntity& entity);
+    // Reads one record and creates the entity of its type in its starting
+    // state; the caller owns it. An unknown type code, a value out of range or
+    // a record that breaks off fails the stream and gives null.
+    static std::istream& ReadFrom(std::istream& is, CBrushEntity*& entity);
+    // A new entity of the type as the reader builds it before reading; null
+    // for a code that is no entity type.
+    static CBrushEntity* Create(WORD type);
+    // The type's own data, after the base record; no closing blank. Read sets
+    // the type's starting state and fails the stream on a value out of range.
+    virtual std::ostream& WriteTypeData(std::ostream& os) const;
+    virtual std::istream& ReadTypeData(std::istream& is);
 };

@@ -56,6 +56,8 @@ constexpr DWORD kMaskCamera = 0x800;          // camera ray, entity-only and jum
 constexpr int kPlayerStartCapacity = 2;
 constexpr int kSecondStartCapacity = 50;
 constexpr int kMonsterStartCapacity = 50;
+// Room of the waypoint array made by the flood fill.
+constexpr int kWaypointCapacity = 1024;
 
 // The one sweep in progress.
 struct SweepState {
@@ -142,6 +144,27 @@ public:
     // present. A level with no nodes passes.
     bool CheckBspIndices() const;
 
+    // ---- level file (Level_file.cpp; layout and limits in LevelFile.h) ----
+    // Reads the level file at a game path; the mesh's file texture id k >= 1
+    // becomes textureIdBase + k. False, with the level left empty (no mesh,
+    // no nodes, no tables), when the file is missing or is not a sound level.
+    // Then ValidateBrushTextures.
+    bool Load(const char* path, DWORD textureIdBase) override;
+    // Appends the texture list beside the file (path + ".tex") to the texture
+    // manager from the archive, then Load with the id base the list got.
+    bool LoadWithTextureList(const char* path, const char* archive);
+    // Reads every section into the level. A record that breaks off, a count
+    // beyond the data or a limit, or an index outside its table fails the
+    // stream and leaves the level empty. Items are counted either way.
+    static std::istream& Read(std::istream& in, CLevel& level);
+    // Writes every section. Mesh texture ids are written as held, so a level
+    // read with texture-id base 0 writes back the same. A level without a
+    // mesh fails the stream.
+    static std::ostream& Write(std::ostream& out, const CLevel& level);
+    // Brush plane materials (1..0x7FF but the slide and see-through values)
+    // whose texture (base + material) is missing become plain collision.
+    void ValidateBrushTextures();
+
     // ---- brush entities ----
     // Reset(texture, level texture base) of every entity but fixed shooters;
     // the last touched entity is forgotten.
@@ -153,6 +176,13 @@ public:
     // The point lies in the box (bounds included) of an obstacle, a fixed
     // shooter or a turret.
     bool IsInsideBlockingEntity(const D3DXVECTOR3& p) const;
+    // Per frame: every entity's Update, the falling slabs' landing test, the
+    // shooters' new shots into the projectile list, then UpdateProjectiles.
+    void UpdateEntities(const float& dt);
+    // Moves the shots in flight; a shot stops at the first wall (a see-through
+    // surface, flags 0x400, lets it pass) and is deleted once its impact
+    // effect has finished.
+    void UpdateProjectiles(const float& dt);
 
     // ---- collision sweeps ----
     // Every query stores its mask, sets the sweep up, then runs its passes: the
@@ -196,6 +226,59 @@ public:
     // sweep (falling) or middle band (rising), slot 3 middle band (falling) or
     // ceiling sweep (rising); a hit in either ends the box's fall.
     D3DXVECTOR3 ClipVerticalMove(const D3DXVECTOR3& move, CBoundingBox& box, DWORD hits[4], DWORD mask);
+
+    // ---- navigation (Level_navigation.cpp) ----
+    // With exactly one waypoint (the seed): a flood fill over the maze's cells
+    // from it replaces the waypoints by the turns, junctions, dead ends and
+    // steps it reaches, in the order it reaches them; the seed's own cell is
+    // waypoint 0. A step that would leave the level's bounds (the root node's
+    // box and the entities' boxes) counts as blocked. Answers false when the
+    // fill stopped early: kWaypointCapacity waypoints were full, or the walk
+    // went on far longer than any maze within the bounds needs (it would not
+    // end); the waypoints found so far are kept.
+    bool BuildWaypointGraph();
+    // Links waypoints that share x or z and see each other, keeps per
+    // direction the nearest higher-index neighbour, then fills the table:
+    // hops and distance minimised separately. Nothing when N < 1.
+    void ComputePaths();
+    // open[d] of every waypoint from the linked neighbours in the table.
+    void ComputeNodeExits();
+    // Frees the table and makes N x N cells of (0, 0.0); no table (count 0)
+    // when N < 1 or N x N does not fit an int.
+    void AllocPathMatrix();
+    // Waypoints and a table of N x N cells are there.
+    bool HasPathTable() const;
+    // Lowest index whose position lies in point -/+ (h, 32, h), bounds included; -1 for none.
+    int FindNodeAt(const D3DXVECTOR3& point, float halfSize) const;
+    // Lowest index j linked to waypoint a and lying in the heading from it
+    // (degrees: 0 +z, 90 +x, 180 -z, 270 -x); -1 for none or another heading.
+    int GetNeighbourNode(int a, float heading) const;
+    // The table as text, one row per line ("+ inf " for unreachable cells,
+    // " Err " after a cell whose hops differ from its mirror's); false when
+    // the file cannot be written.
+    bool DumpPathMatrix(const char* fileName) const;
+
+    // ---- item list and pellets (Level_items.cpp) ----
+    // Appends the item; the level owns it from now on.
+    void AddItem(CItem* item);
+    // A new item of the type at the position (no visual yet), appended.
+    CItem* CreateItem(const D3DXVECTOR3& position, DWORD type);
+    // Untaken pellets and bonus items (taken or not); on a bonus level the
+    // pellets left are the bonus count.
+    void CountItems(BYTE bonusLevel);
+    void TakeAllItems();
+    void TakeAllPellets();
+    // Keeps the type table (not owned) and, when no pellet is left, lines
+    // every direct link of the path table with pellets handed out from the
+    // table in turn, then recounts.
+    void PlacePellets(BYTE bonusLevel, const DWORD* types, int typeCount);
+    // One pellet candidate every `spacing` units from waypoint i to waypoint j.
+    void PlacePelletsAlong(int i, int j, float spacing);
+    // No item, blocking entity or spike-ball start within p -/+ (16, 64, 16).
+    bool CanPlacePellet(const D3DXVECTOR3& p) const;
+    // Takes every item within point -/+ (16, 24, 16) whose type is neither
+    // exceptA nor exceptB, counting down the untaken pellets among them.
+    void TakeItemsNear(const D3DXVECTOR3& point, DWORD exceptA, DWORD exceptB);
 
     // ---- drawing ----
     // One pass over the BSP tree, then the brush entities' subsets of the
@@ -247,3 +330,8 @@ private:
 // Body sweeps mark the entities they hit: masks holding kMaskBody but neither
 // all of kMaskNavigation nor kMaskShot.
 bool IsBodyMask(DWORD mask);
+
+// The all-pairs pass over an n x n row-major table: for k = 0..n-1 every cell
+// (b, a) takes, separately for hops and distance, the smaller of itself and
+// cell (k, a) + cell (b, k) of the previous k (unreachable absorbing).
+void CloseShortestPaths(CPathCost* table, int n);

@@ -277,4 +277,40 @@ inline void WriteBspSections(std::ostream& os, const CLevel& level)
         os << level.m_pBrushes[i];
 }
 
+// A level mesh (text model record) over the maze's floor cells ('.' and '~')
+// in reading order: one subset per cell, a quad of 4 vertices and 2 faces at
+// y 0, file texture ids 1 (surface) and 2 (lightmap). The maze needs a floor cell.
+inline std::string MazeMeshText(const std::vector<std::string>& rows)
+{
+    std::vector<std::pair<float, float>> cells;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            if (rows[r][c] == '.' || rows[r][c] == '~')
+                cells.emplace_back(static_cast<float>(c) * kCell, static_cast<float>(r) * kCell);
+    std::ostringstream os;
+    os.precision(20);
+    os << CLevelVertex::FVF << '\n' << cells.size() * 4 << '\n' << cells.size() * 2 << '\n' << cells.size() << "\n4\n";
+    os << "0 0 0\n";
+    os << "0 0 0\n" << static_cast<float>(rows[0].size()) * kCell << " 0 " << static_cast<float>(rows.size()) * kCell
+       << '\n';
+    for (const auto& [x, z] : cells) {
+        for (int k = 0; k < 4; ++k) {
+            const float u = static_cast<float>(k & 1);
+            const float v = static_cast<float>(k >> 1);
+            os << x + u * kCell << " 0 " << z + v * kCell << " 0 1 0 4294967295 " << u << ' ' << v << ' '
+               << u * 0.5f << ' ' << v * 0.25f << '\n';
+        }
+    }
+    for (size_t i = 0; i < cells.size(); ++i)
+        os << i * 4 << ' ' << i * 4 + 2 << ' ' << i * 4 + 1 << '\n'
+           << i * 4 + 1 << ' ' << i * 4 + 2 << ' ' << i * 4 + 3 << '\n';
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto& [x, z] = cells[i];
+        os << i << '\n' << i * 2 << " 2\n" << i * 4 << " 4\n";
+        os << "1 1 1 1 0 0 0 1 1 1 1 1 0 0 0 0 100\n";
+        os << "2 1 2 " << x << " 0 " << z << ' ' << x + kCell << " 0 " << z + kCell << '\n';
+    }
+    return os.str();
+}
+
 }  // namespace level_fixture

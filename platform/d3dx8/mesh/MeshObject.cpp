@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -48,10 +49,14 @@ struct PositionHash {
     {
         DWORD bits[3];
         std::memcpy(bits, &k, sizeof bits);
-        size_t h = bits[0];
+        std::uint64_t h = bits[0];
         h = h * 0x9E3779B97F4A7C15ull ^ bits[1];
         h = h * 0x9E3779B97F4A7C15ull ^ bits[2];
-        return h ^ (h >> 29);
+        // Final mix: grid positions leave the low bits zero, which the table's mask keeps.
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return static_cast<size_t>(h);
     }
 };
 

@@ -1,0 +1,168 @@
+#include "core/Random.h"
+#include "support/LevelFixture.h"
+#include "world/Item.h"
+#include "world/Level.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using level_fixture::Box;
+using level_fixture::BuildLevel;
+using level_fixture::kFloorMaterial;
+
+namespace {
+
+D3DXVECTOR3 V(float x, float y, float z) { return D3DXVECTOR3(x, y, z); }
+
+const DWORD kPelletTypes[] = {kItemPellet};
+const DWORD kFruitTypes[] = {kItemApple, kItemPear, kItemBanana};
+
+void SetWaypoints(CLevel& level, const std::vector<D3DXVECTOR3>& points)
+{
+    delete[] level.m_pWaypoints;
+    level.m_pWaypoints = new Waypoint[points.size()];
+    for (size_t i = 0; i < points.size(); ++i)
+        level.m_pWaypoints[i].position = points[i];
+    level.m_waypointCount = static_cast<int>(points.size());
+}
+
+// "x:y" of every item of the type, in list order (y rounded).
+std::string Placed(const CLevel& level, DWORD type)
+{
+    std::string out;
+    for (const CItem* item : level.m_items) {
+        if (item->GetType() != type)
+            continue;
+        const D3DXVECTOR3& p = item->GetPosition();
+        out += (out.empty() ? "" : " ") + std::to_string(static_cast<int>(p.x)) + ":" +
+               std::to_string(static_cast<int>(p.y + 0.5f));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LevelItems, PelletsAlongACorridor)
+{
+    // A floor along x from -32 to 544 with a waypoint at each end (x 0 and
+    // 512): nine cells, each showing one rule.
+    RandomReset(1);
+    CBrushEntity* obstacle = CBrushEntity::Create(kEntityObstacle);
+    CBrushEntity* trapdoor = CBrushEntity::Create(kEntityTrapdoor);
+    CBrushEntity* laser = CBrushEntity::Create(kEntityLaser);
+    CLevel level;
+    BuildLevel(level, {Box(V(-32, -16, -32), V(544, 0, 32), kFloorMaterial, kFloorMaterial)},
+               {{obstacle, {Box(V(232, 0, -24), V(280, 64, 24))}},
+                {trapdoor, {Box(V(296, -16, -32), V(408, 0, 32))}},  // under x 320 and 384
+                {laser, {Box(V(376, 0, -32), V(392, 48, 32))}}},    // over x 384 only
+               4);
+    SetWaypoints(level, {V(0, 12, 0), V(512, 12, 0)});
+    level.ComputePaths();
+    ASSERT_EQ(level.m_pPathTable[1].hops, 1);
+
+    level.m_playerStartCount = 1;
+    level.m_playerStarts[0].position = V(64, 0, 0);
+    level.m_monsterStartCount = 2;
+    level.m_monsterStarts[0] = StartRecord{V(192, 0, 10), 0, 0, 5};   // spike ball
+    level.m_monsterStarts[1] = StartRecord{V(448, 0, 0), 0, 0, 3};    // any other kind
+    CItem* apple = level.CreateItem(V(128, 40, 8), kItemApple);       // taken, still in the way
+    apple->SetTaken(true);
+    level.CountItems(0);
+
+    level.PlacePellets(0, kPelletTypes, 1);
+    // x 0 free; 64 the player's start; 128 the apple; 192 the spike ball;
+    // 256 the obstacle; 320 over the trapdoor; 384 over trapdoor and laser;
+    // 448 free beside another monster's start; 512 free.
+    EXPECT_EQ(Placed(level, kItemPellet), "0:13 320:77 384:93 448:13 512:13");
+    EXPECT_EQ(level.m_pelletsLeft, 5);
+    EXPECT_EQ(level.m_bonusCount, 1);  // the taken apple still counts
+
+    // Another start of the level with pellets left places none.
+    level.PlacePellets(1, kFruitTypes, 3);
+    EXPECT_EQ(level.m_items.size(), 6u);
+    EXPECT_EQ(level.m_pelletsLeft, 5);
+    EXPECT_EQ(level.m_pelletTypeCount, 3);
+}
+
+TEST(LevelItems, CandidatesPerLinkAndFruitInTurn)
+{
+    // Links of 64, 128 and 64 units: 2 + 3 + 2 candidates, ends shared, so
+    // 5 cells; the fruit types go round in the order of the pair loop.
+    RandomReset(2);
+    CLevel level;
+    BuildLevel(level, {Box(V(-96, -16, -32), V(288, 0, 96), kFloorMaterial, kFloorMaterial)});
+    SetWaypoints(level, {V(0, 12, 0), V(64, 12, 0), V(192, 12, 0), V(192, 12, 64)});
+    level.ComputePaths();
+    level.PlacePellets(1, kFruitTypes, 3);
+    std::string got;
+    for (const CItem* item : level.m_items)
+        got += std::to_string(static_cast<int>(item->GetPosition().x)) + "," +
+               std::to_string(static_cast<int>(item->GetPosition().z)) + "=" +
+               std::to_string(item->GetType() - kItemApple) + " ";
+    EXPECT_EQ(got, "0,0=0 64,0=1 128,0=2 192,0=0 192,64=1 ");
+    EXPECT_EQ(level.m_bonusCount, 5);
+    EXPECT_EQ(level.m_pelletsLeft, 5);  // a bonus level counts its bonuses
+
+    // Snapping truncates toward zero: a waypoint at x -40 puts its pellet at 0.
+    CLevel negative;
+    BuildLevel(negative, {Box(V(-96, -16, -32), V(96, 0, 32), kFloorMaterial, kFloorMaterial)});
+    SetWaypoints(negative, {V(-40, 12, 0), V(24, 12, 0)});
+    negative.ComputePaths();
+    negative.PlacePellets(0, kPelletTypes, 1);
+    EXPECT_EQ(Placed(negative, kItemPellet), "0:13");
+
+    // Nothing to hand out, or no table: no pellets.
+    CLevel bare;
+    SetWaypoints(bare, {V(0, 12, 0), V(64, 12, 0)});
+    bare.PlacePellets(0, kPelletTypes, 1);
+    EXPECT_TRUE(bare.m_items.empty());
+    bare.ComputePaths();
+    bare.PlacePellets(0, nullptr, 0);
+    bare.PlacePelletsAlong(0, 5, 64);
+    EXPECT_TRUE(bare.m_items.empty());
+    EXPECT_EQ(bare.m_pelletsLeft, 0);
+}
+
+TEST(LevelItems, CountingAndTaking)
+{
+    RandomReset(3);
+    CLevel level;
+    CItem* a = level.CreateItem(V(0, 0, 0), kItemPellet);
+    CItem* b = level.CreateItem(V(16, 24, -16), kItemPellet);  // on the corner of the box
+    CItem* c = level.CreateItem(V(17, 0, 0), kItemPellet);     // just outside
+    CItem* exit = level.CreateItem(V(0, 0, 0), kItemExit);
+    CItem* fruit = level.CreateItem(V(0, 10, 0), kItemBanana);
+    b->SetTaken(true);
+    level.CountItems(0);
+    EXPECT_EQ(level.m_pelletsLeft, 2);
+    EXPECT_EQ(level.m_bonusCount, 1);
+
+    level.TakeItemsNear(V(0, 0, 0), kItemExit, 0);
+    EXPECT_TRUE(a->IsTaken());
+    EXPECT_TRUE(fruit->IsTaken());
+    EXPECT_FALSE(c->IsTaken());
+    EXPECT_FALSE(exit->IsTaken());
+    EXPECT_EQ(level.m_pelletsLeft, 1);  // b was taken already
+
+    level.TakeItemsNear(V(0, 0, 0), 0, 0);
+    EXPECT_TRUE(exit->IsTaken());
+    EXPECT_EQ(level.m_pelletsLeft, 1);
+
+    level.TakeAllPellets();
+    EXPECT_TRUE(c->IsTaken());
+    EXPECT_EQ(level.m_pelletsLeft, 0);
+    level.CountItems(0);
+    EXPECT_EQ(level.m_pelletsLeft, 0);
+    EXPECT_EQ(level.m_bonusCount, 1);
+
+    for (CItem* item : level.m_items)
+        item->SetTaken(false);
+    level.TakeAllItems();
+    for (const CItem* item : level.m_items)
+        EXPECT_TRUE(item->IsTaken());
+    EXPECT_EQ(level.m_pelletsLeft, 0);
+    level.CountItems(1);
+    EXPECT_EQ(level.m_pelletsLeft, 1);  // the bonus count
+}

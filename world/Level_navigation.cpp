@@ -1,0 +1,503 @@
+// The waypoint graph: flood fill from a seed, links, pruning, the all-pairs
+// path table and each waypoint's open directions.
+#include "world/Level.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <locale>
+#include <vector>
+
+#include "core/Constants.h"
+#include "core/TextIO.h"
+#include "core/VectorMath.h"
+#include "platform/win32/path.h"
+
+namespace {
+
+constexpr float kProbeReach = 64.0f;   // up and down from the point
+constexpr float kProbeRadius = 12.0f;
+constexpr float kStepHeight = 6.0f;    // half the probe radius: a larger rise or drop is a step
+const D3DXVECTOR3 kNearBox(32.0f, 16.0f, 32.0f);
+constexpr float kFindHeight = 32.0f;
+constexpr double kMaxFillFrames = 16.0 * 1024 * 1024;
+
+constexpr float kUnreachableDistance = 3.4e38f;
+// Below this sum of every link length no path length computed by the
+// all-pairs pass comes near half a float step of kUnreachableDistance.
+constexpr double kFastPathLengthLimit = 1e30;
+
+int Opposite(int d) { return (d + 2) % 4; }
+
+bool Within(const D3DXVECTOR3& p, const D3DXVECTOR3& lo, const D3DXVECTOR3& hi)
+{
+    return lo.x <= p.x && p.x <= hi.x && lo.y <= p.y && p.y <= hi.y && lo.z <= p.z && p.z <= hi.z;
+}
+
+std::uint32_t Bits(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// The recursive flood fill run on an explicit stack, step for step in the
+// order the recursion takes: a frame per cell of the current path.
+class WaypointFill {
+public:
+    explicit WaypointFill(CLevel& level) : m_level(level) { FindBounds(); }
+
+    bool Run(const D3DXVECTOR3& seed)
+    {
+        const bool none[4] = {false, false, false, false};
+        if (!Enter(seed, none, -1))
+            return false;
+        while (!m_stack.empty()) {
+            // f is not touched after Enter: a child frame may move the stack.
+            Frame& f = m_stack.back();
+            while (f.next < 4 && f.blocked[f.next])
+                ++f.next;
+            if (f.next == 4) {
+                if (f.addAfter && !Add(f.p))
+                    return false;
+                m_stack.pop_back();
+                continue;
+            }
+            const int d = f.next++;
+            if (d != f.arrival && !Add(f.p))
+                return false;
+            f.addAfter = false;
+            m_level.ProbeFloor(f.target[d], kProbeReach, kProbeReach, kProbeRadius, kMaskNavigation);
+            if (std::fabs(f.target[d].y - f.p.y) > kStepHeight)
+                f.addAfter = true;
+            bool blocked[4] = {false, false, false, false};
+            blocked[Opposite(d)] = true;
+            const D3DXVECTOR3 next = f.target[d];
+            if (!Enter(next, blocked, d))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Frame {
+        D3DXVECTOR3 p;
+        D3DXVECTOR3 target[4];
+        bool blocked[4];
+        int arrival;
+        int next;
+        bool addAfter;
+    };
+
+    // The walk enters q: drop, near test, blocked directions, then a frame.
+    // False once the walk has opened more frames than any level of its
+    // bounds needs: the floor probes no longer settle and it would not end.
+    bool Enter(const D3DXVECTOR3& q, const bool blocked[4], int arrival)
+    {
+        Frame f;
+        f.p = q;
+        m_level.ProbeFloor(f.p, kProbeReach, kProbeReach, kProbeRadius, kMaskNavigation);
+        if (IsNearWaypoint(q))
+            return true;
+        if (++m_frames > m_frameLimit)
+            return false;
+        for (int d = 0; d < 4; ++d) {
+            f.blocked[d] = blocked[d];
+            if (f.blocked[d])
+                continue;
+            f.target[d] = f.p + g_vCellSteps[d];
+            if (!InBounds(f.target[d]) || m_level.TestPathStep(f.p, f.target[d], 0.0f, kMaskNavigation))
+                f.blocked[d] = true;
+        }
+        f.arrival = arrival;
+        f.next = 0;
+        f.addAfter = true;
+        m_stack.push_back(f);
+        return true;
+    }
+
+    // Adds a waypoint at p unless one is near; false when the array is full.
+    bool Add(const D3DXVECTOR3& p)
+    {
+        if (IsNearWaypoint(p))
+            return true;
+        if (m_level.m_waypointCount >= kWaypointCapacity)
+            return false;
+        Waypoint& w = m_level.m_pWaypoints[m_level.m_waypointCount++];
+        w = Waypoint{};
+        w.position = p;
+        return true;
+    }
+
+    bool IsNearWaypoint(const D3DXVECTOR3& q) const
+    {
+        const D3DXVECTOR3 lo = q - kNearBox;
+        const D3DXVECTOR3 hi = q + kNearBox;
+        for (int i = 0; i < m_level.m_waypointCount; ++i) {
+            if (Within(m_level.m_pWaypoints[i].position, lo, hi))
+                return true;
+        }
+        return false;
+    }
+
+    bool InBounds(const D3DXVECTOR3& p) const
+    {
+        return m_hasBounds && m_lo.x <= p.x && p.x <= m_hi.x && m_lo.z <= p.z && p.z <= m_hi.z;
+    }
+
+    // Bounds across only: heights come from the floors found.
+    void Include(const CBoundingBox& box)
+    {
+        if (!m_hasBounds) {
+            m_lo = D3DXVECTOR3(box.min.x, 0.0f, box.min.z);
+            m_hi = D3DXVECTOR3(box.max.x, 0.0f, box.max.z);
+            m_hasBounds = true;
+            return;
+        }
+        m_lo = D3DXVECTOR3(std::fmin(m_lo.x, box.min.x), 0.0f, std::fmin(m_lo.z, box.min.z));
+        m_hi = D3DXVECTOR3(std::fmax(m_hi.x, box.max.x), 0.0f, std::fmax(m_hi.z, box.max.z));
+    }
+
+    void FindBounds()
+    {
+        if (m_level.m_nodeCount > 0 && m_level.m_pNodes)
+            Include(m_level.m_pNodes[0]);
+        for (int i = 0; i < m_level.m_entityCount; ++i) {
+            if (m_level.m_ppEntities && m_level.m_ppEntities[i])
+                Include(m_level.m_ppEntities[i]->m_box);
+        }
+        // A cell is entered once from each side per floor: 64 frames a cell is ample.
+        const double across = m_hasBounds ? (m_hi.x - m_lo.x) / g_fCellSize + 2.0 : 1.0;
+        const double deep = m_hasBounds ? (m_hi.z - m_lo.z) / g_fCellSize + 2.0 : 1.0;
+        const double limit = 64.0 * (across * deep + 1.0);
+        m_frameLimit = limit < kMaxFillFrames ? static_cast<long long>(limit) : static_cast<long long>(kMaxFillFrames);
+    }
+
+    CLevel& m_level;
+    std::vector<Frame> m_stack;
+    long long m_frames = 0;
+    long long m_frameLimit = 0;
+    bool m_hasBounds = false;
+    D3DXVECTOR3 m_lo{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 m_hi{0.0f, 0.0f, 0.0f};
+};
+
+// Cells of the plain pass: every cell from the previous k's table.
+void CloseByIterations(CPathCost* table, int n)
+{
+    const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n);
+    std::vector<CPathCost> work(table, table + cells);
+    std::vector<CPathCost> next(cells);
+    for (int k = 0; k < n; ++k) {
+        const CPathCost* t = work.data();
+        for (int b = 0; b < n; ++b) {
+            for (int a = 0; a < n; ++a) {
+                const CPathCost& old = t[static_cast<size_t>(b) * n + a];
+                const CPathCost via = t[static_cast<size_t>(k) * n + a] + t[static_cast<size_t>(b) * n + k];
+                CPathCost& out = next[static_cast<size_t>(b) * n + a];
+                out.hops = old.hops < via.hops ? old.hops : via.hops;
+                out.distance = old.distance < via.distance ? old.distance : via.distance;
+            }
+        }
+        work.swap(next);
+    }
+    std::copy(work.begin(), work.end(), table);
+}
+
+// A table the fast pass handles exactly: diagonal (0, +0), every other cell
+// a link (1, finite length >= 0) or unreachable (kUnreachableHops,
+// kUnreachableDistance), and the link lengths summing below the limit.
+bool IsPlainLinkTable(const CPathCost* table, int n)
+{
+    double sum = 0.0;
+    for (int b = 0; b < n; ++b) {
+        for (int a = 0; a < n; ++a) {
+            const CPathCost& c = table[static_cast<size_t>(b) * n + a];
+            if (a == b) {
+                if (c.hops != 0 || c.distance != 0.0f || std::signbit(c.distance))
+                    return false;
+            } else if (c.hops == 1) {
+                if (!(c.distance >= 0.0f) || std::signbit(c.distance) || !std::isfinite(c.distance))
+                    return false;
+                sum += c.distance;
+            } else if (c.hops != kUnreachableHops || Bits(c.distance) != Bits(kUnreachableDistance)) {
+                return false;
+            }
+        }
+    }
+    return sum < kFastPathLengthLimit;
+}
+
+// Four floats: element-wise adds and compares, (b < via ? b : via) per lane.
+typedef float FloatLanes __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
+// One row of an in-place step: row b against row k through (b, k).
+void RelaxRow(float* __restrict rowB, const float* __restrict rowK, float viaBK, int n)
+{
+    const FloatLanes add = {viaBK, viaBK, viaBK, viaBK};
+    int a = 0;
+    for (; a + kLanes <= n; a += kLanes) {
+        FloatLanes k;
+        FloatLanes b;
+        std::memcpy(&k, rowK + a, sizeof k);
+        std::memcpy(&b, rowB + a, sizeof b);
+        const FloatLanes via = k + add;
+        b = b < via ? b : via;
+        std::memcpy(rowB + a, &b, sizeof b);
+    }
+    for (; a < n; ++a) {
+        const float via = rowK[a] + viaBK;
+        rowB[a] = rowB[a] < via ? rowB[a] : via;
+    }
+}
+
+}  // namespace
+
+// Why the fast pass gives the plain pass's table bit for bit:
+// - Hops and distance never mix: each is the minimum of itself and its own
+//   component of the via sum, and the sum is unreachable exactly when either
+//   hop count is.
+// - In step k the diagonal cell (k, k) is (0, +0), so row k and column k do
+//   not change (x + 0 and min(x, x) are x): updating in place reads the same
+//   values as reading the previous step's copy, in the same order of operands.
+// - Hop counts are exact integers: their closure is the breadth-first
+//   distance from each row's waypoint.
+// - Distances: with S the sum of the link lengths, every reachable value the
+//   pass forms is at most S (1 + 2^-24)^n, far below half a float step of
+//   3.4e38 (about 1e31) when S < 1e30. So a cell is unreachable exactly when
+//   its distance is 3.4e38, a row whose (b, k) is unreachable can be skipped
+//   (its via is unreachable: no change), and 3.4e38 + a reachable value
+//   rounds to 3.4e38, the unreachable sum.
+// Any other table goes through the plain pass (two buffers swapped).
+void CloseShortestPaths(CPathCost* table, int n)
+{
+    if (n < 1 || !table)
+        return;
+    if (!IsPlainLinkTable(table, n)) {
+        CloseByIterations(table, n);
+        return;
+    }
+    const size_t N = static_cast<size_t>(n);
+
+    // Hops: breadth first from every waypoint along the links (b, x).
+    std::vector<int> firstLink(N + 1, 0);
+    std::vector<int> links;
+    for (size_t b = 0; b < N; ++b) {
+        for (size_t a = 0; a < N; ++a) {
+            if (table[b * N + a].hops == 1)
+                links.push_back(static_cast<int>(a));
+        }
+        firstLink[b + 1] = static_cast<int>(links.size());
+    }
+    std::vector<int> hops(N * N, kUnreachableHops);
+    std::vector<int> queue(N);
+    for (size_t s = 0; s < N; ++s) {
+        int* row = &hops[s * N];
+        row[s] = 0;
+        size_t head = 0;
+        size_t tail = 0;
+        queue[tail++] = static_cast<int>(s);
+        while (head < tail) {
+            const int x = queue[head++];
+            for (int l = firstLink[x]; l < firstLink[x + 1]; ++l) {
+                const int y = links[static_cast<size_t>(l)];
+                if (row[y] == kUnreachableHops) {
+                    row[y] = row[x] + 1;
+                    queue[tail++] = y;
+                }
+            }
+        }
+    }
+
+    // Distances: in place, k outermost.
+    std::vector<float> dist(N * N);
+    for (size_t i = 0; i < N * N; ++i)
+        dist[i] = table[i].distance;
+    for (size_t k = 0; k < N; ++k) {
+        const float* rowK = &dist[k * N];
+        for (size_t b = 0; b < N; ++b) {
+            const float viaBK = dist[b * N + k];
+            if (b == k || viaBK == kUnreachableDistance)
+                continue;
+            RelaxRow(&dist[b * N], rowK, viaBK, n);
+        }
+    }
+
+    for (size_t i = 0; i < N * N; ++i)
+        table[i] = CPathCost{hops[i], dist[i]};
+}
+
+bool CLevel::BuildWaypointGraph()
+{
+    if (m_waypointCount != 1 || !m_pWaypoints)
+        return true;
+    const D3DXVECTOR3 seed = m_pWaypoints[0].position;
+    delete[] m_pWaypoints;
+    m_pWaypoints = new Waypoint[kWaypointCapacity];
+    m_waypointCount = 0;
+    WaypointFill fill(*this);
+    return fill.Run(seed);
+}
+
+void CLevel::AllocPathMatrix()
+{
+    delete[] m_pPathTable;
+    m_pPathTable = nullptr;
+    m_pathCellCount = 0;
+    if (m_waypointCount < 1 || static_cast<long long>(m_waypointCount) * m_waypointCount > INT_MAX)
+        return;
+    m_pathCellCount = m_waypointCount * m_waypointCount;
+    m_pPathTable = new CPathCost[static_cast<size_t>(m_pathCellCount)]();
+}
+
+bool CLevel::HasPathTable() const
+{
+    return m_waypointCount > 0 && m_pWaypoints && m_pPathTable &&
+           static_cast<long long>(m_waypointCount) * m_waypointCount == m_pathCellCount;
+}
+
+void CLevel::ComputePaths()
+{
+    const int n = m_waypointCount;
+    if (n < 1 || !m_pWaypoints)
+        return;
+    AllocPathMatrix();
+    if (!m_pPathTable)
+        return;
+    const size_t N = static_cast<size_t>(n);
+    CPathCost* table = m_pPathTable;
+
+    // Links: sharing x or z, nothing in between.
+    for (int i = 0; i < n; ++i) {
+        const D3DXVECTOR3& pi = m_pWaypoints[i].position;
+        for (int j = i; j < n; ++j) {
+            CPathCost cost;
+            if (j == i) {
+                cost = CPathCost{0, 0.0f};
+            } else {
+                const D3DXVECTOR3& pj = m_pWaypoints[j].position;
+                if (AxisDirection(pi, pj) != -1 && !TestSweep(pi, pj, 0.0f, kMaskNavigation))
+                    cost = CPathCost{1, Distance(pj, pi)};
+                else
+                    cost = g_costUnreachable;
+            }
+            table[i * N + j] = cost;
+            table[j * N + i] = cost;
+        }
+    }
+
+    // Pruning: per direction, only the nearest higher-index neighbour stays.
+    for (int i = 0; i < n; ++i) {
+        const D3DXVECTOR3& pi = m_pWaypoints[i].position;
+        float best[4] = {3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f};
+        for (int j = i + 1; j < n; ++j) {
+            const CPathCost& c = table[j * N + i];
+            if (c.hops != 1)
+                continue;
+            const int d = AxisDirection(pi, m_pWaypoints[j].position);
+            if (best[d] > c.distance)
+                best[d] = c.distance;
+        }
+        for (int j = i + 1; j < n; ++j) {
+            const CPathCost c = table[j * N + i];
+            if (c.hops != 1)
+                continue;
+            const int d = AxisDirection(pi, m_pWaypoints[j].position);
+            if (c.distance != best[d]) {
+                table[i * N + j] = g_costUnreachable;
+                table[j * N + i] = g_costUnreachable;
+            }
+        }
+    }
+
+    CloseShortestPaths(table, n);
+}
+
+void CLevel::ComputeNodeExits()
+{
+    const int n = m_waypointCount;
+    if (!HasPathTable())
+        return;
+    const size_t N = static_cast<size_t>(n);
+    for (int i = 0; i < n; ++i) {
+        Waypoint& w = m_pWaypoints[i];
+        for (BYTE& open : w.open)
+            open = 0;
+        for (int j = 0; j < n; ++j) {
+            if (m_pPathTable[i * N + j].hops != 1)
+                continue;
+            const D3DXVECTOR3& pj = m_pWaypoints[j].position;
+            if (pj.x < w.position.x)
+                w.open[3] = 1;
+            if (pj.x > w.position.x)
+                w.open[1] = 1;
+            if (pj.z < w.position.z)
+                w.open[2] = 1;
+            if (pj.z > w.position.z)
+                w.open[0] = 1;
+        }
+    }
+}
+
+int CLevel::FindNodeAt(const D3DXVECTOR3& point, float halfSize) const
+{
+    if (!m_pWaypoints)
+        return -1;
+    const D3DXVECTOR3 lo = point + D3DXVECTOR3(-halfSize, -kFindHeight, -halfSize);
+    const D3DXVECTOR3 hi = point + D3DXVECTOR3(halfSize, kFindHeight, halfSize);
+    for (int i = 0; i < m_waypointCount; ++i) {
+        if (Within(m_pWaypoints[i].position, lo, hi))
+            return i;
+    }
+    return -1;
+}
+
+int CLevel::GetNeighbourNode(int a, float heading) const
+{
+    const int n = m_waypointCount;
+    const int direction = AngleToDirection(heading);
+    if (a < 0 || a >= n || direction < 0 || !HasPathTable())
+        return -1;
+    const size_t N = static_cast<size_t>(n);
+    const D3DXVECTOR3& from = m_pWaypoints[a].position;
+    for (int j = 0; j < n; ++j) {
+        if (m_pPathTable[j * N + static_cast<size_t>(a)].hops != 1)
+            continue;
+        const D3DXVECTOR3& to = m_pWaypoints[j].position;
+        const bool lies = (direction == 0 && to.z > from.z) || (direction == 2 && to.z < from.z) ||
+                          (direction == 3 && to.x < from.x) || (direction == 1 && to.x > from.x);
+        if (lies)
+            return j;
+    }
+    return -1;
+}
+
+bool CLevel::DumpPathMatrix(const char* fileName) const
+{
+    std::ofstream out;
+    if (!fileName || !OpenGameStream(out, fileName))
+        return false;
+    out.imbue(std::locale::classic());
+    out.precision(20);
+    const int n = m_waypointCount;
+    if (HasPathTable()) {
+        const size_t N = static_cast<size_t>(n);
+        for (size_t i = 0; i < N; ++i) {
+            for (size_t j = 0; j < N; ++j) {
+                const CPathCost& c = m_pPathTable[i * N + j];
+                if (c.hops == kUnreachableHops)
+                    out << "+ inf ";
+                else
+                    out << c << ' ';
+                if (c.hops != m_pPathTable[j * N + i].hops)
+                    out << " Err ";
+            }
+            out << '\n';
+        }
+    }
+    out.flush();
+    return static_cast<bool>(out);
+}
