@@ -89,14 +89,7 @@ public:
     int Material(const Colour& c, const char* texture = nullptr, float power = 24.0f, float specular = 0.25f,
                  const Colour& emissive = {0, 0, 0, 1})
     {
-        MeshMaterial m;
-        m.diffuse = c;
-        m.power = power;
-        m.specular = {specular, specular, specular, 1};
-        m.emissive = emissive;
-        if (texture)
-            m.texture = texture;
-        return model.mesh.AddMaterial(m);
+        return model.mesh.AddMaterial(c, texture, power, specular, emissive);
     }
     Part At(const std::string& bone, const D3DXMATRIX& m, int material) const { return {m, material, Find(bone)}; }
 

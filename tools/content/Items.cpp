@@ -22,14 +22,7 @@ public:
     int Material(const Colour& c, const char* texture = nullptr, float power = 30.0f, float specular = 0.3f,
                  const Colour& emissive = {0, 0, 0, 1})
     {
-        MeshMaterial m;
-        m.diffuse = c;
-        m.power = power;
-        m.specular = {specular, specular, specular, 1};
-        m.emissive = emissive;
-        if (texture)
-            m.texture = texture;
-        return mesh.AddMaterial(m);
+        return mesh.AddMaterial(c, texture, power, specular, emissive);
     }
     static Part At(const D3DXMATRIX& m, int material) { return {m, material, 0}; }
     void Sphere(const V& c, const V& r, int material, float yaw = 0, float pitch = 0, float roll = 0, int slices = 16,

@@ -98,6 +98,18 @@ void AddDisc(std::vector<RawVertex>& raw, std::vector<std::array<int, 3>>& tris,
 
 } // namespace
 
+int Mesh::AddMaterial(const Colour& c, const char* texture, float power, float specular, const Colour& emissive)
+{
+    MeshMaterial m;
+    m.diffuse = c;
+    m.power = power;
+    m.specular = {specular, specular, specular, 1};
+    m.emissive = emissive;
+    if (texture)
+        m.texture = texture;
+    return AddMaterial(m);
+}
+
 int Mesh::AddMaterial(const MeshMaterial& material)
 {
     materials.push_back(material);

@@ -35,6 +35,8 @@ struct Mesh {
     std::vector<MeshMaterial> materials;
 
     int AddMaterial(const MeshMaterial& material);
+    // A material of colour c with a grey specular of the given strength.
+    int AddMaterial(const Colour& c, const char* texture, float power, float specular, const Colour& emissive);
     // Bounds of the vertices.
     void Bounds(D3DXVECTOR3& lo, D3DXVECTOR3& hi) const;
     // Every vertex (and normal) through m.
