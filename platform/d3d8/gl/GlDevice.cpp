@@ -1,6 +1,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/d3d8/gl/GlDevice.h"
 
+#include "platform/d3d8/common/BufferMemory.h"
 #include "platform/d3d8/common/Texture.h"
 #include "platform/d3d8/gl/DxtDecoder.h"
 #include "platform/win32/hwnd.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 using d3d::DwordToFloat;
@@ -136,7 +139,9 @@ FvfLayout LayoutOf(DWORD fvf)
     return l;
 }
 
-// A GL texture for a D3D texture, with the sampler state last set on it.
+// A GL texture for a D3D texture, with the sampler state last set on it;
+// twins are further copies for units whose sampler state differs from an
+// earlier unit's on the same texture.
 struct GlTexture final : d3d::BackendData {
     explicit GlTexture(GlDevice* owner)
         : device(owner)
@@ -146,19 +151,39 @@ struct GlTexture final : d3d::BackendData {
     ~GlTexture() override
     {
         device->MakeCurrent();
+        device->ForgetTexture(name);
         glDeleteTextures(1, &name);
     }
     GlDevice* device;
     GLuint name = 0;
     std::uint64_t version = 0;
-    GLint minFilter = -1;
-    GLint magFilter = -1;
-    GLint wrapS = -1;
-    GLint wrapT = -1;
-    DWORD border = 0;
-    GLint baseLevel = -1;
-    float lodBias = 0.0f;
+    GlSampler sampler;
+    std::unique_ptr<GlTexture> twins[D3DTSS_STAGE_COUNT];
 };
+
+// A GL buffer object for a vertex or index buffer outside system memory.
+struct GlBuffer final : d3d::BackendData {
+    explicit GlBuffer(GlDevice* owner)
+        : device(owner)
+    {
+        glGenBuffers(1, &name);
+    }
+    ~GlBuffer() override
+    {
+        device->MakeCurrent();
+        device->ForgetBuffer(name);
+        glDeleteBuffers(1, &name);
+    }
+    GlDevice* device;
+    GLuint name = 0;
+};
+
+GLenum BufferUsage(DWORD usage) { return (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW; }
+
+// Fractions of a pixel that move every primitive up, so that edges lying
+// exactly on pixel centres fall as D3D's top-left rule has them (GL's
+// window y runs the other way).
+constexpr float kRowNudge = 1.0f / 64.0f;
 
 bool UploadLevel(const d3d::PixelLevel& level, GLint index)
 {
@@ -271,8 +296,20 @@ void GlDevice::InitGl()
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     m_unitCount = static_cast<UINT>(std::clamp<GLint>(units, 1, D3DTSS_STAGE_COUNT));
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!extensions || !std::strstr(extensions, "GL_EXT_vertex_array_bgra"))
+    const auto has = [&](const char* name) { return extensions && std::strstr(extensions, name) != nullptr; };
+    if (!has("GL_EXT_vertex_array_bgra"))
         ReportUnsupported("vertex colours without GL_EXT_vertex_array_bgra", 0);
+    m_mapBufferRange = has("GL_ARB_map_buffer_range");
+    // Flat shading takes the first vertex's colour, as D3D's does.
+    using ProvokingVertex = void (*)(GLenum);
+    if (has("GL_ARB_provoking_vertex") || has("GL_EXT_provoking_vertex")) {
+        auto* provoking = reinterpret_cast<ProvokingVertex>(SDL_GL_GetProcAddress(
+            has("GL_ARB_provoking_vertex") ? "glProvokingVertex" : "glProvokingVertexEXT"));
+        if (provoking)
+            provoking(GL_FIRST_VERTEX_CONVENTION);
+    } else {
+        ReportUnsupported("flat shading from the first vertex (GL's last is used)", 0);
+    }
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -294,8 +331,10 @@ void GlDevice::InitGl()
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     }
     glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
     for (Unit& unit : m_units)
         unit = Unit{};
+    m_selectedUnit = m_selectedClientUnit = 0;
     m_dirty.MarkAll();
 }
 
@@ -356,8 +395,15 @@ HRESULT GlDevice::BackendReset(const D3DPRESENT_PARAMETERS& parameters)
 {
     const HRESULT hr = ApplyWindowMode(parameters);
     if (SUCCEEDED(hr)) {
+        // Every state is set again from its default: forget what GL holds.
         m_projectionDirty = m_modelViewDirty = true;
         m_transformMode = -1;
+        m_lighting = Lighting::Unknown;
+        m_lightingDirty = m_alphaDirty = m_blendDirty = m_stencilDirty = m_fogDirty = m_tfactorDirty = true;
+        m_lastFvf = 0xFFFFFFFFu;
+        m_arraysValid = false;
+        for (Unit& unit : m_units)
+            unit.combinerValid = unit.tfactorValid = unit.matrixValid = unit.samplerValid = false;
     }
     return hr;
 }
@@ -503,6 +549,150 @@ void GlDevice::BackendReadBackBuffer(d3d::PixelLevel& level)
                 std::memcpy(row + 4 * x, &c, 4);
             }
         }
+    }
+}
+
+void GlDevice::BackendWriteBackBuffer(const d3d::PixelLevel& level)
+{
+    MakeCurrent();
+    const UINT w = level.width;
+    const UINT h = level.height;
+    if (w == 0 || h == 0)
+        return;
+    // Bottom row first, 0xFFRRGGBB.
+    std::vector<DWORD> pixels(static_cast<std::size_t>(w) * h);
+    for (UINT y = 0; y < h; ++y) {
+        const BYTE* row = level.bits.data() + static_cast<std::size_t>(y) * level.pitch;
+        DWORD* out = &pixels[static_cast<std::size_t>(h - 1 - y) * w];
+        for (UINT x = 0; x < w; ++x) {
+            DWORD c = 0;
+            if (D3DFormatBytesPerPixel(level.format) == 2) {
+                WORD v;
+                std::memcpy(&v, row + 2 * x, 2);
+                DWORD r, g, b;
+                if (level.format == D3DFMT_R5G6B5) {
+                    r = (v >> 11) & 0x1F;
+                    g = (v >> 5) & 0x3F;
+                    b = v & 0x1F;
+                    g = (g << 2) | (g >> 4);
+                } else {
+                    r = (v >> 10) & 0x1F;
+                    g = (v >> 5) & 0x1F;
+                    b = v & 0x1F;
+                    g = (g << 3) | (g >> 2);
+                }
+                r = (r << 3) | (r >> 2);
+                b = (b << 3) | (b >> 2);
+                c = (r << 16) | (g << 8) | b;
+            } else {
+                std::memcpy(&c, row + 4 * x, 4);
+            }
+            out[x] = c | 0xFF000000u;
+        }
+    }
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
+    for (UINT u = 0; u < m_unitCount; ++u) {
+        SelectUnit(u);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_FOG);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_COLOR_SUM);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPixelZoom(static_cast<float>(m_drawableWidth) / static_cast<float>(w),
+                static_cast<float>(m_drawableHeight) / static_cast<float>(h));
+    glWindowPos2i(0, 0);
+    glDrawPixels(static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    glPopAttrib();
+}
+
+// ---------------------------------------------------------------- buffers
+
+unsigned int GlDevice::GlBufferName(IDirect3DResource8* buffer) const
+{
+    const auto* resource = buffer ? dynamic_cast<d3d::Resource*>(buffer) : nullptr;
+    const auto* gl = resource ? static_cast<const GlBuffer*>(resource->backend.get()) : nullptr;
+    return gl ? gl->name : 0;
+}
+
+void GlDevice::ForgetBuffer(unsigned int name)
+{
+    // GL unbinds a deleted buffer; a new one may get its name.
+    if (m_arrayBuffer == name)
+        m_arrayBuffer = 0;
+    if (m_elementBuffer == name)
+        m_elementBuffer = 0;
+    if (m_arrays.buffer == name)
+        m_arraysValid = false;
+}
+
+void GlDevice::ForgetTexture(unsigned int name)
+{
+    for (Unit& unit : m_units)
+        if (unit.boundName == name)
+            unit.boundName = 0;
+}
+
+void GlDevice::BindArrayBuffer(unsigned int name)
+{
+    if (m_arrayBuffer != name) {
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        m_arrayBuffer = name;
+    }
+}
+
+void GlDevice::BindElementBuffer(unsigned int name)
+{
+    if (m_elementBuffer != name) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+        m_elementBuffer = name;
+    }
+}
+
+unsigned int GlDevice::BufferName(const d3d::BufferView& view)
+{
+    auto* gl = static_cast<GlBuffer*>(view.resource->backend.get());
+    if (!gl) {
+        // First use: the whole buffer as it stands.
+        view.resource->backend = std::make_unique<GlBuffer>(this);
+        gl = static_cast<GlBuffer*>(view.resource->backend.get());
+        BindArrayBuffer(gl->name);
+        glBufferData(GL_ARRAY_BUFFER, view.length, view.data, BufferUsage(view.usage));
+    }
+    return gl->name;
+}
+
+void GlDevice::BackendBufferWritten(const d3d::BufferView& view, const d3d::WrittenRange& written)
+{
+    MakeCurrent();
+    if (!view.resource->backend) {
+        BufferName(view);
+        return;
+    }
+    const GLuint name = static_cast<GlBuffer*>(view.resource->backend.get())->name;
+    BindArrayBuffer(name);
+    const GLsizeiptr size = written.end - written.begin;
+    if (written.discard || (written.begin == 0 && written.end == view.length)) {
+        // New storage, so draws still queued on the old contents need not
+        // wait. The copy keeps what the locks did not write: the bounds checks
+        // of draws read the memory.
+        glBufferData(GL_ARRAY_BUFFER, view.length, view.data, BufferUsage(view.usage));
+    } else if (size > 0 && written.noOverwrite && m_mapBufferRange) {
+        // The caller promises not to touch what queued draws read.
+        void* at = glMapBufferRange(GL_ARRAY_BUFFER, written.begin, size,
+                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        if (at) {
+            std::memcpy(at, view.data + written.begin, static_cast<std::size_t>(size));
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, written.begin, size, view.data + written.begin);
+        }
+    } else if (size > 0) {
+        glBufferSubData(GL_ARRAY_BUFFER, written.begin, size, view.data + written.begin);
     }
 }
 
@@ -772,6 +962,8 @@ void GlDevice::ApplyLightsAndPlanes()
     m_modelViewDirty = true;
     if (m_dirty.lights || m_dirty.view) {
         UINT n = 0;
+        m_lights.clear();
+        m_rangedLights = false;
         for (const auto& [index, slot] : m_state.lights) {
             if (!slot.enabled)
                 continue;
@@ -781,6 +973,8 @@ void GlDevice::ApplyLightsAndPlanes()
             }
             const D3DLIGHT8& l = slot.light;
             const GLenum id = GL_LIGHT0 + n++;
+            m_lights.push_back(GlLight{l, id, true});
+            m_rangedLights |= l.Type != D3DLIGHT_DIRECTIONAL;
             float c[4];
             ValueToFloats(l.Diffuse, c);
             glLightfv(id, GL_DIFFUSE, c);
@@ -802,13 +996,13 @@ void GlDevice::ApplyLightsAndPlanes()
                 glLightf(id, GL_CONSTANT_ATTENUATION, none ? 1.0f : l.Attenuation0);
                 glLightf(id, GL_LINEAR_ATTENUATION, l.Attenuation1);
                 glLightf(id, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
-                ReportUnsupported("light range (point and spot lights reach everywhere)", l.Type);
                 if (l.Type == D3DLIGHT_SPOT) {
                     const float dir[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
                     glLightfv(id, GL_SPOT_DIRECTION, dir);
                     glLightf(id, GL_SPOT_CUTOFF, std::clamp(l.Phi * 0.5f * 57.29578f, 0.0f, 90.0f));
                     glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
-                    ReportUnsupported("spot light cone (approximated by a GL spot cut-off)", l.Type);
+                    if (l.Theta > 0.0f)
+                        ReportUnsupported("spot light inner cone (a GL spot exponent over the outer cone)", l.Type);
                 } else {
                     glLightf(id, GL_SPOT_CUTOFF, 180.0f);
                 }
@@ -857,7 +1051,7 @@ void GlDevice::ApplyTransforms(bool rhw)
             m[5] = -2.0f / vh;
             m[10] = 2.0f / depthSpan;
             m[12] = 2.0f * (0.5f - static_cast<float>(vp.X)) / vw - 1.0f;
-            m[13] = 1.0f - 2.0f * (0.5f - static_cast<float>(vp.Y)) / vh;
+            m[13] = 1.0f - 2.0f * (0.5f - static_cast<float>(vp.Y) - kRowNudge) / vh;
             m[14] = -2.0f * vp.MinZ / depthSpan - 1.0f;
             m[15] = 1.0f;
             glMatrixMode(GL_PROJECTION);
@@ -876,8 +1070,9 @@ void GlDevice::ApplyTransforms(bool rhw)
     }
     if (m_projectionDirty || m_dirty.projection) {
         // z' = 2z - w maps D3D's [0, w] depth onto GL's [-w, w]; x and y move
-        // by half a pixel, D3D's pixel centres being GL's pixel corners.
-        const float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / vw, -1.0f / vh, -1, 1};
+        // by half a pixel, D3D's pixel centres being GL's pixel corners, and
+        // y by the row nudge.
+        const float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / vw, (2.0f * kRowNudge - 1.0f) / vh, -1, 1};
         float p[16];
         MultiplyRows(&m_state.projection.m[0][0], fix, p);
         glMatrixMode(GL_PROJECTION);
@@ -887,7 +1082,150 @@ void GlDevice::ApplyTransforms(bool rhw)
     }
 }
 
-void GlDevice::ApplyLighting(DWORD fvf)
+// ---------------------------------------------------------------- lighting
+
+namespace {
+
+struct Vec3 {
+    float x, y, z;
+};
+
+Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 Normalized(Vec3 v)
+{
+    const float length = std::sqrt(Dot(v, v));
+    return length > 0.0f ? Vec3{v.x / length, v.y / length, v.z / length} : v;
+}
+
+// Row vector times matrix: a point (w = 1) or a direction (w = 0).
+Vec3 TransformPoint(Vec3 p, const float* m)
+{
+    return {p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+            p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]};
+}
+Vec3 TransformDirection(Vec3 d, const float* m)
+{
+    return {d.x * m[0] + d.y * m[4] + d.z * m[8], d.x * m[1] + d.y * m[5] + d.z * m[9],
+            d.x * m[2] + d.y * m[6] + d.z * m[10]};
+}
+
+// The matrix that carries normals through the upper 3 x 3 of `m`: the
+// transpose of its inverse, as a 4 x 4 row-vector matrix.
+void NormalMatrix(const float* m, float* out)
+{
+    const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+    const float A = e * i - f * h, B = f * g - d * i, C = d * h - e * g;
+    float det = a * A + b * B + c * C;
+    det = det != 0.0f ? 1.0f / det : 0.0f;
+    // inverse^T, row-major
+    // The cofactors over the determinant: the inverse, transposed.
+    const float r[9] = {A * det, B * det, C * det, (c * h - b * i) * det, (a * i - c * g) * det,
+                        (b * g - a * h) * det, (b * f - c * e) * det, (c * d - a * f) * det, (a * e - b * d) * det};
+    std::fill(out, out + 16, 0.0f);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            out[row * 4 + col] = r[row * 3 + col];
+    out[15] = 1.0f;
+}
+
+struct Color4 {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+Color4 FromValue(const D3DCOLORVALUE& c) { return {c.r, c.g, c.b, c.a}; }
+Color4 FromD3DColor(DWORD c)
+{
+    return {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, ((c >> 24) & 0xFF) / 255.0f};
+}
+DWORD ToBgra(float r, float g, float b, float a)
+{
+    const auto byte = [](float v) { return static_cast<DWORD>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
+}
+
+// Attenuation of a point or spot light at distance d, 0 beyond its range.
+float Attenuation(const D3DLIGHT8& l, float d)
+{
+    if (d > l.Range)
+        return 0.0f;
+    if (l.Attenuation0 == 0.0f && l.Attenuation1 == 0.0f && l.Attenuation2 == 0.0f)
+        return 1.0f;
+    const float q = l.Attenuation0 + l.Attenuation1 * d + l.Attenuation2 * d * d;
+    return q > 0.0f ? 1.0f / q : 0.0f;
+}
+
+} // namespace
+
+// Point and spot lights end at their range, which GL's lights do not: for
+// each such light the draw's vertices (their box in world space) lie all
+// inside it (a GL light), all outside (off for this draw) or across its
+// edge. Answers true for the last case: the draw is then lit here.
+bool GlDevice::ApplyLightRanges(const d3d::DrawCall& draw, UINT first, UINT count)
+{
+    // The draw's box in world space, from its box in model space.
+    float lo[3] = {INFINITY, INFINITY, INFINITY};
+    float hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (UINT i = first; i < first + count; ++i) {
+        float p[3];
+        std::memcpy(p, draw.vertices + static_cast<std::size_t>(i) * draw.stride, sizeof p);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+    const float* world = &m_state.world[0].m[0][0];
+    Vec3 boxLo{INFINITY, INFINITY, INFINITY};
+    Vec3 boxHi{-INFINITY, -INFINITY, -INFINITY};
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 w = TransformPoint({(corner & 1) ? hi[0] : lo[0], (corner & 2) ? hi[1] : lo[1],
+                                       (corner & 4) ? hi[2] : lo[2]},
+                                      world);
+        boxLo = {std::min(boxLo.x, w.x), std::min(boxLo.y, w.y), std::min(boxLo.z, w.z)};
+        boxHi = {std::max(boxHi.x, w.x), std::max(boxHi.y, w.y), std::max(boxHi.z, w.z)};
+    }
+    bool across = false;
+    for (GlLight& light : m_lights) {
+        bool on = true;
+        if (light.light.Type != D3DLIGHT_DIRECTIONAL) {
+            const Vec3 p{light.light.Position.x, light.light.Position.y, light.light.Position.z};
+            const Vec3 nearest{std::clamp(p.x, boxLo.x, boxHi.x), std::clamp(p.y, boxLo.y, boxHi.y),
+                               std::clamp(p.z, boxLo.z, boxHi.z)};
+            const Vec3 farthest{std::abs(p.x - boxLo.x) > std::abs(p.x - boxHi.x) ? boxLo.x : boxHi.x,
+                                std::abs(p.y - boxLo.y) > std::abs(p.y - boxHi.y) ? boxLo.y : boxHi.y,
+                                std::abs(p.z - boxLo.z) > std::abs(p.z - boxHi.z) ? boxLo.z : boxHi.z};
+            const float range2 = light.light.Range * light.light.Range;
+            const Vec3 toNear = nearest - p;
+            const Vec3 toFar = farthest - p;
+            if (Dot(toNear, toNear) > range2)
+                on = false;
+            else if (Dot(toFar, toFar) > range2)
+                across = true;
+        }
+        if (on != light.on) {
+            if (on)
+                glEnable(light.id);
+            else
+                glDisable(light.id);
+            light.on = on;
+        }
+    }
+    return across;
+}
+
+void GlDevice::SetLightingMode(Lighting mode)
+{
+    if (mode == m_lighting)
+        return;
+    if (mode == Lighting::Fixed)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
+    m_lighting = mode;
+}
+
+void GlDevice::ApplyLighting(DWORD fvf, bool software)
 {
     const DWORD* rs = m_state.renderStates;
     // Pre-transformed vertices are never lit.
@@ -895,20 +1233,26 @@ void GlDevice::ApplyLighting(DWORD fvf)
     const bool hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
     const bool hasSpecular = (fvf & D3DFVF_SPECULAR) != 0;
     const bool specularOn = rs[D3DRS_SPECULARENABLE] != 0;
-    if (!m_lightingDirty && fvf == m_lastFvf && !(lighting && (m_dirty.material || m_colorMaterialOn)))
+    const Lighting mode = !lighting ? Lighting::Off : software ? Lighting::Software : Lighting::Fixed;
+    if (!m_lightingDirty && fvf == m_lastFvf && mode == m_lighting && !(mode == Lighting::Fixed && m_dirty.material))
         return;
     m_lightingDirty = false;
-    if (!lighting) {
-        glDisable(GL_LIGHTING);
+    if (m_colorMaterialOn) {
+        // Off before the material is set: while on it follows the current
+        // colour, which a colour array leaves undefined.
         glDisable(GL_COLOR_MATERIAL);
         m_colorMaterialOn = false;
-        if (specularOn && hasSpecular)
+    }
+    SetLightingMode(mode);
+    if (mode != Lighting::Fixed) {
+        // Unlit, or lit here: the specular colour (the vertex's or the one lit
+        // here) is added after the stages.
+        if (specularOn && (hasSpecular || mode == Lighting::Software))
             glEnable(GL_COLOR_SUM);
         else
             glDisable(GL_COLOR_SUM);
         return;
     }
-    glEnable(GL_LIGHTING);
     glDisable(GL_COLOR_SUM);
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, specularOn ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
 
@@ -927,28 +1271,24 @@ void GlDevice::ApplyLighting(DWORD fvf)
         specular = fromVertex(rs[D3DRS_SPECULARMATERIALSOURCE]);
         emissive = fromVertex(rs[D3DRS_EMISSIVEMATERIALSOURCE]);
     }
-    GLenum mode = 0;
+    GLenum colorMode = 0;
     if (diffuse && ambient)
-        mode = GL_AMBIENT_AND_DIFFUSE;
+        colorMode = GL_AMBIENT_AND_DIFFUSE;
     else if (diffuse)
-        mode = GL_DIFFUSE;
+        colorMode = GL_DIFFUSE;
     else if (ambient)
-        mode = GL_AMBIENT;
+        colorMode = GL_AMBIENT;
     else if (emissive)
-        mode = GL_EMISSION;
+        colorMode = GL_EMISSION;
     else if (specular)
-        mode = GL_SPECULAR;
+        colorMode = GL_SPECULAR;
     if ((diffuse || ambient) + emissive + specular > 1)
         ReportUnsupported("vertex colour as more than one material colour", rs[D3DRS_EMISSIVEMATERIALSOURCE]);
-    // Colour material overwrites the material: set it again before use.
     ApplyMaterial();
-    if (mode) {
-        glColorMaterial(GL_FRONT_AND_BACK, mode);
+    if (colorMode) {
+        glColorMaterial(GL_FRONT_AND_BACK, colorMode);
         glEnable(GL_COLOR_MATERIAL);
         m_colorMaterialOn = true;
-    } else {
-        glDisable(GL_COLOR_MATERIAL);
-        m_colorMaterialOn = false;
     }
 }
 
@@ -972,6 +1312,129 @@ void GlDevice::ApplyMaterial()
     m_dirty.material = false;
 }
 
+// D3D's vertex lighting for vertices [first, first + count) into colour
+// arrays: emissive + ambient x (ambient light + each light's ambient) +
+// diffuse x each light's diffuse by N.L, and the specular colour apart;
+// attenuation, range and spot cone per light. Done in camera space.
+void GlDevice::LightVertices(const d3d::DrawCall& draw, UINT first, UINT count)
+{
+    const DWORD* rs = m_state.renderStates;
+    const DWORD fvf = draw.fvf;
+    const FvfLayout layout = LayoutOf(fvf);
+    const bool hasNormal = (fvf & D3DFVF_NORMAL) != 0;
+    const bool hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
+    const bool hasSpecular = (fvf & D3DFVF_SPECULAR) != 0;
+    const bool specularOn = rs[D3DRS_SPECULARENABLE] != 0;
+    const bool normalize = rs[D3DRS_NORMALIZENORMALS] != 0;
+    const bool localViewer = rs[D3DRS_LOCALVIEWER] != 0;
+    const D3DMATERIAL8& material = m_state.material;
+
+    float worldView[16];
+    MultiplyRows(&m_state.world[0].m[0][0], &m_state.view.m[0][0], worldView);
+    float normals[16];
+    NormalMatrix(worldView, normals);
+    const float* view = &m_state.view.m[0][0];
+    struct Light {
+        const D3DLIGHT8* light;
+        Vec3 position;  // camera space
+        Vec3 direction; // camera space, normalised: where the light shines
+        float cosTheta, cosPhi;
+    };
+    std::vector<Light> lights;
+    for (const GlLight& l : m_lights) {
+        const D3DLIGHT8& d = l.light;
+        lights.push_back({&d, TransformPoint({d.Position.x, d.Position.y, d.Position.z}, view),
+                          Normalized(TransformDirection({d.Direction.x, d.Direction.y, d.Direction.z}, view)),
+                          std::cos(d.Theta * 0.5f), std::cos(d.Phi * 0.5f)});
+    }
+    const Color4 globalAmbient = FromD3DColor(rs[D3DRS_AMBIENT]);
+    const auto source = [&](DWORD state, const D3DCOLORVALUE& own, const BYTE* vertex) {
+        if (rs[D3DRS_COLORVERTEX]) {
+            DWORD c = 0;
+            if (state == D3DMCS_COLOR1 && hasDiffuse) {
+                std::memcpy(&c, vertex + layout.diffuse, 4);
+                return FromD3DColor(c);
+            }
+            if (state == D3DMCS_COLOR2 && hasSpecular) {
+                std::memcpy(&c, vertex + layout.specular, 4);
+                return FromD3DColor(c);
+            }
+        }
+        return FromValue(own);
+    };
+
+    m_litColors.resize(static_cast<std::size_t>(first) + count);
+    m_litSpeculars.resize(specularOn ? static_cast<std::size_t>(first) + count : 0);
+    for (UINT i = first; i < first + count; ++i) {
+        const BYTE* vertex = draw.vertices + static_cast<std::size_t>(i) * draw.stride;
+        Vec3 p;
+        std::memcpy(&p, vertex, sizeof p);
+        p = TransformPoint(p, worldView);
+        Vec3 n{0.0f, 0.0f, 0.0f};
+        if (hasNormal) {
+            std::memcpy(&n, vertex + layout.normal, sizeof n);
+            n = TransformDirection(n, normals);
+            if (normalize)
+                n = Normalized(n);
+        }
+        const Color4 diffuseM = source(rs[D3DRS_DIFFUSEMATERIALSOURCE], material.Diffuse, vertex);
+        const Color4 ambientM = source(rs[D3DRS_AMBIENTMATERIALSOURCE], material.Ambient, vertex);
+        const Color4 specularM = source(rs[D3DRS_SPECULARMATERIALSOURCE], material.Specular, vertex);
+        const Color4 emissiveM = source(rs[D3DRS_EMISSIVEMATERIALSOURCE], material.Emissive, vertex);
+        Color4 ambient = globalAmbient;
+        Color4 diffuse;
+        Color4 specular;
+        const Vec3 toViewer = localViewer ? Normalized(Vec3{-p.x, -p.y, -p.z}) : Vec3{0.0f, 0.0f, -1.0f};
+        for (const Light& l : lights) {
+            const D3DLIGHT8& d = *l.light;
+            Vec3 toLight;
+            float factor = 1.0f;
+            if (d.Type == D3DLIGHT_DIRECTIONAL) {
+                toLight = {-l.direction.x, -l.direction.y, -l.direction.z};
+            } else {
+                const Vec3 v = l.position - p;
+                const float distance = std::sqrt(Dot(v, v));
+                factor = Attenuation(d, distance);
+                if (factor == 0.0f)
+                    continue;
+                toLight = distance > 0.0f ? Vec3{v.x / distance, v.y / distance, v.z / distance} : v;
+                if (d.Type == D3DLIGHT_SPOT) {
+                    const float rho = -Dot(toLight, l.direction);
+                    if (rho <= l.cosPhi)
+                        continue;
+                    if (rho <= l.cosTheta) {
+                        const float t = (rho - l.cosPhi) / std::max(l.cosTheta - l.cosPhi, 1e-6f);
+                        factor *= d.Falloff == 1.0f ? t : std::pow(t, d.Falloff);
+                    }
+                }
+            }
+            ambient.r += d.Ambient.r * factor;
+            ambient.g += d.Ambient.g * factor;
+            ambient.b += d.Ambient.b * factor;
+            const float nl = Dot(n, toLight);
+            if (nl <= 0.0f)
+                continue;
+            diffuse.r += d.Diffuse.r * nl * factor;
+            diffuse.g += d.Diffuse.g * nl * factor;
+            diffuse.b += d.Diffuse.b * nl * factor;
+            if (specularOn) {
+                const float nh = Dot(n, Normalized(toViewer + toLight));
+                if (nh > 0.0f) {
+                    const float s = std::pow(nh, material.Power) * factor;
+                    specular.r += d.Specular.r * s;
+                    specular.g += d.Specular.g * s;
+                    specular.b += d.Specular.b * s;
+                }
+            }
+        }
+        m_litColors[i] = ToBgra(emissiveM.r + ambientM.r * ambient.r + diffuseM.r * diffuse.r,
+                                emissiveM.g + ambientM.g * ambient.g + diffuseM.g * diffuse.g,
+                                emissiveM.b + ambientM.b * ambient.b + diffuseM.b * diffuse.b, diffuseM.a);
+        if (specularOn)
+            m_litSpeculars[i] = ToBgra(specularM.r * specular.r, specularM.g * specular.g, specularM.b * specular.b, 0);
+    }
+}
+
 // ---------------------------------------------------------------- texture stages
 
 unsigned int GlDevice::GlTextureName(IDirect3DBaseTexture8* texture) const
@@ -981,40 +1444,19 @@ unsigned int GlDevice::GlTextureName(IDirect3DBaseTexture8* texture) const
     return gl ? gl->name : 0;
 }
 
-unsigned int GlDevice::TextureName(d3d::Texture& texture)
+GlSampler GlDevice::SamplerFor(UINT stage, const d3d::Texture& texture)
 {
-    auto* gl = static_cast<GlTexture*>(texture.backend.get());
-    if (!gl) {
-        texture.backend = std::make_unique<GlTexture>(this);
-        gl = static_cast<GlTexture*>(texture.backend.get());
-    }
-    if (gl->version != texture.Version()) {
-        glBindTexture(GL_TEXTURE_2D, gl->name);
-        const auto& levels = texture.Levels();
-        bool ok = true;
-        for (std::size_t i = 0; i < levels.size() && ok; ++i)
-            ok = UploadLevel(levels[i], static_cast<GLint>(i));
-        if (!ok)
-            ReportUnsupported("texture format", texture.Format());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
-        gl->version = texture.Version();
-    }
-    return gl->name;
-}
-
-void GlDevice::ApplySampler(UINT stage, d3d::Texture& texture)
-{
-    auto* gl = static_cast<GlTexture*>(texture.backend.get());
     const DWORD* ts = m_state.stageStates[stage];
-    const bool mips = texture.GetLevelCount() > 1;
-    const DWORD mip = mips ? ts[D3DTSS_MIPFILTER] : D3DTEXF_NONE;
+    const DWORD levels = static_cast<DWORD>(texture.Levels().size());
+    const DWORD mip = levels > 1 ? ts[D3DTSS_MIPFILTER] : D3DTEXF_NONE;
     const bool minLinear = ts[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
-    GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+    GlSampler s;
+    s.minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
     if (mip == D3DTEXF_POINT)
-        minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        s.minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     else if (mip >= D3DTEXF_LINEAR)
-        minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    const GLint magFilter = ts[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+        s.minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    s.magFilter = ts[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
     if (ts[D3DTSS_MINFILTER] > D3DTEXF_LINEAR || ts[D3DTSS_MAGFILTER] > D3DTEXF_LINEAR)
         ReportUnsupported("anisotropic or cubic filter (linear used)", std::max(ts[D3DTSS_MINFILTER], ts[D3DTSS_MAGFILTER]));
     const auto wrap = [&](DWORD mode) -> GLint {
@@ -1028,41 +1470,97 @@ void GlDevice::ApplySampler(UINT stage, d3d::Texture& texture)
         default: return GL_REPEAT;
         }
     };
-    const GLint wrapS = wrap(ts[D3DTSS_ADDRESSU]);
-    const GLint wrapT = wrap(ts[D3DTSS_ADDRESSV]);
-    const GLint baseLevel = static_cast<GLint>(std::min<DWORD>(ts[D3DTSS_MAXMIPLEVEL], texture.GetLevelCount() - 1));
-    const float bias = DwordToFloat(ts[D3DTSS_MIPMAPLODBIAS]);
-    if (gl->minFilter != minFilter) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-        gl->minFilter = minFilter;
-    }
-    if (gl->magFilter != magFilter) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
-        gl->magFilter = magFilter;
-    }
-    if (gl->wrapS != wrapS) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
-        gl->wrapS = wrapS;
-    }
-    if (gl->wrapT != wrapT) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
-        gl->wrapT = wrapT;
-    }
-    if ((wrapS == GL_CLAMP_TO_BORDER || wrapT == GL_CLAMP_TO_BORDER) && gl->border != ts[D3DTSS_BORDERCOLOR]) {
+    s.wrapS = wrap(ts[D3DTSS_ADDRESSU]);
+    s.wrapT = wrap(ts[D3DTSS_ADDRESSV]);
+    if (s.wrapS == GL_CLAMP_TO_BORDER || s.wrapT == GL_CLAMP_TO_BORDER)
+        s.border = ts[D3DTSS_BORDERCOLOR];
+    s.baseLevel = static_cast<GLint>(std::min<DWORD>(ts[D3DTSS_MAXMIPLEVEL], levels - 1));
+    s.lodBias = DwordToFloat(ts[D3DTSS_MIPMAPLODBIAS]);
+    return s;
+}
+
+// Sets on the texture bound to the selected unit what differs from `current`.
+void GlDevice::ApplySampler(const GlSampler& want, GlSampler& current)
+{
+    if (current == want)
+        return;
+    if (current.minFilter != want.minFilter)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, want.minFilter);
+    if (current.magFilter != want.magFilter)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, want.magFilter);
+    if (current.wrapS != want.wrapS)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, want.wrapS);
+    if (current.wrapT != want.wrapT)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, want.wrapT);
+    if (current.border != want.border) {
         float c[4];
-        ColorToFloats(ts[D3DTSS_BORDERCOLOR], c);
+        ColorToFloats(want.border, c);
         glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, c);
-        gl->border = ts[D3DTSS_BORDERCOLOR];
     }
-    if (gl->baseLevel != baseLevel) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, baseLevel);
-        gl->baseLevel = baseLevel;
+    if (current.baseLevel != want.baseLevel)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, want.baseLevel);
+    if (current.lodBias != want.lodBias)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, want.lodBias);
+    current = want;
+}
+
+// Binds `texture` to the selected unit `u` with the unit's sampler state,
+// uploading it first when it changed. A texture an earlier unit samples
+// differently is bound through a twin of its own.
+unsigned int GlDevice::UnitTexture(UINT u, d3d::Texture& texture)
+{
+    auto* gl = static_cast<GlTexture*>(texture.backend.get());
+    if (!gl) {
+        texture.backend = std::make_unique<GlTexture>(this);
+        gl = static_cast<GlTexture*>(texture.backend.get());
     }
-    if (gl->lodBias != bias) {
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, bias);
-        gl->lodBias = bias;
+    Unit& unit = m_units[u];
+    GlTexture* use = gl;
+    for (UINT v = 0; v < u; ++v) {
+        if (m_units[v].texture == &texture && !(m_units[v].sampler == unit.sampler)) {
+            if (!gl->twins[u])
+                gl->twins[u] = std::make_unique<GlTexture>(this);
+            use = gl->twins[u].get();
+            break;
+        }
+    }
+    if (use->version != texture.Version()) {
+        glBindTexture(GL_TEXTURE_2D, use->name);
+        unit.boundName = use->name;
+        const auto& levels = texture.Levels();
+        bool ok = true;
+        for (std::size_t i = 0; i < levels.size() && ok; ++i)
+            ok = UploadLevel(levels[i], static_cast<GLint>(i));
+        if (!ok)
+            ReportUnsupported("texture format", texture.Format());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
+        use->version = texture.Version();
+    }
+    if (unit.boundName != use->name) {
+        glBindTexture(GL_TEXTURE_2D, use->name);
+        unit.boundName = use->name;
+    }
+    unit.bound = use;
+    ApplySampler(unit.sampler, use->sampler);
+    return use->name;
+}
+
+namespace {
+
+// Whether a stage operation reads the stage's texture.
+bool ReadsTexture(DWORD op, DWORD arg1, DWORD arg2)
+{
+    const auto texture = [](DWORD arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+    switch (op) {
+    case D3DTOP_DISABLE: return false;
+    case D3DTOP_SELECTARG1: return texture(arg1);
+    case D3DTOP_SELECTARG2: return texture(arg2);
+    case D3DTOP_BLENDTEXTUREALPHA: return true;
+    default: return texture(arg1) || texture(arg2);
     }
 }
+
+} // namespace
 
 void GlDevice::ApplyStageCombiner(UINT unit, const Combiner& c)
 {
@@ -1148,15 +1646,16 @@ void GlDevice::ApplyStageCombiner(UINT unit, const Combiner& c)
     setup(c.alphaOp, c.alpha1, c.alpha2, true);
 }
 
-void GlDevice::SetUnitTexCoords(UINT unit, DWORD fvf, const TexCoordSource& source)
+
+void GlDevice::SetUnitTexCoords(UINT unit, const TexCoordSource& source)
 {
-    (void)fvf;
     Unit& u = m_units[unit];
     if (u.source == source)
         return;
     const bool wasGenerated = u.source.mode != D3DTSS_TCI_PASSTHRU && u.source.mode != 0xFFFFFFFFu;
     u.source = source;
-    glClientActiveTexture(GL_TEXTURE0 + unit);
+    ++m_texCoordGeneration;
+    SelectClientUnit(unit);
     if (source.mode == D3DTSS_TCI_PASSTHRU && source.size > 0)
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     else
@@ -1199,10 +1698,6 @@ void GlDevice::SetUnitTexCoords(UINT unit, DWORD fvf, const TexCoordSource& sour
 
 void GlDevice::ApplyStages(DWORD fvf)
 {
-    const FvfLayout layout = LayoutOf(fvf);
-    const bool fvfChanged = fvf != m_lastFvf;
-    const bool tfactorChanged = m_tfactorDirty;
-    m_tfactorDirty = false;
     UINT active = 0;
     while (active < m_unitCount && m_state.stageStates[active][D3DTSS_COLOROP] != D3DTOP_DISABLE)
         ++active;
@@ -1210,56 +1705,107 @@ void GlDevice::ApplyStages(DWORD fvf)
         m_state.stageStates[active][D3DTSS_COLOROP] != D3DTOP_DISABLE)
         ReportUnsupported("texture stages beyond the GL texture units; stage", active);
 
-    const DWORD changedStages = m_dirty.stageStates | m_dirty.textures;
+    const DWORD changedStages = m_dirty.stageStates;
+    const DWORD changedTextures = m_dirty.textures;
     const DWORD changedMatrices = m_dirty.textureTransforms;
+    m_dirty.stageStates = m_dirty.textures = m_dirty.textureTransforms = 0;
+    const bool fvfChanged = fvf != m_lastFvf;
+    const bool tfactorChanged = m_tfactorDirty;
+    m_tfactorDirty = false;
+    for (UINT u = 0; u < D3DTSS_STAGE_COUNT; ++u) {
+        const DWORD bit = 1u << u;
+        if (changedTextures & bit) {
+            IDirect3DBaseTexture8* t = m_state.textures[u];
+            m_units[u].texture = t ? dynamic_cast<d3d::Texture*>(t) : nullptr;
+        }
+        if ((changedTextures | changedStages) & bit)
+            m_units[u].samplerValid = false;
+    }
+
+    // Units bind again when a texture or stage changed: an earlier unit's
+    // change can move a later one to or from a twin. A bound texture whose
+    // contents changed is uploaded again.
+    const DWORD activeBits = (1u << active) - 1;
+    bool rebind = active != m_activeUnits || ((changedTextures | changedStages) & activeBits) != 0;
+    for (UINT u = 0; u < active && !rebind; ++u) {
+        const Unit& unit = m_units[u];
+        rebind = unit.texture && (!unit.bound || static_cast<const GlTexture*>(unit.bound)->version !=
+                                                     unit.texture->Version());
+    }
+
+    const FvfLayout layout = LayoutOf(fvf);
     for (UINT u = 0; u < std::max(active, m_activeUnits); ++u) {
         Unit& unit = m_units[u];
         const DWORD bit = 1u << u;
         if (u >= active) {
             if (unit.enabled) {
-                glActiveTexture(GL_TEXTURE0 + u);
+                SelectUnit(u);
                 glDisable(GL_TEXTURE_2D);
                 unit.enabled = false;
             }
             continue;
         }
-        auto* texture = m_state.textures[u] ? dynamic_cast<d3d::Texture*>(m_state.textures[u]) : nullptr;
         const bool stageChanged = (changedStages & bit) != 0;
-        const auto* uploaded = texture ? static_cast<const GlTexture*>(texture->backend.get()) : nullptr;
-        const bool upToDate = !texture || (uploaded && uploaded->version == texture->Version());
-        if (!stageChanged && !fvfChanged && !tfactorChanged && !(changedMatrices & bit) && unit.enabled && upToDate)
+        const bool textureChanged = (changedTextures & bit) != 0;
+        const bool matrixChanged = (changedMatrices & bit) != 0 || stageChanged || fvfChanged || !unit.matrixValid;
+        const bool combinerChanged = stageChanged || textureChanged || !unit.combinerValid;
+        const bool tfactorStale = tfactorChanged || !unit.tfactorValid;
+        if (!rebind && unit.enabled && !matrixChanged && !combinerChanged && !tfactorStale)
             continue;
-        glActiveTexture(GL_TEXTURE0 + u);
+        SelectUnit(u);
         if (!unit.enabled) {
             glEnable(GL_TEXTURE_2D);
             unit.enabled = true;
         }
-        const unsigned int name = texture ? TextureName(*texture) : m_white;
-        if (unit.boundName != name || texture) {
-            if (unit.boundName != name)
-                glBindTexture(GL_TEXTURE_2D, name);
-            unit.boundName = name;
-            if (texture)
-                ApplySampler(u, *texture);
+        if (rebind) {
+            if (unit.texture) {
+                if (!unit.samplerValid) {
+                    unit.sampler = SamplerFor(u, *unit.texture);
+                    unit.samplerValid = true;
+                }
+                UnitTexture(u, *unit.texture);
+            } else {
+                if (unit.boundName != m_white) {
+                    glBindTexture(GL_TEXTURE_2D, m_white);
+                    unit.boundName = m_white;
+                }
+                unit.bound = nullptr;
+            }
         }
         const DWORD* ts = m_state.stageStates[u];
-        if (ts[D3DTSS_RESULTARG] != D3DTA_CURRENT)
-            ReportUnsupported("D3DTSS_RESULTARG other than D3DTA_CURRENT", ts[D3DTSS_RESULTARG]);
-        const Combiner c{ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],
-                         ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]};
-        if (!unit.combinerValid || !(unit.combiner == c)) {
-            ApplyStageCombiner(u, c);
-            unit.combiner = c;
-            unit.combinerValid = true;
+        if (combinerChanged) {
+            if (ts[D3DTSS_RESULTARG] != D3DTA_CURRENT)
+                ReportUnsupported("D3DTSS_RESULTARG other than D3DTA_CURRENT", ts[D3DTSS_RESULTARG]);
+            Combiner c{ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],
+                       ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]};
+            if (!unit.texture) {
+                // Without a texture the stage hands on the current colour
+                // (the diffuse colour at stage 0) where it would read one.
+                if (ReadsTexture(c.colorOp, c.color1, c.color2)) {
+                    c.colorOp = D3DTOP_SELECTARG1;
+                    c.color1 = D3DTA_CURRENT;
+                }
+                if (ReadsTexture(c.alphaOp, c.alpha1, c.alpha2)) {
+                    c.alphaOp = D3DTOP_SELECTARG1;
+                    c.alpha1 = D3DTA_CURRENT;
+                }
+            }
+            if (!unit.combinerValid || !(unit.combiner == c)) {
+                ApplyStageCombiner(u, c);
+                unit.combiner = c;
+                unit.combinerValid = true;
+            }
         }
         const DWORD tfactor = m_state.renderStates[D3DRS_TEXTUREFACTOR];
-        if (!unit.tfactorValid || unit.tfactor != tfactor) {
+        if (tfactorStale && (!unit.tfactorValid || unit.tfactor != tfactor)) {
             float color[4];
             ColorToFloats(tfactor, color);
             glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
             unit.tfactor = tfactor;
             unit.tfactorValid = true;
         }
+        if (!matrixChanged)
+            continue;
 
         // Coordinates: a set of the vertex or a generated vector.
         const DWORD tci = ts[D3DTSS_TEXCOORDINDEX];
@@ -1269,11 +1815,11 @@ void GlDevice::ApplyStages(DWORD fvf)
             if (source.set < layout.texCount) {
                 source.size = layout.texSize[source.set];
                 inputSize = source.size;
-            } else if (texture) {
+            } else if (unit.texture) {
                 ReportUnsupported("D3DTSS_TEXCOORDINDEX naming a set the vertex lacks", source.set);
             }
         }
-        SetUnitTexCoords(u, fvf, source);
+        SetUnitTexCoords(u, source);
 
         // Texture transform with D3D's padding of the input: (u, v) is
         // (u, v, 1, 0), GL's is (u, v, 0, 1).
@@ -1304,38 +1850,87 @@ void GlDevice::ApplyStages(DWORD fvf)
         }
     }
     m_activeUnits = active;
-    m_dirty.stageStates = 0;
-    m_dirty.textures = 0;
-    m_dirty.textureTransforms = 0;
 }
 
 // ---------------------------------------------------------------- draws
 
-void GlDevice::SetVertexArrays(const d3d::DrawCall& draw, UINT activeUnits)
+void GlDevice::SelectUnit(UINT unit)
+{
+    if (m_selectedUnit != unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        m_selectedUnit = unit;
+    }
+}
+
+void GlDevice::SelectClientUnit(UINT unit)
+{
+    if (m_selectedClientUnit != unit) {
+        glClientActiveTexture(GL_TEXTURE0 + unit);
+        m_selectedClientUnit = unit;
+    }
+}
+
+// The vertices an indexed draw reads, when the draw's range may be wider.
+void GlDevice::ExactRange(const d3d::DrawCall& draw, UINT* first, UINT* count) const
+{
+    if (!draw.indices) {
+        *first = draw.firstVertex;
+        *count = draw.vertexCount;
+        return;
+    }
+    if (draw.rangeExact) {
+        *first = draw.minIndex;
+        *count = draw.vertexCount;
+        return;
+    }
+    UINT lo = 0xFFFFFFFFu;
+    UINT hi = 0;
+    for (UINT i = 0; i < draw.indexCount; ++i) {
+        UINT index;
+        if (draw.indexSize == 4) {
+            std::uint32_t v;
+            std::memcpy(&v, static_cast<const BYTE*>(draw.indices) + static_cast<std::size_t>(i) * 4, 4);
+            index = v;
+        } else {
+            WORD v;
+            std::memcpy(&v, static_cast<const BYTE*>(draw.indices) + static_cast<std::size_t>(i) * 2, 2);
+            index = v;
+        }
+        lo = std::min(lo, index);
+        hi = std::max(hi, index);
+    }
+    *first = lo;
+    *count = draw.indexCount ? hi - lo + 1 : 0;
+}
+
+// Points the vertex arrays at the draw's vertices: a GL buffer or memory,
+// converted positions for pre-transformed vertices with rhw other than 1,
+// colours lit here for `lit` draws. [first, first + count) are the vertices
+// the draw reads (needed for those two).
+void GlDevice::SetVertexArrays(const d3d::DrawCall& draw, UINT first, UINT count, bool lit)
 {
     const DWORD fvf = draw.fvf;
     const FvfLayout layout = LayoutOf(fvf);
-    const BYTE* base = draw.vertices;
+    const GLuint buffer = draw.vertexBuffer.resource ? BufferName(draw.vertexBuffer) : 0;
+    const std::uintptr_t base = buffer ? draw.vertexOffset : reinterpret_cast<std::uintptr_t>(draw.vertices);
     const GLsizei stride = static_cast<GLsizei>(draw.stride);
 
+    const void* positions = nullptr;
     if ((fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW) {
-        const UINT first = draw.indices ? draw.minIndex : draw.firstVertex;
-        const UINT last = first + draw.vertexCount;
+        const UINT last = first + count;
         bool unitW = true;
         for (UINT i = first; i < last && unitW; ++i) {
             float rhw;
-            std::memcpy(&rhw, base + static_cast<std::size_t>(i) * draw.stride + 12, sizeof rhw);
+            std::memcpy(&rhw, draw.vertices + static_cast<std::size_t>(i) * draw.stride + 12, sizeof rhw);
             unitW = rhw == 1.0f;
         }
-        if (unitW) {
-            glVertexPointer(3, GL_FLOAT, stride, base);
-        } else {
+        if (!unitW) {
             // (x, y, z) / rhw with w = 1 / rhw keeps texturing perspective-correct.
             // Only [first, last) is read: no need to clear the rest each draw.
             m_rhwScratch.resize(static_cast<std::size_t>(last) * 4);
             for (UINT i = first; i < last; ++i) {
                 float v[4];
-                std::memcpy(v, base + static_cast<std::size_t>(i) * draw.stride, sizeof v);
+                std::memcpy(v, draw.vertices + static_cast<std::size_t>(i) * draw.stride, sizeof v);
                 const float w = v[3] != 0.0f ? 1.0f / v[3] : 1.0f;
                 float* out = &m_rhwScratch[static_cast<std::size_t>(i) * 4];
                 out[0] = v[0] * w;
@@ -1343,43 +1938,72 @@ void GlDevice::SetVertexArrays(const d3d::DrawCall& draw, UINT activeUnits)
                 out[2] = v[2] * w;
                 out[3] = w;
             }
-            glVertexPointer(4, GL_FLOAT, 0, m_rhwScratch.data());
+            positions = m_rhwScratch.data();
         }
-    } else {
-        glVertexPointer(3, GL_FLOAT, stride, base);
     }
+    const bool specular = lit && !m_litSpeculars.empty();
+    const Arrays key{buffer,
+                     base,
+                     draw.stride,
+                     fvf,
+                     positions,
+                     lit ? m_litColors.data() : nullptr,
+                     specular ? m_litSpeculars.data() : nullptr,
+                     m_texCoordGeneration,
+                     m_activeUnits};
+    if (m_arraysValid && key == m_arrays)
+        return;
+    m_arrays = key;
+    m_arraysValid = true;
+    const auto at = [&](UINT offset) { return reinterpret_cast<const void*>(base + offset); };
+    const auto setArray = [](GLenum array, bool want, bool& on) {
+        if (want != on) {
+            if (want)
+                glEnableClientState(array);
+            else
+                glDisableClientState(array);
+            on = want;
+        }
+    };
 
-    const bool fvfChanged = fvf != m_lastFvf;
-    if (fvf & D3DFVF_NORMAL) {
-        if (fvfChanged)
-            glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, stride, base + layout.normal);
-    } else if (fvfChanged) {
-        glDisableClientState(GL_NORMAL_ARRAY);
+    if (positions) {
+        BindArrayBuffer(0);
+        glVertexPointer(4, GL_FLOAT, 0, positions);
+    } else {
+        BindArrayBuffer(buffer);
+        glVertexPointer(3, GL_FLOAT, stride, at(0));
+    }
+    BindArrayBuffer(buffer);
+    setArray(GL_NORMAL_ARRAY, (fvf & D3DFVF_NORMAL) != 0, m_normalArray);
+    if (m_normalArray)
+        glNormalPointer(GL_FLOAT, stride, at(layout.normal));
+    else
         glNormal3f(0.0f, 0.0f, 0.0f); // lit without normals: emissive and ambient only
-    }
-    if (fvf & D3DFVF_DIFFUSE) {
-        if (fvfChanged)
-            glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + layout.diffuse);
-    } else if (fvfChanged) {
-        glDisableClientState(GL_COLOR_ARRAY);
-    }
-    if (!(fvf & D3DFVF_DIFFUSE))
+    setArray(GL_COLOR_ARRAY, lit || (fvf & D3DFVF_DIFFUSE), m_colorArray);
+    if (lit) {
+        BindArrayBuffer(0);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, 0, m_litColors.data());
+        BindArrayBuffer(buffer);
+    } else if (m_colorArray) {
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at(layout.diffuse));
+    } else {
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f); // D3D's colour of a vertex without one
-    if (fvf & D3DFVF_SPECULAR) {
-        if (fvfChanged)
-            glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + layout.specular);
-    } else if (fvfChanged) {
-        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    }
+    setArray(GL_SECONDARY_COLOR_ARRAY, specular || (fvf & D3DFVF_SPECULAR), m_secondaryArray);
+    if (specular) {
+        BindArrayBuffer(0);
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, 0, m_litSpeculars.data());
+        BindArrayBuffer(buffer);
+    } else if (m_secondaryArray) {
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at(layout.specular));
+    } else {
         glSecondaryColor3f(0.0f, 0.0f, 0.0f);
     }
-    for (UINT u = 0; u < activeUnits; ++u) {
+    for (UINT u = 0; u < m_activeUnits; ++u) {
         const TexCoordSource& source = m_units[u].source;
         if (source.mode == D3DTSS_TCI_PASSTHRU && source.size > 0) {
-            glClientActiveTexture(GL_TEXTURE0 + u);
-            glTexCoordPointer(static_cast<GLint>(source.size), GL_FLOAT, stride, base + layout.tex[source.set]);
+            SelectClientUnit(u);
+            glTexCoordPointer(static_cast<GLint>(source.size), GL_FLOAT, stride, at(layout.tex[source.set]));
         }
     }
 }
@@ -1399,10 +2023,19 @@ void GlDevice::BackendDraw(const d3d::DrawCall& draw)
         ApplyViewport();
     if (m_dirty.lights || m_dirty.view || m_dirty.clipPlanes)
         ApplyLightsAndPlanes();
-    ApplyTransforms(position == D3DFVF_XYZRHW);
-    ApplyLighting(fvf);
+    const bool rhw = position == D3DFVF_XYZRHW;
+    ApplyTransforms(rhw);
+    const bool lit = m_state.renderStates[D3DRS_LIGHTING] != 0 && !rhw;
+    UINT first = 0;
+    UINT count = 0;
+    if (rhw || (lit && m_rangedLights))
+        ExactRange(draw, &first, &count);
+    const bool software = lit && m_rangedLights && ApplyLightRanges(draw, first, count);
+    ApplyLighting(fvf, software);
+    if (software)
+        LightVertices(draw, first, count);
     ApplyStages(fvf);
-    SetVertexArrays(draw, m_activeUnits);
+    SetVertexArrays(draw, first, count, software);
     m_lastFvf = fvf;
 
     GLenum mode = GL_TRIANGLES;
@@ -1415,9 +2048,13 @@ void GlDevice::BackendDraw(const d3d::DrawCall& draw)
     default: break;
     }
     if (draw.indices) {
+        const GLuint buffer = draw.indexBuffer.resource ? BufferName(draw.indexBuffer) : 0;
+        BindElementBuffer(buffer);
+        const void* indices =
+            buffer ? reinterpret_cast<const void*>(static_cast<std::uintptr_t>(draw.indexOffset)) : draw.indices;
         glDrawRangeElements(mode, draw.minIndex, draw.minIndex + draw.vertexCount - 1,
                             static_cast<GLsizei>(draw.indexCount),
-                            draw.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, draw.indices);
+                            draw.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
     } else {
         glDrawArrays(mode, static_cast<GLint>(draw.firstVertex), static_cast<GLsizei>(draw.vertexCount));
     }

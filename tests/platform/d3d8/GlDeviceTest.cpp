@@ -466,6 +466,7 @@ TEST_F(GlDeviceTest, StatesNotCarriedOutAreReportedOnce)
 {
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->BeginScene();
+    device->SetTexture(0, MakeTexture(1, 1, {0xFFFFFFFF}));
     device->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
     ::testing::internal::CaptureStderr();
@@ -487,6 +488,7 @@ TEST_F(GlDeviceTest, StatesNotCarriedOutAreReportedOnce)
     };
     EXPECT_EQ(count("render state 128"), 1u) << err;
     EXPECT_EQ(count("D3DTSS_COLOROP"), 1u) << err;
+    ReleaseTextures();
 }
 
 TEST_F(GlDeviceTest, EnumerationFallsBackToUsualModes)
