@@ -1,5 +1,6 @@
 // The ID3DXMesh behind every D3DX mesh call: vertex, index and attribute
-// buffers in memory, an attribute table, a reference on its device.
+// buffers in memory, an attribute table, a reference on its device, and
+// copies of the vertices and indices in device buffers for drawing.
 // Platform code that builds meshes (the .x loaders, the skin mesh) may fill
 // the buffers directly through the accessors.
 #pragma once

@@ -352,6 +352,43 @@ TEST_F(MeshTest, AdjacencyMeetsAtCoincidentPoints)
     near->Release();
 }
 
+TEST_F(MeshTest, DrawSubsetFollowsTheMeshThroughItsDeviceBuffers)
+{
+    // Sparse attribute ids, a 32-bit mesh, and compaction that drops vertex 0.
+    const std::vector<DWORD> faces = {1, 2, 3, 4, 5, 6, 2, 3, 4};
+    LPD3DXMESH mesh = MakeIndexedMesh(device, 7, faces, {4000000, 7, 4000000}, D3DXMESH_MANAGED | D3DXMESH_32BIT);
+    ASSERT_EQ(mesh->OptimizeInplace(D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_COMPACT, nullptr, nullptr, nullptr, nullptr),
+              D3D_OK);
+    ASSERT_EQ(mesh->GetNumVertices(), 6u);
+    const auto drawn = [&](DWORD id) {
+        log().Clear();
+        EXPECT_EQ(mesh->DrawSubset(id), D3D_OK);
+        const auto draws = log().All("DrawIndexedPrimitive");
+        return draws.empty() ? std::vector<DWORD>{} : DrawnFaces(*draws[0]);
+    };
+    EXPECT_EQ(drawn(7), (std::vector<DWORD>{4, 5, 6}));
+    EXPECT_EQ(drawn(4000000), (std::vector<DWORD>{1, 2, 3, 2, 3, 4}));
+    EXPECT_TRUE(drawn(8).empty());
+    // The mesh's buffers stay on the device, as D3DX leaves them.
+    IDirect3DVertexBuffer8* stream = nullptr;
+    UINT stride = 0;
+    device->GetStreamSource(0, &stream, &stride);
+    EXPECT_NE(stream, nullptr);
+    EXPECT_EQ(stride, sizeof(PosNormal));
+    if (stream)
+        stream->Release();
+
+    // Writes through a lock reach the next draw.
+    BYTE* v = nullptr;
+    mesh->LockVertexBuffer(0, &v);
+    reinterpret_cast<PosNormal*>(v)[3].p.x = 40.0f; // was vertex 4
+    mesh->UnlockVertexBuffer();
+    EXPECT_EQ(drawn(7), (std::vector<DWORD>{40, 5, 6}));
+    device->SetStreamSource(0, nullptr, 0);
+    device->SetIndices(nullptr, 0);
+    mesh->Release();
+}
+
 TEST_F(MeshTest, BoxIsCentredClosedAndWoundClockwiseFromOutside)
 {
     LPD3DXMESH box = nullptr;
