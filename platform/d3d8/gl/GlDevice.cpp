@@ -632,9 +632,12 @@ void GlDevice::ForgetBuffer(unsigned int name)
 
 void GlDevice::ForgetTexture(unsigned int name)
 {
-    for (Unit& unit : m_units)
-        if (unit.boundName == name)
+    for (Unit& unit : m_units) {
+        if (unit.boundName == name) {
             unit.boundName = 0;
+            unit.bound = nullptr;
+        }
+    }
 }
 
 void GlDevice::BindArrayBuffer(unsigned int name)
@@ -1742,6 +1745,9 @@ void GlDevice::ApplyStages(DWORD fvf)
                 SelectUnit(u);
                 glDisable(GL_TEXTURE_2D);
                 unit.enabled = false;
+                // Its coordinate array would keep a pointer no draw renews.
+                SetUnitTexCoords(u, TexCoordSource{D3DTSS_TCI_PASSTHRU, 0, 0});
+                unit.matrixValid = false;
             }
             continue;
         }
