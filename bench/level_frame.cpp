@@ -317,7 +317,7 @@ BENCHMARK(BM_DirectGlLevelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::InitializeInterleaved(argc, argv);
     Scene scene;
     g_scene = &scene;
     if (scene.ok) {
