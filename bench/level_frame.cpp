@@ -329,13 +329,19 @@ int main(int argc, char** argv)
     }
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Medians, and the best runs: llvmpipe's threads make single runs slow
+    // whenever the machine is busy.
     for (int i = 0; i < 3; ++i) {
         const std::string arg = "/" + std::to_string(i);
         const double device = reporter.MedianTime("BM_DeviceLevelFrame" + arg, false);
         const double direct = reporter.MedianTime("BM_DirectGlLevelFrame" + arg, false);
-        if (device > 0 && direct > 0)
-            std::printf("%d subsets: device %.2f ms, direct GL %.2f ms, ratio device / direct %.2f\n",
-                        kSubsetCounts[i], device, direct, device / direct);
+        const double bestDevice = reporter.BestRealTime("BM_DeviceLevelFrame" + arg);
+        const double bestDirect = reporter.BestRealTime("BM_DirectGlLevelFrame" + arg);
+        if (device > 0 && direct > 0 && bestDevice > 0 && bestDirect > 0)
+            std::printf("%d subsets: device %.2f ms, direct GL %.2f ms, ratio device / direct %.2f (median); "
+                        "best %.2f / %.2f ms, ratio %.2f\n",
+                        kSubsetCounts[i], device, direct, device / direct, bestDevice, bestDirect,
+                        bestDevice / bestDirect);
     }
     benchmark::Shutdown();
     return 0;
