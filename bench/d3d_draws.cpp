@@ -145,18 +145,16 @@ struct Scene {
 
 // The calls the device makes for DeviceFrame once its state is settled, as
 // read from its draw path: per draw the bound texture, the blend enable,
-// function and equation, the world x view modelview and the array pointers.
+// function and equation and the world x view modelview; the vertex arrays
+// point into the vertex buffer's GL buffer once for the frame.
 struct DirectFrame {
     std::vector<float> modelViews; // 16 per draw
     std::vector<GLuint> names;     // per draw
-    const BYTE* vertices = nullptr;
+    GLuint vertexBuffer = 0;
 
     void Record(Scene& scene)
     {
-        BYTE* bytes = nullptr;
-        scene.vb->Lock(0, 0, &bytes, D3DLOCK_READONLY);
-        vertices = bytes;
-        scene.vb->Unlock();
+        vertexBuffer = scene.gl->GlBufferName(scene.vb);
         for (int i = 0; i < kDraws; ++i) {
             const float* w = &scene.worlds[i].m[0][0];
             const float* v = &scene.view.m[0][0];
@@ -170,7 +168,14 @@ struct DirectFrame {
 
     void Replay()
     {
+        // The pointers the device set (it keeps them while they stand).
         const GLsizei stride = sizeof(Vertex);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        glVertexPointer(3, GL_FLOAT, stride, nullptr);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(12));
+        glClientActiveTexture(GL_TEXTURE0);
+        glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(16));
+        glActiveTexture(GL_TEXTURE0);
         for (int i = 0; i < kDraws; ++i) {
             const DWORD blend = Scene::Blend(i);
             if (i == 0 || blend != Scene::Blend(i - 1)) {
@@ -185,12 +190,7 @@ struct DirectFrame {
             }
             glMatrixMode(GL_MODELVIEW);
             glLoadMatrixf(&modelViews[static_cast<std::size_t>(i) * 16]);
-            glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, names[static_cast<std::size_t>(i)]);
-            glVertexPointer(3, GL_FLOAT, stride, vertices);
-            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + 12);
-            glClientActiveTexture(GL_TEXTURE0);
-            glTexCoordPointer(2, GL_FLOAT, stride, vertices + 16);
             glDrawArrays(GL_TRIANGLE_STRIP, i * 4, 4);
         }
         glFinish();

@@ -169,6 +169,11 @@ D3DXVECTOR4* D3DXVec2Transform(D3DXVECTOR4* out, const D3DXVECTOR2* v, const D3D
 D3DXVECTOR2* D3DXVec2TransformCoord(D3DXVECTOR2* out, const D3DXVECTOR2* v, const D3DXMATRIX* m) {
     const float x = v->x, y = v->y;
     const float w = x * m->_14 + y * m->_24 + m->_44;
+    // A point sent to infinity (w = 0) comes out as the zero vector.
+    if (w == 0.0f) {
+        *out = D3DXVECTOR2(0.0f, 0.0f);
+        return out;
+    }
     *out = D3DXVECTOR2((x * m->_11 + y * m->_21 + m->_41) / w, (x * m->_12 + y * m->_22 + m->_42) / w);
     return out;
 }
@@ -241,7 +246,8 @@ D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3D
 D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
     D3DXVECTOR4 t;
     D3DXVec3Transform(&t, v, m);
-    *out = D3DXVECTOR3(t.x / t.w, t.y / t.w, t.z / t.w);
+    // A point sent to infinity (w = 0) comes out as the zero vector.
+    *out = t.w == 0.0f ? D3DXVECTOR3(0.0f, 0.0f, 0.0f) : D3DXVECTOR3(t.x / t.w, t.y / t.w, t.z / t.w);
     return out;
 }
 

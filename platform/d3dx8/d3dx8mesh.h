@@ -8,8 +8,13 @@
 // - Indices are 16-bit unless the options hold D3DXMESH_32BIT; a 16-bit mesh
 //   has at most 65535 vertices. A face is three indices.
 // - DrawSubset(id) draws exactly the faces whose attribute is id through the
-//   mesh's device (SetVertexShader(FVF), DrawIndexedPrimitiveUP): through the
-//   attribute table while it matches the attribute buffer, else by scanning.
+//   mesh's device: the attribute table's range for id (found at once), else
+//   the faces found by scanning. A run of faces is drawn from copies of the
+//   vertices and indices in device buffers (managed pool; system memory for
+//   the SYSTEMMEM options), made again at the first draw after a write:
+//   SetVertexShader(FVF), SetStreamSource, SetIndices (left set, as D3DX
+//   does) and DrawIndexedPrimitive over the range's vertices. Faces of one id
+//   scattered through a mesh without table go through DrawIndexedPrimitiveUP.
 // - OptimizeInplace/Optimize: D3DXMESHOPT_ATTRSORT sorts the faces by
 //   attribute (stable) and builds the attribute table; D3DXMESHOPT_COMPACT
 //   drops vertices no face uses, keeping the order of the others. Nothing else

@@ -175,19 +175,26 @@ private:
         m_device->Release();
     }
 
+    // Sets the sprite's states that differ from the device's, keeping the
+    // values they replace; RestoreStates puts back only those.
     void SaveAndSetStates()
     {
         for (std::size_t i = 0; i < kRenderStateCount; ++i) {
             m_device->GetRenderState(kRenderStates[i].state, &m_savedRender[i]);
-            m_device->SetRenderState(kRenderStates[i].state, kRenderStates[i].value);
+            m_changedRender[i] = m_savedRender[i] != kRenderStates[i].value;
+            if (m_changedRender[i])
+                m_device->SetRenderState(kRenderStates[i].state, kRenderStates[i].value);
         }
         for (std::size_t i = 0; i < kStageStateCount; ++i) {
             const StageStateValue& s = kStageStates[i];
             m_device->GetTextureStageState(s.stage, s.type, &m_savedStage[i]);
-            m_device->SetTextureStageState(s.stage, s.type, s.value);
+            m_changedStage[i] = m_savedStage[i] != s.value;
+            if (m_changedStage[i])
+                m_device->SetTextureStageState(s.stage, s.type, s.value);
         }
         m_device->GetVertexShader(&m_savedShader);
-        m_device->SetVertexShader(kSpriteFvf);
+        if (m_savedShader != kSpriteFvf)
+            m_device->SetVertexShader(kSpriteFvf);
         m_savedTexture = nullptr;
         m_device->GetTexture(0, &m_savedTexture);
     }
@@ -195,11 +202,19 @@ private:
     void RestoreStates()
     {
         for (std::size_t i = 0; i < kRenderStateCount; ++i)
-            m_device->SetRenderState(kRenderStates[i].state, m_savedRender[i]);
+            if (m_changedRender[i])
+                m_device->SetRenderState(kRenderStates[i].state, m_savedRender[i]);
         for (std::size_t i = 0; i < kStageStateCount; ++i)
-            m_device->SetTextureStageState(kStageStates[i].stage, kStageStates[i].type, m_savedStage[i]);
-        m_device->SetVertexShader(m_savedShader);
-        m_device->SetTexture(0, m_savedTexture);
+            if (m_changedStage[i])
+                m_device->SetTextureStageState(kStageStates[i].stage, kStageStates[i].type, m_savedStage[i]);
+        if (m_savedShader != kSpriteFvf)
+            m_device->SetVertexShader(m_savedShader);
+        IDirect3DBaseTexture8* current = nullptr;
+        m_device->GetTexture(0, &current);
+        if (current != m_savedTexture)
+            m_device->SetTexture(0, m_savedTexture);
+        if (current)
+            current->Release();
         if (m_savedTexture) {
             m_savedTexture->Release();
             m_savedTexture = nullptr;
@@ -210,6 +225,8 @@ private:
     bool m_begun = false;
     DWORD m_savedRender[kRenderStateCount] = {};
     DWORD m_savedStage[kStageStateCount] = {};
+    bool m_changedRender[kRenderStateCount] = {};
+    bool m_changedStage[kStageStateCount] = {};
     DWORD m_savedShader = 0;
     IDirect3DBaseTexture8* m_savedTexture = nullptr;
 };

@@ -10,6 +10,8 @@
 //   blends with the source alpha, without depth test, lighting or fog.
 // - Begin sets the sprite's device states and End restores the earlier
 //   ones; a Draw outside Begin/End sets and restores them around itself.
+//   Only states that differ from the sprite's are set, and only those are
+//   put back.
 // - A null texture draws nothing and answers D3DERR_INVALIDCALL.
 // - The sprite holds a reference to its device and no device resources, so
 //   OnLostDevice/OnResetDevice only end an open Begin.

@@ -31,7 +31,7 @@ TEST_F(BoxDrawTest, WireframeThroughTheScaledUnitBox)
     script->log->Clear();
     box.DrawWire(0.5f, 0.25f, 1.0f);
 
-    const auto draws = script->log->All("DrawIndexedPrimitiveUP");
+    const auto draws = script->log->All("DrawIndexedPrimitive");
     ASSERT_EQ(draws.size(), 1u);
     const d3d::DeviceState& state = *draws[0]->state;
     EXPECT_EQ(state.renderStates[D3DRS_FILLMODE], DWORD(D3DFILL_WIREFRAME));

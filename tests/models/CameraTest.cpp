@@ -296,7 +296,7 @@ TEST_F(CameraDrawTest, FrustumBoxDrawsTheBoxAsItStands)
     log().Clear();
     camera.DrawFrustumBox(nullptr);
 
-    const d3d::RecordedCall* draw = log().Last("DrawIndexedPrimitiveUP");
+    const d3d::RecordedCall* draw = log().Last("DrawIndexedPrimitive");
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->state->renderStates[D3DRS_FILLMODE], DWORD(D3DFILL_WIREFRAME));
     EXPECT_FLOAT_EQ(draw->state->material.Diffuse.r, 1.0f);

@@ -39,7 +39,7 @@ TEST_F(MeshModelTest, ModelWithoutSubsetsSetsTheWorldAndDrawsNothing)
     EXPECT_EQ(model.GetBox()->min, g_vZero);
     model.Render(nullptr);
     EXPECT_EQ(log().Count("SetTransform"), 1u);
-    EXPECT_EQ(log().Count("DrawIndexedPrimitiveUP"), 0u);
+    EXPECT_EQ(log().Count("DrawIndexedPrimitive"), 0u);
     EXPECT_EQ(model.GetVertexFormat(), 0x112u);
     EXPECT_EQ(model.GetTexturesPerSubset(), 1u);
 }
@@ -52,10 +52,10 @@ TEST_F(MeshModelTest, RenderDrawsEachSubsetsFacesWithItsMaterialAndTexture)
     Read(model, TwoSubsetModel(0, 2));
     log().Clear();
     model.Render(nullptr);
-    const auto draws = log().All("DrawIndexedPrimitiveUP");
+    const auto draws = log().All("DrawIndexedPrimitive");
     ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0]->args[3], 2); // the quad
-    EXPECT_EQ(draws[1]->args[3], 1); // the triangle
+    EXPECT_EQ(draws[0]->args[4], 2); // the quad
+    EXPECT_EQ(draws[1]->args[4], 1); // the triangle
     EXPECT_EQ(draws[0]->state->material.Power, 8.0f);
     EXPECT_EQ(draws[1]->state->material.Power, 4.0f);
     EXPECT_EQ(draws[0]->state->textures[0], nullptr); // id 0: no texture
@@ -66,7 +66,7 @@ TEST_F(MeshModelTest, RenderDrawsEachSubsetsFacesWithItsMaterialAndTexture)
     log().Clear();
     CreateDebugBoxMesh();
     model.RenderSubset(1, true);
-    EXPECT_EQ(log().Count("DrawIndexedPrimitiveUP"), 2u);
+    EXPECT_EQ(log().Count("DrawIndexedPrimitive"), 2u);
     ReleaseDebugBoxMesh();
     // An index past the subsets draws nothing.
     log().Clear();
@@ -86,7 +86,7 @@ TEST_F(MeshModelTest, LevelSubsetBindsBothStages)
     ASSERT_EQ(level.GetSubsetCount(), 1u);
     log().Clear();
     level.Render(nullptr);
-    const auto draws = log().All("DrawIndexedPrimitiveUP");
+    const auto draws = log().All("DrawIndexedPrimitive");
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0]->state->textures[0], g_pTextureManager->GetTexture(5));
     EXPECT_EQ(draws[0]->state->textures[1], nullptr);
@@ -126,7 +126,7 @@ TEST_F(MeshModelTest, TintedDrawBlendsInOneColourAndKeepsTheMaterials)
     const D3DCOLORVALUE colour = {0.25f, 0.5f, 0.75f, 0.5f};
     log().Clear();
     model.RenderTinted(nullptr, &colour);
-    const auto draws = log().All("DrawIndexedPrimitiveUP");
+    const auto draws = log().All("DrawIndexedPrimitive");
     ASSERT_EQ(draws.size(), 2u);
     for (const auto* draw : draws) {
         EXPECT_EQ(std::memcmp(&draw->state->material.Diffuse, &colour, sizeof colour), 0);
@@ -151,8 +151,8 @@ TEST_F(MeshModelTest, TintedDrawBlendsInOneColourAndKeepsTheMaterials)
     ASSERT_EQ(bare.GetSubset(0)->textureCount, 0u);
     log().Clear();
     bare.RenderTinted(nullptr, &colour);
-    ASSERT_EQ(log().Count("DrawIndexedPrimitiveUP"), 2u);
-    EXPECT_EQ(log().All("DrawIndexedPrimitiveUP")[0]->state->textures[0], nullptr);
+    ASSERT_EQ(log().Count("DrawIndexedPrimitive"), 2u);
+    EXPECT_EQ(log().All("DrawIndexedPrimitive")[0]->state->textures[0], nullptr);
 }
 
 TEST_F(MeshModelTest, MaterialsByIndex)
@@ -262,7 +262,7 @@ TEST_F(MeshModelTest, ReleaseEmptiesOnceAndIsHarmlessAgain)
     log().Clear();
     model.Render(nullptr);
     model.DrawBox();
-    EXPECT_EQ(log().Count("DrawIndexedPrimitiveUP"), 0u);
+    EXPECT_EQ(log().Count("DrawIndexedPrimitive"), 0u);
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     EXPECT_EQ(model.Transform(&identity), E_FAIL);

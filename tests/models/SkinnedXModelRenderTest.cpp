@@ -18,7 +18,7 @@ protected:
     std::vector<D3DXVECTOR3> Drawn()
     {
         std::vector<D3DXVECTOR3> out;
-        for (const d3d::RecordedCall* call : log().All("DrawIndexedPrimitiveUP")) {
+        for (const d3d::RecordedCall* call : log().All("DrawIndexedPrimitive")) {
             const auto positions = DrawnPositions(*call);
             out.insert(out.end(), positions.begin(), positions.end());
         }
@@ -57,7 +57,7 @@ TEST_F(SkinnedXModelRenderTest, SkinnedCubeDrawsCentredInSoftware)
     model.Render(&world, true);
     EXPECT_EQ(model.m_containersDrawn, 1u);
 
-    const auto draws = log().All("DrawIndexedPrimitiveUP");
+    const auto draws = log().All("DrawIndexedPrimitive");
     ASSERT_EQ(draws.size(), 1u);
     const d3d::DeviceState& state = *draws[0]->state;
     // Skinned vertices carry the world already.
@@ -93,13 +93,13 @@ TEST_F(SkinnedXModelRenderTest, OverrideColourReplacesDiffuseAndAmbient)
     model.m_overrideColour = {0.25f, 0.5f, 0.75f, 0.5f};
     model.m_overrideColourOn = true;
     model.Render(nullptr, false);
-    const D3DMATERIAL8& tinted = log().Last("DrawIndexedPrimitiveUP")->state->material;
+    const D3DMATERIAL8& tinted = log().Last("DrawIndexedPrimitive")->state->material;
     EXPECT_EQ(tinted.Diffuse.g, 0.5f);
     EXPECT_EQ(tinted.Ambient.b, 0.75f);
     EXPECT_EQ(tinted.Ambient.a, 0.5f);
     model.m_overrideColourOn = false;
     model.Render(nullptr, false);
-    const D3DMATERIAL8& plain = log().Last("DrawIndexedPrimitiveUP")->state->material;
+    const D3DMATERIAL8& plain = log().Last("DrawIndexedPrimitive")->state->material;
     EXPECT_NEAR(plain.Diffuse.g, 0.639216f, 1e-6f);
     EXPECT_EQ(plain.Ambient.a, 1.0f);
     // The stored material is untouched.
@@ -194,7 +194,7 @@ TEST_F(SkinnedXModelRenderTest, UnskinnedMeshesDrawTheirMaterialGroups)
     CSkinnedXModel model;
     ASSERT_EQ(model.LoadXFile((kXModels + "kwxport_test_cubewithvcolors.x").c_str()), S_OK);
     model.Render(nullptr, false);
-    const auto draws = log().All("DrawIndexedPrimitiveUP");
+    const auto draws = log().All("DrawIndexedPrimitive");
     ASSERT_EQ(draws.size(), 3u);
     // The frame's combined matrix is the world transform of unskinned meshes.
     EXPECT_EQ(model.m_containersDrawn, 1u);

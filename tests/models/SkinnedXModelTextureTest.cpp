@@ -55,7 +55,7 @@ TEST_F(SkinnedXModelTextureTest, MaterialsFindTexturesByPrefix)
     EXPECT_EQ(g_pTextureManager->Count(), 1u); // nothing else was added
 
     model.Render(nullptr, false);
-    const auto* draw = log().Last("DrawIndexedPrimitiveUP");
+    const auto* draw = log().Last("DrawIndexedPrimitive");
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->state->textures[0], g_pTextureManager->GetTexture(1));
 }

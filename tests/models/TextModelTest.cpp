@@ -207,7 +207,7 @@ TEST_F(TextModelTest, HostileModelsFailCleanly)
         EXPECT_EQ(model.GetTexturesPerSubset(), 1u) << c.what;
         log().Clear();
         model.Render(nullptr); // harmless
-        EXPECT_EQ(log().Count("DrawIndexedPrimitiveUP"), 0u);
+        EXPECT_EQ(log().Count("DrawIndexedPrimitive"), 0u);
     }
     // A base that pushes a file id past the table fails too.
     CTexturedModel based;

@@ -153,7 +153,7 @@ TEST_F(ModelTest, TexturesComeFromTheDataArchiveOncePerName)
     EXPECT_STREQ(g_pTextureManager->GetName(wood), "tex\\wood.tga");
     log().Clear();
     model.RenderSubset(0, false);
-    EXPECT_EQ(log().All("DrawIndexedPrimitiveUP")[0]->state->textures[0], g_pTextureManager->GetTexture(wood));
+    EXPECT_EQ(log().All("DrawIndexedPrimitive")[0]->state->textures[0], g_pTextureManager->GetTexture(wood));
 }
 
 TEST_F(ModelTest, AnUnusedMaterialKeepsSubsetsOnTheirAttributes)
@@ -176,7 +176,7 @@ TEST_F(ModelTest, AnUnusedMaterialKeepsSubsetsOnTheirAttributes)
     EXPECT_EQ(model.GetMaterial(2).Power, 3.0f);
     log().Clear();
     model.Render(nullptr);
-    const auto draws = log().All("DrawIndexedPrimitiveUP");
+    const auto draws = log().All("DrawIndexedPrimitive");
     ASSERT_EQ(draws.size(), 2u); // the unused material draws nothing
     EXPECT_EQ(draws[0]->state->material.Diffuse.r, 1.0f);
     EXPECT_EQ(draws[1]->state->material.Diffuse.b, 1.0f); // the last faces, in their own material
@@ -297,7 +297,7 @@ TEST_F(ModelTest, RealFilesAndFailures)
     EXPECT_EQ(kw.GetMesh()->GetFVF(), 0x112u); // vertex colours dropped by the conversion
     log().Clear();
     kw.Render(nullptr);
-    EXPECT_EQ(log().Count("DrawIndexedPrimitiveUP"), 3u);
+    EXPECT_EQ(log().Count("DrawIndexedPrimitive"), 3u);
 
     CTexturedModel truespace;
     ASSERT_EQ(truespace.LoadX((kXModels + "fromtruespace_bin32.x").c_str()), D3D_OK);
@@ -311,7 +311,7 @@ TEST_F(ModelTest, RealFilesAndFailures)
     EXPECT_EQ(bare.GetVertexCount(), 3014u);
     log().Clear();
     bare.Render(nullptr);
-    EXPECT_EQ(log().Count("DrawIndexedPrimitiveUP"), 0u);
+    EXPECT_EQ(log().Count("DrawIndexedPrimitive"), 0u);
 
     for (const std::string& bad :
          {kXModels + "OV_GetNextToken", std::string("/usr/share/assimp/models/invalid/empty.x"), kXModels + "nothing.x"}) {

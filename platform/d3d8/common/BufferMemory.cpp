@@ -1,5 +1,7 @@
 #include "platform/d3d8/common/BufferMemory.h"
 
+#include <algorithm>
+
 namespace d3d {
 
 namespace {
@@ -25,18 +27,30 @@ HRESULT BufferMemory::Lock(UINT offset, UINT size, BYTE** data, DWORD flags)
     }
     *data = m_bytes.data() + offset;
     ++m_lockCount;
-    if (!(flags & D3DLOCK_READONLY))
+    if (!(flags & D3DLOCK_READONLY)) {
+        const UINT end = size == 0 ? length : offset + size;
+        const bool noOverwrite = (flags & D3DLOCK_NOOVERWRITE) != 0;
+        if (!m_writeLocked) {
+            m_written = WrittenRange{offset, end, false, noOverwrite};
+        } else {
+            m_written.begin = std::min(m_written.begin, offset);
+            m_written.end = std::max(m_written.end, end);
+            m_written.noOverwrite = m_written.noOverwrite && noOverwrite;
+        }
+        m_written.discard |= (flags & D3DLOCK_DISCARD) != 0;
         m_writeLocked = true;
+    }
     return D3D_OK;
 }
 
-HRESULT BufferMemory::Unlock(bool* wrote)
+HRESULT BufferMemory::Unlock(bool* wrote, WrittenRange* written)
 {
     *wrote = false;
     if (m_lockCount == 0)
         return D3DERR_INVALIDCALL;
     if (--m_lockCount == 0) {
         *wrote = m_writeLocked;
+        *written = m_written;
         m_writeLocked = false;
     }
     return D3D_OK;

@@ -97,6 +97,25 @@ bool ReadSurface(IDirect3DSurface8* surface, PixelLevel& out)
     return true;
 }
 
+DrawCall MakeDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, DWORD fvf, const BYTE* vertices, UINT stride,
+                  UINT firstVertex, UINT vertexCount, const void* indices, UINT indexSize, UINT indexCount,
+                  UINT minIndex)
+{
+    DrawCall draw{};
+    draw.type = type;
+    draw.primitiveCount = primitiveCount;
+    draw.fvf = fvf;
+    draw.vertices = vertices;
+    draw.stride = stride;
+    draw.firstVertex = firstVertex;
+    draw.vertexCount = vertexCount;
+    draw.indices = indices;
+    draw.indexSize = indexSize;
+    draw.indexCount = indexCount;
+    draw.minIndex = minIndex;
+    return draw;
+}
+
 Resource* AsResource(IUnknown* object) { return object ? dynamic_cast<Resource*>(object) : nullptr; }
 
 } // namespace
@@ -232,11 +251,19 @@ void Device::RecordDraw(const char* name, HRESULT result, std::initializer_list<
     if (!draw)
         return;
     call.vertexStride = draw->stride;
-    const UINT first = draw->indices ? draw->minIndex : draw->firstVertex;
+    UINT first = draw->indices ? draw->minIndex : draw->firstVertex;
+    UINT count = draw->vertexCount;
+    if (draw->indices && !draw->rangeExact) {
+        // The log keeps the vertices the indices use (all checked in range).
+        UINT hi = 0;
+        CheckIndices(draw->indices, draw->indexSize, draw->indexCount, 0, std::numeric_limits<UINT>::max(), &first,
+                     &hi);
+        count = hi - first + 1;
+    }
     const BYTE* begin = draw->vertices + static_cast<std::size_t>(first) * draw->stride;
     const std::size_t vertexBytes = D3DFvfVertexSize(draw->fvf);
-    if (draw->vertexCount > 0)
-        call.vertices.assign(begin, begin + static_cast<std::size_t>(draw->vertexCount - 1) * draw->stride + vertexBytes);
+    if (count > 0)
+        call.vertices.assign(begin, begin + static_cast<std::size_t>(count - 1) * draw->stride + vertexBytes);
     if (draw->indices) {
         call.indices.resize(draw->indexCount);
         for (UINT i = 0; i < draw->indexCount; ++i) {
@@ -286,6 +313,18 @@ void Device::BackendDraw(const DrawCall&) {}
 HRESULT Device::BackendPresent() { return D3D_OK; }
 void Device::BackendCursorChanged() {}
 void Device::BackendReadBackBuffer(PixelLevel&) {}
+void Device::BackendWriteBackBuffer(const PixelLevel&) {}
+void Device::BackendBufferWritten(const BufferView&, const WrittenRange&) {}
+
+void Device::BufferWritten(const BufferView& buffer, const WrittenRange& written)
+{
+    if (buffer.resource)
+        BackendBufferWritten(buffer, written);
+}
+
+void Device::BackBufferLocked(PixelLevel& pixels) { BackendReadBackBuffer(pixels); }
+
+void Device::BackBufferUnlocked(const PixelLevel& pixels) { BackendWriteBackBuffer(pixels); }
 
 // ---------------------------------------------------------------- loss and reset
 
@@ -438,8 +477,6 @@ HRESULT Device::GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type, IDirect3
     if (!surface || backBuffer >= m_present.BackBufferCount || type != D3DBACKBUFFER_TYPE_MONO || !m_backBuffer) {
         hr = D3DERR_INVALIDCALL;
     } else {
-        if (m_backBuffer->Pixels().bits.size() > 0)
-            BackendReadBackBuffer(m_backBuffer->Pixels());
         m_backBuffer->AddRef();
         *surface = m_backBuffer;
     }
@@ -659,6 +696,13 @@ HRESULT Device::CopyRects(IDirect3DSurface8* sourceSurface, const RECT* sourceRe
         const RECT whole{0, 0, static_cast<LONG>(sd.Width), static_cast<LONG>(sd.Height)};
         const UINT n = rectCount == 0 ? 1 : rectCount;
         const UINT bpp = D3DFormatBytesPerPixel(sd.Format);
+        // The source's pixels, once; the back buffer's come from the backend.
+        PixelLevel src;
+        const bool fromBackBuffer = sourceSurface == static_cast<IDirect3DSurface8*>(m_backBuffer);
+        if (fromBackBuffer ? !src.Allocate(sd.Width, sd.Height, sd.Format) : !ReadSurface(sourceSurface, src))
+            hr = D3DERR_INVALIDCALL;
+        else if (fromBackBuffer)
+            BackendReadBackBuffer(src);
         for (UINT i = 0; i < n && SUCCEEDED(hr); ++i) {
             const RECT& r = rectCount == 0 ? whole : sourceRects[i];
             const POINT at = destPoints ? destPoints[i] : POINT{r.left, r.top};
@@ -667,11 +711,6 @@ HRESULT Device::CopyRects(IDirect3DSurface8* sourceSurface, const RECT* sourceRe
             if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > static_cast<LONG>(sd.Width) ||
                 r.bottom > static_cast<LONG>(sd.Height) || at.x < 0 || at.y < 0 ||
                 at.x + w > static_cast<LONG>(dd.Width) || at.y + h > static_cast<LONG>(dd.Height)) {
-                hr = D3DERR_INVALIDCALL;
-                break;
-            }
-            PixelLevel src;
-            if (!ReadSurface(sourceSurface, src)) {
                 hr = D3DERR_INVALIDCALL;
                 break;
             }
@@ -806,13 +845,15 @@ HRESULT Device::EndScene()
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
     HRESULT hr = D3D_OK;
-    if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) ||
+    if ((flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) ||
         ((flags & D3DCLEAR_ZBUFFER) && !m_depthStencil) ||
         ((flags & D3DCLEAR_STENCIL) && (!m_depthStencil || !HasStencil(m_present.AutoDepthStencilFormat))) ||
         z < 0.0f || z > 1.0f) {
         hr = D3DERR_INVALIDCALL;
-    } else if (m_loss == Loss::None) {
-        BackendClear(count, rects, flags, color, z, stencil);
+    } else if (m_loss == Loss::None && (count > 0 || !rects)) {
+        // No rectangles: the whole viewport, whatever the count; a count of
+        // 0 with rectangles: nothing.
+        BackendClear(rects ? count : 0, rects, flags, color, z, stencil);
     }
     if (m_log) {
         char text[160];
@@ -1634,7 +1675,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, 
     HRESULT hr = D3D_OK;
     DrawCall draw{};
     const UINT vertexCount = VerticesFor(primitiveType, primitiveCount);
-    const auto* vb = static_cast<VertexBuffer*>(m_state.stream);
+    auto* vb = static_cast<VertexBuffer*>(m_state.stream);
     const UINT stride = m_state.streamStride;
     const UINT size = D3DFvfVertexSize(m_state.vertexShader);
     if (primitiveCount == 0) {
@@ -1643,8 +1684,9 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, 
                (static_cast<std::uint64_t>(startVertex) + vertexCount - 1) * stride + size > vb->Length()) {
         hr = D3DERR_INVALIDCALL;
     } else {
-        draw = DrawCall{primitiveType, primitiveCount, m_state.vertexShader, vb->Data(), stride, startVertex,
-                        vertexCount, nullptr, 0, 0, 0};
+        draw = MakeDraw(primitiveType, primitiveCount, m_state.vertexShader, vb->Data(), stride, startVertex,
+                        vertexCount, nullptr, 0, 0, 0);
+        draw.vertexBuffer = vb->View();
         hr = SubmitDraw(draw);
     }
     if (m_log)
@@ -1659,33 +1701,52 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, UINT minInd
     HRESULT hr = D3D_OK;
     DrawCall draw{};
     const UINT indexCount = VerticesFor(primitiveType, primitiveCount);
-    const auto* vb = static_cast<VertexBuffer*>(m_state.stream);
-    const auto* ib = static_cast<IndexBuffer*>(m_state.indices);
+    auto* vb = static_cast<VertexBuffer*>(m_state.stream);
+    auto* ib = static_cast<IndexBuffer*>(m_state.indices);
     const UINT stride = m_state.streamStride;
     const UINT size = D3DFvfVertexSize(m_state.vertexShader);
     if (primitiveCount == 0) {
         hr = VerticesFor(primitiveType, 1) == 0 ? D3DERR_INVALIDCALL : D3D_OK;
     } else if (indexCount == 0 || !vb || !ib || stride == 0 || size == 0 || vb->Length() < size ||
-               static_cast<std::uint64_t>(startIndex) + indexCount > ib->Length() / ib->IndexSize()) {
+               static_cast<std::uint64_t>(startIndex) + indexCount > ib->Length() / ib->IndexSize() ||
+               m_state.baseVertexIndex >= (vb->Length() - size) / stride + 1) {
         hr = D3DERR_INVALIDCALL;
     } else {
-        const UINT vertexTotal = (vb->Length() - size) / stride + 1;
         const UINT base = m_state.baseVertexIndex;
+        const UINT reachable = (vb->Length() - size) / stride + 1 - base; // vertices from the base on
         const void* indices = ib->Data() + static_cast<std::size_t>(startIndex) * ib->IndexSize();
+        const BufferView vertexView = vb->View();
+        // Every index of the buffer in reach needs no look at this draw's
+        // indices; else they are checked. Vertices in memory are read by the
+        // backend over the range, which must then hold every index.
+        const bool needScan = ib->MaxIndexBound() >= reachable || !vertexView.resource;
         UINT lo = 0;
         UINT hi = 0;
-        if (base >= vertexTotal ||
-            FAILED(CheckIndices(indices, ib->IndexSize(), indexCount, 0, vertexTotal - base, &lo, &hi))) {
+        if (needScan && FAILED(CheckIndices(indices, ib->IndexSize(), indexCount, 0, reachable, &lo, &hi))) {
             hr = D3DERR_INVALIDCALL;
         } else {
-            draw = DrawCall{primitiveType, primitiveCount, m_state.vertexShader,
-                            vb->Data() + static_cast<std::size_t>(base) * stride, stride, 0, hi - lo + 1, indices,
-                            ib->IndexSize(), indexCount, lo};
+            const bool callerRange =
+                numVertices > 0 && static_cast<std::uint64_t>(minIndex) + numVertices <= reachable;
+            UINT first = 0;
+            UINT count = reachable;
+            if (needScan) {
+                first = lo;
+                count = hi - lo + 1;
+            } else if (callerRange) {
+                first = minIndex;
+                count = numVertices;
+            }
+            draw = MakeDraw(primitiveType, primitiveCount, m_state.vertexShader,
+                            vb->Data() + static_cast<std::size_t>(base) * stride, stride, 0, count, indices,
+                            ib->IndexSize(), indexCount, first);
+            draw.rangeExact = needScan || !callerRange;
+            draw.vertexBuffer = vertexView;
+            draw.vertexOffset = static_cast<std::size_t>(base) * stride;
+            draw.indexBuffer = ib->View();
+            draw.indexOffset = static_cast<std::size_t>(startIndex) * ib->IndexSize();
             hr = SubmitDraw(draw);
         }
     }
-    (void)minIndex;
-    (void)numVertices;
     if (m_log)
         RecordDraw("DrawIndexedPrimitive", hr, {primitiveType, minIndex, numVertices, startIndex, primitiveCount},
                    SUCCEEDED(hr) && primitiveCount ? &draw : nullptr);
@@ -1704,9 +1765,9 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCo
         if (vertexCount == 0) {
             hr = D3DERR_INVALIDCALL;
         } else {
-            draw = DrawCall{primitiveType, primitiveCount, m_state.vertexShader,
+            draw = MakeDraw(primitiveType, primitiveCount, m_state.vertexShader,
                             static_cast<const BYTE*>(vertexStreamZeroData), vertexStreamZeroStride, 0, vertexCount,
-                            nullptr, 0, 0, 0};
+                            nullptr, 0, 0, 0);
             hr = SubmitDraw(draw);
         }
     }
@@ -1742,9 +1803,9 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minV
             // past its array.
             hr = D3DERR_INVALIDCALL;
         } else {
-            draw = DrawCall{primitiveType, primitiveCount, m_state.vertexShader,
+            draw = MakeDraw(primitiveType, primitiveCount, m_state.vertexShader,
                             static_cast<const BYTE*>(vertexStreamZeroData), vertexStreamZeroStride, 0, hi - lo + 1,
-                            indexData, indexSize, indexCount, lo};
+                            indexData, indexSize, indexCount, lo);
             hr = SubmitDraw(draw);
         }
     }

@@ -27,6 +27,16 @@ namespace d3d {
 
 class Resource;
 class Surface;
+struct WrittenRange;
+
+// A vertex or index buffer as backends see it: `resource` is null for
+// system-memory buffers and for the caller's memory of the UP draws.
+struct BufferView {
+    Resource* resource = nullptr;
+    const BYTE* data = nullptr;
+    UINT length = 0;
+    DWORD usage = 0;
+};
 
 // One draw after the checks: vertices in memory and, when indexed, indices.
 struct DrawCall {
@@ -40,7 +50,15 @@ struct DrawCall {
     const void* indices;   // null when not indexed
     UINT indexSize;        // 2 or 4
     UINT indexCount;
-    UINT minIndex;         // indexed: the lowest index used
+    UINT minIndex;         // indexed: the lowest index of the range
+    // Indexed: true when every index is known to lie in [minIndex, minIndex +
+    // vertexCount); else they are only known to lie in the vertex buffer
+    // (the range is then the caller's). Always true for vertices in memory.
+    bool rangeExact = true;
+    BufferView vertexBuffer; // where `vertices` lives
+    std::size_t vertexOffset = 0; // byte offset of `vertices` in it
+    BufferView indexBuffer;       // where `indices` live
+    std::size_t indexOffset = 0;  // byte offset of `indices` in it
 };
 
 // Which parts of the state changed since the backend last looked.
@@ -202,6 +220,12 @@ public:
     // Called by Resource.
     void RegisterResource(Resource* resource) { m_resources.insert(resource); }
     void UnregisterResource(Resource* resource) { m_resources.erase(resource); }
+    // Called by buffers when a write lock ends.
+    void BufferWritten(const BufferView& buffer, const WrittenRange& written);
+    // Called by the back buffer around its locks: fills its memory with the
+    // picture, and puts back what a write lock changed.
+    void BackBufferLocked(PixelLevel& pixels);
+    void BackBufferUnlocked(const PixelLevel& pixels);
 
 protected:
     // `d3d` gets a reference; `caps` are the device's caps.
@@ -227,8 +251,12 @@ protected:
     virtual void BackendDraw(const DrawCall& draw);
     virtual HRESULT BackendPresent();
     virtual void BackendCursorChanged();
-    // Fills a lockable back buffer's memory before it is locked.
+    // Fills `pixels` (the back buffer's size and format) with the picture.
     virtual void BackendReadBackBuffer(PixelLevel& pixels);
+    // Draws `pixels` (the back buffer's size and format) over the picture.
+    virtual void BackendWriteBackBuffer(const PixelLevel& pixels);
+    // A vertex or index buffer outside system memory has new contents.
+    virtual void BackendBufferWritten(const BufferView& buffer, const WrittenRange& written);
     // A state or value the backend does not carry out: reported once on
     // standard error per key.
     void ReportUnsupported(std::string_view what, DWORD value);

@@ -1,4 +1,6 @@
-// An index buffer in memory (16- or 32-bit indices).
+// An index buffer in memory (16- or 32-bit indices). It keeps an upper bound
+// of the indices it holds, updated as locks end, so draws whose vertices
+// reach past it need no look at their indices.
 #pragma once
 
 #include "platform/d3d8/common/LockableBuffer.h"
@@ -14,11 +16,16 @@ public:
 
     D3DFORMAT Format() const { return m_format; }
     UINT IndexSize() const { return m_format == D3DFMT_INDEX32 ? 4 : 2; }
+    // No index in the buffer is above this.
+    UINT MaxIndexBound() const { return m_maxIndex; }
 
 private:
     IndexBuffer(Device* device, BufferMemory memory, DWORD usage, D3DFORMAT format, D3DPOOL pool);
 
+    void Written(const WrittenRange& written) override;
+
     D3DFORMAT m_format;
+    UINT m_maxIndex = 0; // a new buffer holds zeros
 };
 
 } // namespace d3d

@@ -52,17 +52,26 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc)
 
 HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags)
 {
-    (void)flags;
     if (!m_lockable)
         return D3DERR_INVALIDCALL;
-    return m_pixels.Lock(lockedRect, rect);
+    const HRESULT hr = m_pixels.Lock(lockedRect, rect);
+    if (SUCCEEDED(hr)) {
+        m_lockFlags = flags;
+        // The back buffer's memory holds the picture as it is now.
+        if (m_kind == Kind::BackBuffer)
+            OwnerDevice()->BackBufferLocked(m_pixels);
+    }
+    return hr;
 }
 
 HRESULT Surface::UnlockRect()
 {
     const HRESULT hr = m_pixels.Unlock();
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
         Touch();
+        if (m_kind == Kind::BackBuffer && !(m_lockFlags & D3DLOCK_READONLY))
+            OwnerDevice()->BackBufferUnlocked(m_pixels);
+    }
     return hr;
 }
 

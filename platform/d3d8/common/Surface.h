@@ -1,5 +1,6 @@
 // A surface with memory of its own: image surfaces, render targets, depth
-// buffers and the device's back buffer.
+// buffers and the device's back buffer. A lockable back buffer is read from
+// the backend when locked, and written back when a write lock ends.
 #pragma once
 
 #include "platform/d3d8/common/PixelLevel.h"
@@ -32,6 +33,7 @@ private:
     DWORD m_usage;
     D3DMULTISAMPLE_TYPE m_multiSample;
     bool m_lockable;
+    DWORD m_lockFlags = 0;
     PixelLevel m_pixels;
 };
 

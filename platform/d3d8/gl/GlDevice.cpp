@@ -1,20 +1,17 @@
-#define GL_GLEXT_PROTOTYPES 1
-#include "platform/d3d8/gl/GlDevice.h"
+#include "platform/d3d8/gl/GlDeviceShared.h"
 
-#include "platform/d3d8/common/Texture.h"
-#include "platform/d3d8/gl/DxtDecoder.h"
+#include "platform/d3d8/common/BufferMemory.h"
 #include "platform/win32/hwnd.h"
 
 #include <SDL2/SDL.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using d3d::DwordToFloat;
+using namespace gl_device;
 
 namespace {
 
@@ -66,133 +63,6 @@ GLenum StencilOp(DWORD op)
     case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
     default: return GL_KEEP;
     }
-}
-
-void ColorToFloats(D3DCOLOR c, float out[4])
-{
-    out[0] = ((c >> 16) & 0xFF) / 255.0f;
-    out[1] = ((c >> 8) & 0xFF) / 255.0f;
-    out[2] = (c & 0xFF) / 255.0f;
-    out[3] = ((c >> 24) & 0xFF) / 255.0f;
-}
-
-void ValueToFloats(const D3DCOLORVALUE& c, float out[4])
-{
-    out[0] = c.r;
-    out[1] = c.g;
-    out[2] = c.b;
-    out[3] = c.a;
-}
-
-void MultiplyRows(const float* a, const float* b, float* out)
-{
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            out[i * 4 + j] = a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] + a[i * 4 + 2] * b[2 * 4 + j] +
-                             a[i * 4 + 3] * b[3 * 4 + j];
-}
-
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// Offsets of an FVF vertex's parts.
-struct FvfLayout {
-    UINT normal = 0;
-    UINT diffuse = 0;
-    UINT specular = 0;
-    UINT tex[8] = {};
-    UINT texSize[8] = {};
-    UINT texCount = 0;
-};
-
-FvfLayout LayoutOf(DWORD fvf)
-{
-    FvfLayout l;
-    UINT offset = 0;
-    switch (fvf & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: offset = 12; break;
-    case D3DFVF_XYZRHW: offset = 16; break;
-    default: offset = 12 + 4 * (((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZB1) / 2 + 1); break;
-    }
-    if (fvf & D3DFVF_NORMAL) {
-        l.normal = offset;
-        offset += 12;
-    }
-    if (fvf & D3DFVF_PSIZE)
-        offset += 4;
-    if (fvf & D3DFVF_DIFFUSE) {
-        l.diffuse = offset;
-        offset += 4;
-    }
-    if (fvf & D3DFVF_SPECULAR) {
-        l.specular = offset;
-        offset += 4;
-    }
-    l.texCount = std::min<UINT>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
-    for (UINT i = 0; i < l.texCount; ++i) {
-        l.tex[i] = offset;
-        l.texSize[i] = D3DFvfTexCoordSize(fvf, i);
-        offset += 4 * l.texSize[i];
-    }
-    return l;
-}
-
-// A GL texture for a D3D texture, with the sampler state last set on it.
-struct GlTexture final : d3d::BackendData {
-    explicit GlTexture(GlDevice* owner)
-        : device(owner)
-    {
-        glGenTextures(1, &name);
-    }
-    ~GlTexture() override
-    {
-        device->MakeCurrent();
-        glDeleteTextures(1, &name);
-    }
-    GlDevice* device;
-    GLuint name = 0;
-    std::uint64_t version = 0;
-    GLint minFilter = -1;
-    GLint magFilter = -1;
-    GLint wrapS = -1;
-    GLint wrapT = -1;
-    DWORD border = 0;
-    GLint baseLevel = -1;
-    float lodBias = 0.0f;
-};
-
-bool UploadLevel(const d3d::PixelLevel& level, GLint index)
-{
-    const GLsizei w = static_cast<GLsizei>(level.width);
-    const GLsizei h = static_cast<GLsizei>(level.height);
-    if (D3DFormatIsDxt(level.format)) {
-        std::vector<DWORD> texels;
-        if (!DecodeDxt(level.format, level.bits.data(), level.bits.size(), level.pitch, level.width, level.height,
-                       texels))
-            return false;
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-        return true;
-    }
-    GLint internal = GL_RGBA8;
-    GLenum format = GL_BGRA;
-    GLenum type = GL_UNSIGNED_BYTE;
-    switch (level.format) {
-    case D3DFMT_A8R8G8B8: break;
-    case D3DFMT_X8R8G8B8: internal = GL_RGB8; break;
-    case D3DFMT_R5G6B5: internal = GL_RGB5; format = GL_RGB; type = GL_UNSIGNED_SHORT_5_6_5; break;
-    case D3DFMT_X1R5G5B5: internal = GL_RGB5; type = GL_UNSIGNED_SHORT_1_5_5_5_REV; break;
-    case D3DFMT_A1R5G5B5: internal = GL_RGB5_A1; type = GL_UNSIGNED_SHORT_1_5_5_5_REV; break;
-    case D3DFMT_A4R4G4B4: internal = GL_RGBA4; type = GL_UNSIGNED_SHORT_4_4_4_4_REV; break;
-    case D3DFMT_X4R4G4B4: internal = GL_RGB4; type = GL_UNSIGNED_SHORT_4_4_4_4_REV; break;
-    case D3DFMT_A8: internal = GL_ALPHA8; format = GL_ALPHA; break;
-    case D3DFMT_L8: internal = GL_LUMINANCE8; format = GL_LUMINANCE; break;
-    case D3DFMT_A8L8: internal = GL_LUMINANCE8_ALPHA8; format = GL_LUMINANCE_ALPHA; break;
-    default: return false;
-    }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(level.pitch / D3DFormatBytesPerPixel(level.format)));
-    glTexImage2D(GL_TEXTURE_2D, index, internal, w, h, 0, format, type, level.bits.data());
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    return true;
 }
 
 } // namespace
@@ -271,8 +141,20 @@ void GlDevice::InitGl()
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     m_unitCount = static_cast<UINT>(std::clamp<GLint>(units, 1, D3DTSS_STAGE_COUNT));
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!extensions || !std::strstr(extensions, "GL_EXT_vertex_array_bgra"))
+    const auto has = [&](const char* name) { return extensions && std::strstr(extensions, name) != nullptr; };
+    if (!has("GL_EXT_vertex_array_bgra"))
         ReportUnsupported("vertex colours without GL_EXT_vertex_array_bgra", 0);
+    m_mapBufferRange = has("GL_ARB_map_buffer_range");
+    // Flat shading takes the first vertex's colour, as D3D's does.
+    using ProvokingVertex = void (*)(GLenum);
+    if (has("GL_ARB_provoking_vertex") || has("GL_EXT_provoking_vertex")) {
+        auto* provoking = reinterpret_cast<ProvokingVertex>(SDL_GL_GetProcAddress(
+            has("GL_ARB_provoking_vertex") ? "glProvokingVertex" : "glProvokingVertexEXT"));
+        if (provoking)
+            provoking(GL_FIRST_VERTEX_CONVENTION);
+    } else {
+        ReportUnsupported("flat shading from the first vertex (GL's last is used)", 0);
+    }
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -294,8 +176,10 @@ void GlDevice::InitGl()
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     }
     glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
     for (Unit& unit : m_units)
         unit = Unit{};
+    m_selectedUnit = m_selectedClientUnit = 0;
     m_dirty.MarkAll();
 }
 
@@ -356,8 +240,15 @@ HRESULT GlDevice::BackendReset(const D3DPRESENT_PARAMETERS& parameters)
 {
     const HRESULT hr = ApplyWindowMode(parameters);
     if (SUCCEEDED(hr)) {
+        // Every state is set again from its default: forget what GL holds.
         m_projectionDirty = m_modelViewDirty = true;
         m_transformMode = -1;
+        m_lighting = Lighting::Unknown;
+        m_lightingDirty = m_alphaDirty = m_blendDirty = m_stencilDirty = m_fogDirty = m_tfactorDirty = true;
+        m_lastFvf = 0xFFFFFFFFu;
+        m_arraysValid = false;
+        for (Unit& unit : m_units)
+            unit.combinerValid = unit.tfactorValid = unit.matrixValid = unit.samplerValid = false;
     }
     return hr;
 }
@@ -503,6 +394,153 @@ void GlDevice::BackendReadBackBuffer(d3d::PixelLevel& level)
                 std::memcpy(row + 4 * x, &c, 4);
             }
         }
+    }
+}
+
+void GlDevice::BackendWriteBackBuffer(const d3d::PixelLevel& level)
+{
+    MakeCurrent();
+    const UINT w = level.width;
+    const UINT h = level.height;
+    if (w == 0 || h == 0)
+        return;
+    // Bottom row first, 0xFFRRGGBB.
+    std::vector<DWORD> pixels(static_cast<std::size_t>(w) * h);
+    for (UINT y = 0; y < h; ++y) {
+        const BYTE* row = level.bits.data() + static_cast<std::size_t>(y) * level.pitch;
+        DWORD* out = &pixels[static_cast<std::size_t>(h - 1 - y) * w];
+        for (UINT x = 0; x < w; ++x) {
+            DWORD c = 0;
+            if (D3DFormatBytesPerPixel(level.format) == 2) {
+                WORD v;
+                std::memcpy(&v, row + 2 * x, 2);
+                DWORD r, g, b;
+                if (level.format == D3DFMT_R5G6B5) {
+                    r = (v >> 11) & 0x1F;
+                    g = (v >> 5) & 0x3F;
+                    b = v & 0x1F;
+                    g = (g << 2) | (g >> 4);
+                } else {
+                    r = (v >> 10) & 0x1F;
+                    g = (v >> 5) & 0x1F;
+                    b = v & 0x1F;
+                    g = (g << 3) | (g >> 2);
+                }
+                r = (r << 3) | (r >> 2);
+                b = (b << 3) | (b >> 2);
+                c = (r << 16) | (g << 8) | b;
+            } else {
+                std::memcpy(&c, row + 4 * x, 4);
+            }
+            out[x] = c | 0xFF000000u;
+        }
+    }
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
+    for (UINT u = 0; u < m_unitCount; ++u) {
+        SelectUnit(u);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_FOG);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_COLOR_SUM);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPixelZoom(static_cast<float>(m_drawableWidth) / static_cast<float>(w),
+                static_cast<float>(m_drawableHeight) / static_cast<float>(h));
+    glWindowPos2i(0, 0);
+    glDrawPixels(static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    glPopAttrib();
+}
+
+// ---------------------------------------------------------------- buffers
+
+unsigned int GlDevice::GlBufferName(IDirect3DResource8* buffer) const
+{
+    const auto* resource = buffer ? dynamic_cast<d3d::Resource*>(buffer) : nullptr;
+    const auto* gl = resource ? static_cast<const GlBuffer*>(resource->backend.get()) : nullptr;
+    return gl ? gl->name : 0;
+}
+
+void GlDevice::ForgetBuffer(unsigned int name)
+{
+    // GL unbinds a deleted buffer; a new one may get its name.
+    if (m_arrayBuffer == name)
+        m_arrayBuffer = 0;
+    if (m_elementBuffer == name)
+        m_elementBuffer = 0;
+    if (m_arrays.buffer == name)
+        m_arraysValid = false;
+}
+
+void GlDevice::ForgetTexture(unsigned int name)
+{
+    for (Unit& unit : m_units) {
+        if (unit.boundName == name) {
+            unit.boundName = 0;
+            unit.bound = nullptr;
+        }
+    }
+}
+
+void GlDevice::BindArrayBuffer(unsigned int name)
+{
+    if (m_arrayBuffer != name) {
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        m_arrayBuffer = name;
+    }
+}
+
+void GlDevice::BindElementBuffer(unsigned int name)
+{
+    if (m_elementBuffer != name) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+        m_elementBuffer = name;
+    }
+}
+
+unsigned int GlDevice::BufferName(const d3d::BufferView& view)
+{
+    auto* gl = static_cast<GlBuffer*>(view.resource->backend.get());
+    if (!gl) {
+        // First use: the whole buffer as it stands.
+        view.resource->backend = std::make_unique<GlBuffer>(this);
+        gl = static_cast<GlBuffer*>(view.resource->backend.get());
+        BindArrayBuffer(gl->name);
+        glBufferData(GL_ARRAY_BUFFER, view.length, view.data, BufferUsage(view.usage));
+    }
+    return gl->name;
+}
+
+void GlDevice::BackendBufferWritten(const d3d::BufferView& view, const d3d::WrittenRange& written)
+{
+    MakeCurrent();
+    if (!view.resource->backend) {
+        BufferName(view);
+        return;
+    }
+    const GLuint name = static_cast<GlBuffer*>(view.resource->backend.get())->name;
+    BindArrayBuffer(name);
+    const GLsizeiptr size = written.end - written.begin;
+    if (written.discard || (written.begin == 0 && written.end == view.length)) {
+        // New storage, so draws still queued on the old contents need not
+        // wait. The copy keeps what the locks did not write: the bounds checks
+        // of draws read the memory.
+        glBufferData(GL_ARRAY_BUFFER, view.length, view.data, BufferUsage(view.usage));
+    } else if (size > 0 && written.noOverwrite && m_mapBufferRange) {
+        // The caller promises not to touch what queued draws read.
+        void* at = glMapBufferRange(GL_ARRAY_BUFFER, written.begin, size,
+                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        if (at) {
+            std::memcpy(at, view.data + written.begin, static_cast<std::size_t>(size));
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, written.begin, size, view.data + written.begin);
+        }
+    } else if (size > 0) {
+        glBufferSubData(GL_ARRAY_BUFFER, written.begin, size, view.data + written.begin);
     }
 }
 
@@ -772,6 +810,8 @@ void GlDevice::ApplyLightsAndPlanes()
     m_modelViewDirty = true;
     if (m_dirty.lights || m_dirty.view) {
         UINT n = 0;
+        m_lights.clear();
+        m_rangedLights = false;
         for (const auto& [index, slot] : m_state.lights) {
             if (!slot.enabled)
                 continue;
@@ -781,6 +821,8 @@ void GlDevice::ApplyLightsAndPlanes()
             }
             const D3DLIGHT8& l = slot.light;
             const GLenum id = GL_LIGHT0 + n++;
+            m_lights.push_back(GlLight{l, id, true});
+            m_rangedLights |= l.Type != D3DLIGHT_DIRECTIONAL;
             float c[4];
             ValueToFloats(l.Diffuse, c);
             glLightfv(id, GL_DIFFUSE, c);
@@ -802,13 +844,13 @@ void GlDevice::ApplyLightsAndPlanes()
                 glLightf(id, GL_CONSTANT_ATTENUATION, none ? 1.0f : l.Attenuation0);
                 glLightf(id, GL_LINEAR_ATTENUATION, l.Attenuation1);
                 glLightf(id, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
-                ReportUnsupported("light range (point and spot lights reach everywhere)", l.Type);
                 if (l.Type == D3DLIGHT_SPOT) {
                     const float dir[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
                     glLightfv(id, GL_SPOT_DIRECTION, dir);
                     glLightf(id, GL_SPOT_CUTOFF, std::clamp(l.Phi * 0.5f * 57.29578f, 0.0f, 90.0f));
                     glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
-                    ReportUnsupported("spot light cone (approximated by a GL spot cut-off)", l.Type);
+                    if (l.Theta > 0.0f)
+                        ReportUnsupported("spot light inner cone (a GL spot exponent over the outer cone)", l.Type);
                 } else {
                     glLightf(id, GL_SPOT_CUTOFF, 180.0f);
                 }
@@ -857,7 +899,7 @@ void GlDevice::ApplyTransforms(bool rhw)
             m[5] = -2.0f / vh;
             m[10] = 2.0f / depthSpan;
             m[12] = 2.0f * (0.5f - static_cast<float>(vp.X)) / vw - 1.0f;
-            m[13] = 1.0f - 2.0f * (0.5f - static_cast<float>(vp.Y)) / vh;
+            m[13] = 1.0f - 2.0f * (0.5f - static_cast<float>(vp.Y) - kRowNudge) / vh;
             m[14] = -2.0f * vp.MinZ / depthSpan - 1.0f;
             m[15] = 1.0f;
             glMatrixMode(GL_PROJECTION);
@@ -876,549 +918,14 @@ void GlDevice::ApplyTransforms(bool rhw)
     }
     if (m_projectionDirty || m_dirty.projection) {
         // z' = 2z - w maps D3D's [0, w] depth onto GL's [-w, w]; x and y move
-        // by half a pixel, D3D's pixel centres being GL's pixel corners.
-        const float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / vw, -1.0f / vh, -1, 1};
+        // by half a pixel, D3D's pixel centres being GL's pixel corners, and
+        // y by the row nudge.
+        const float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / vw, (2.0f * kRowNudge - 1.0f) / vh, -1, 1};
         float p[16];
         MultiplyRows(&m_state.projection.m[0][0], fix, p);
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(p);
         m_projectionDirty = false;
         m_dirty.projection = false;
-    }
-}
-
-void GlDevice::ApplyLighting(DWORD fvf)
-{
-    const DWORD* rs = m_state.renderStates;
-    // Pre-transformed vertices are never lit.
-    const bool lighting = rs[D3DRS_LIGHTING] != 0 && (fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW;
-    const bool hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
-    const bool hasSpecular = (fvf & D3DFVF_SPECULAR) != 0;
-    const bool specularOn = rs[D3DRS_SPECULARENABLE] != 0;
-    if (!m_lightingDirty && fvf == m_lastFvf && !(lighting && (m_dirty.material || m_colorMaterialOn)))
-        return;
-    m_lightingDirty = false;
-    if (!lighting) {
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
-        m_colorMaterialOn = false;
-        if (specularOn && hasSpecular)
-            glEnable(GL_COLOR_SUM);
-        else
-            glDisable(GL_COLOR_SUM);
-        return;
-    }
-    glEnable(GL_LIGHTING);
-    glDisable(GL_COLOR_SUM);
-    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, specularOn ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
-
-    // Material parts taken from the vertex colour.
-    bool diffuse = false, ambient = false, specular = false, emissive = false;
-    if (rs[D3DRS_COLORVERTEX]) {
-        const auto fromVertex = [&](DWORD source) {
-            if (source == D3DMCS_COLOR1)
-                return hasDiffuse;
-            if (source == D3DMCS_COLOR2 && hasSpecular)
-                ReportUnsupported("material colour from the vertex specular colour (D3DMCS_COLOR2)", source);
-            return false;
-        };
-        diffuse = fromVertex(rs[D3DRS_DIFFUSEMATERIALSOURCE]);
-        ambient = fromVertex(rs[D3DRS_AMBIENTMATERIALSOURCE]);
-        specular = fromVertex(rs[D3DRS_SPECULARMATERIALSOURCE]);
-        emissive = fromVertex(rs[D3DRS_EMISSIVEMATERIALSOURCE]);
-    }
-    GLenum mode = 0;
-    if (diffuse && ambient)
-        mode = GL_AMBIENT_AND_DIFFUSE;
-    else if (diffuse)
-        mode = GL_DIFFUSE;
-    else if (ambient)
-        mode = GL_AMBIENT;
-    else if (emissive)
-        mode = GL_EMISSION;
-    else if (specular)
-        mode = GL_SPECULAR;
-    if ((diffuse || ambient) + emissive + specular > 1)
-        ReportUnsupported("vertex colour as more than one material colour", rs[D3DRS_EMISSIVEMATERIALSOURCE]);
-    // Colour material overwrites the material: set it again before use.
-    ApplyMaterial();
-    if (mode) {
-        glColorMaterial(GL_FRONT_AND_BACK, mode);
-        glEnable(GL_COLOR_MATERIAL);
-        m_colorMaterialOn = true;
-    } else {
-        glDisable(GL_COLOR_MATERIAL);
-        m_colorMaterialOn = false;
-    }
-}
-
-void GlDevice::ApplyMaterial()
-{
-    const D3DMATERIAL8& m = m_state.material;
-    float c[4];
-    ValueToFloats(m.Diffuse, c);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c);
-    ValueToFloats(m.Ambient, c);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c);
-    ValueToFloats(m.Emissive, c);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, c);
-    if (m_state.renderStates[D3DRS_SPECULARENABLE]) {
-        ValueToFloats(m.Specular, c);
-    } else {
-        c[0] = c[1] = c[2] = c[3] = 0.0f;
-    }
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
-    m_dirty.material = false;
-}
-
-// ---------------------------------------------------------------- texture stages
-
-unsigned int GlDevice::GlTextureName(IDirect3DBaseTexture8* texture) const
-{
-    const auto* t = texture ? dynamic_cast<d3d::Texture*>(texture) : nullptr;
-    const auto* gl = t ? static_cast<const GlTexture*>(t->backend.get()) : nullptr;
-    return gl ? gl->name : 0;
-}
-
-unsigned int GlDevice::TextureName(d3d::Texture& texture)
-{
-    auto* gl = static_cast<GlTexture*>(texture.backend.get());
-    if (!gl) {
-        texture.backend = std::make_unique<GlTexture>(this);
-        gl = static_cast<GlTexture*>(texture.backend.get());
-    }
-    if (gl->version != texture.Version()) {
-        glBindTexture(GL_TEXTURE_2D, gl->name);
-        const auto& levels = texture.Levels();
-        bool ok = true;
-        for (std::size_t i = 0; i < levels.size() && ok; ++i)
-            ok = UploadLevel(levels[i], static_cast<GLint>(i));
-        if (!ok)
-            ReportUnsupported("texture format", texture.Format());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
-        gl->version = texture.Version();
-    }
-    return gl->name;
-}
-
-void GlDevice::ApplySampler(UINT stage, d3d::Texture& texture)
-{
-    auto* gl = static_cast<GlTexture*>(texture.backend.get());
-    const DWORD* ts = m_state.stageStates[stage];
-    const bool mips = texture.GetLevelCount() > 1;
-    const DWORD mip = mips ? ts[D3DTSS_MIPFILTER] : D3DTEXF_NONE;
-    const bool minLinear = ts[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
-    GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-    if (mip == D3DTEXF_POINT)
-        minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    else if (mip >= D3DTEXF_LINEAR)
-        minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    const GLint magFilter = ts[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
-    if (ts[D3DTSS_MINFILTER] > D3DTEXF_LINEAR || ts[D3DTSS_MAGFILTER] > D3DTEXF_LINEAR)
-        ReportUnsupported("anisotropic or cubic filter (linear used)", std::max(ts[D3DTSS_MINFILTER], ts[D3DTSS_MAGFILTER]));
-    const auto wrap = [&](DWORD mode) -> GLint {
-        switch (mode) {
-        case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-        case D3DTADDRESS_MIRRORONCE:
-            ReportUnsupported("D3DTADDRESS_MIRRORONCE (mirror used)", mode);
-            return GL_MIRRORED_REPEAT;
-        default: return GL_REPEAT;
-        }
-    };
-    const GLint wrapS = wrap(ts[D3DTSS_ADDRESSU]);
-    const GLint wrapT = wrap(ts[D3DTSS_ADDRESSV]);
-    const GLint baseLevel = static_cast<GLint>(std::min<DWORD>(ts[D3DTSS_MAXMIPLEVEL], texture.GetLevelCount() - 1));
-    const float bias = DwordToFloat(ts[D3DTSS_MIPMAPLODBIAS]);
-    if (gl->minFilter != minFilter) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-        gl->minFilter = minFilter;
-    }
-    if (gl->magFilter != magFilter) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
-        gl->magFilter = magFilter;
-    }
-    if (gl->wrapS != wrapS) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
-        gl->wrapS = wrapS;
-    }
-    if (gl->wrapT != wrapT) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
-        gl->wrapT = wrapT;
-    }
-    if ((wrapS == GL_CLAMP_TO_BORDER || wrapT == GL_CLAMP_TO_BORDER) && gl->border != ts[D3DTSS_BORDERCOLOR]) {
-        float c[4];
-        ColorToFloats(ts[D3DTSS_BORDERCOLOR], c);
-        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, c);
-        gl->border = ts[D3DTSS_BORDERCOLOR];
-    }
-    if (gl->baseLevel != baseLevel) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, baseLevel);
-        gl->baseLevel = baseLevel;
-    }
-    if (gl->lodBias != bias) {
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, bias);
-        gl->lodBias = bias;
-    }
-}
-
-void GlDevice::ApplyStageCombiner(UINT unit, const Combiner& c)
-{
-    const auto source = [&](DWORD arg, bool alpha, GLenum* src, GLenum* operand) {
-        switch (arg & D3DTA_SELECTMASK) {
-        case D3DTA_DIFFUSE: *src = GL_PRIMARY_COLOR; break;
-        case D3DTA_CURRENT: *src = GL_PREVIOUS; break;
-        case D3DTA_TEXTURE: *src = GL_TEXTURE; break;
-        case D3DTA_TFACTOR: *src = GL_CONSTANT; break;
-        default:
-            ReportUnsupported("texture-stage argument (diffuse used)", arg);
-            *src = GL_PRIMARY_COLOR;
-            break;
-        }
-        const bool complement = (arg & D3DTA_COMPLEMENT) != 0;
-        if (alpha || (arg & D3DTA_ALPHAREPLICATE))
-            *operand = complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
-        else
-            *operand = complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
-    };
-    const auto setup = [&](DWORD op, DWORD arg1, DWORD arg2, bool alpha) {
-        const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
-        const GLenum scaleName = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
-        const GLenum srcNames[3] = {static_cast<GLenum>(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB),
-                                    static_cast<GLenum>(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
-                                    static_cast<GLenum>(alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB)};
-        const GLenum opNames[3] = {static_cast<GLenum>(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
-                                   static_cast<GLenum>(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
-                                   static_cast<GLenum>(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
-        GLenum mode = GL_MODULATE;
-        float scale = 1.0f;
-        DWORD args[3] = {arg1, arg2, D3DTA_CURRENT};
-        int count = 2;
-        bool blendAlpha = false;
-        switch (op) {
-        case D3DTOP_DISABLE: // alpha only: the current alpha passes through
-            mode = GL_REPLACE;
-            args[0] = D3DTA_CURRENT;
-            count = 1;
-            break;
-        case D3DTOP_SELECTARG1: mode = GL_REPLACE; count = 1; break;
-        case D3DTOP_SELECTARG2:
-            mode = GL_REPLACE;
-            args[0] = arg2;
-            count = 1;
-            break;
-        case D3DTOP_MODULATE: break;
-        case D3DTOP_MODULATE2X: scale = 2.0f; break;
-        case D3DTOP_MODULATE4X: scale = 4.0f; break;
-        case D3DTOP_ADD: mode = GL_ADD; break;
-        case D3DTOP_ADDSIGNED: mode = GL_ADD_SIGNED; break;
-        case D3DTOP_ADDSIGNED2X:
-            mode = GL_ADD_SIGNED;
-            scale = 2.0f;
-            break;
-        case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; break;
-        case D3DTOP_BLENDDIFFUSEALPHA:
-        case D3DTOP_BLENDTEXTUREALPHA:
-        case D3DTOP_BLENDFACTORALPHA:
-        case D3DTOP_BLENDCURRENTALPHA:
-            mode = GL_INTERPOLATE;
-            count = 3;
-            blendAlpha = true;
-            args[2] = op == D3DTOP_BLENDDIFFUSEALPHA   ? D3DTA_DIFFUSE
-                      : op == D3DTOP_BLENDTEXTUREALPHA ? D3DTA_TEXTURE
-                      : op == D3DTOP_BLENDFACTORALPHA  ? D3DTA_TFACTOR
-                                                       : D3DTA_CURRENT;
-            break;
-        default: ReportUnsupported(alpha ? "D3DTSS_ALPHAOP (modulate used)" : "D3DTSS_COLOROP (modulate used)", op);
-        }
-        glTexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
-        for (int i = 0; i < count; ++i) {
-            GLenum src = 0;
-            GLenum operand = 0;
-            source(args[i], alpha || (blendAlpha && i == 2), &src, &operand);
-            glTexEnvi(GL_TEXTURE_ENV, srcNames[i], static_cast<GLint>(src));
-            glTexEnvi(GL_TEXTURE_ENV, opNames[i], static_cast<GLint>(operand));
-        }
-        glTexEnvf(GL_TEXTURE_ENV, scaleName, scale);
-    };
-    (void)unit;
-    setup(c.colorOp, c.color1, c.color2, false);
-    setup(c.alphaOp, c.alpha1, c.alpha2, true);
-}
-
-void GlDevice::SetUnitTexCoords(UINT unit, DWORD fvf, const TexCoordSource& source)
-{
-    (void)fvf;
-    Unit& u = m_units[unit];
-    if (u.source == source)
-        return;
-    const bool wasGenerated = u.source.mode != D3DTSS_TCI_PASSTHRU && u.source.mode != 0xFFFFFFFFu;
-    u.source = source;
-    glClientActiveTexture(GL_TEXTURE0 + unit);
-    if (source.mode == D3DTSS_TCI_PASSTHRU && source.size > 0)
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    else
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    if (source.mode == D3DTSS_TCI_PASSTHRU) {
-        if (wasGenerated) {
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-            glDisable(GL_TEXTURE_GEN_R);
-        }
-        if (source.size == 0)
-            glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
-        return;
-    }
-    glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
-    GLint mode = GL_NORMAL_MAP;
-    if (source.mode == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR) {
-        mode = GL_REFLECTION_MAP;
-    } else if (source.mode == D3DTSS_TCI_CAMERASPACEPOSITION) {
-        mode = GL_EYE_LINEAR;
-        // Eye planes are taken through the modelview in force: identity.
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        const float planes[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-        glTexGenfv(GL_S, GL_EYE_PLANE, planes[0]);
-        glTexGenfv(GL_T, GL_EYE_PLANE, planes[1]);
-        glTexGenfv(GL_R, GL_EYE_PLANE, planes[2]);
-        glPopMatrix();
-    } else if (source.mode != D3DTSS_TCI_CAMERASPACENORMAL) {
-        ReportUnsupported("D3DTSS_TEXCOORDINDEX generation mode", source.mode);
-    }
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
-    glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, mode);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_GEN_R);
-}
-
-void GlDevice::ApplyStages(DWORD fvf)
-{
-    const FvfLayout layout = LayoutOf(fvf);
-    const bool fvfChanged = fvf != m_lastFvf;
-    const bool tfactorChanged = m_tfactorDirty;
-    m_tfactorDirty = false;
-    UINT active = 0;
-    while (active < m_unitCount && m_state.stageStates[active][D3DTSS_COLOROP] != D3DTOP_DISABLE)
-        ++active;
-    if (active < D3DTSS_STAGE_COUNT && active == m_unitCount &&
-        m_state.stageStates[active][D3DTSS_COLOROP] != D3DTOP_DISABLE)
-        ReportUnsupported("texture stages beyond the GL texture units; stage", active);
-
-    const DWORD changedStages = m_dirty.stageStates | m_dirty.textures;
-    const DWORD changedMatrices = m_dirty.textureTransforms;
-    for (UINT u = 0; u < std::max(active, m_activeUnits); ++u) {
-        Unit& unit = m_units[u];
-        const DWORD bit = 1u << u;
-        if (u >= active) {
-            if (unit.enabled) {
-                glActiveTexture(GL_TEXTURE0 + u);
-                glDisable(GL_TEXTURE_2D);
-                unit.enabled = false;
-            }
-            continue;
-        }
-        auto* texture = m_state.textures[u] ? dynamic_cast<d3d::Texture*>(m_state.textures[u]) : nullptr;
-        const bool stageChanged = (changedStages & bit) != 0;
-        const auto* uploaded = texture ? static_cast<const GlTexture*>(texture->backend.get()) : nullptr;
-        const bool upToDate = !texture || (uploaded && uploaded->version == texture->Version());
-        if (!stageChanged && !fvfChanged && !tfactorChanged && !(changedMatrices & bit) && unit.enabled && upToDate)
-            continue;
-        glActiveTexture(GL_TEXTURE0 + u);
-        if (!unit.enabled) {
-            glEnable(GL_TEXTURE_2D);
-            unit.enabled = true;
-        }
-        const unsigned int name = texture ? TextureName(*texture) : m_white;
-        if (unit.boundName != name || texture) {
-            if (unit.boundName != name)
-                glBindTexture(GL_TEXTURE_2D, name);
-            unit.boundName = name;
-            if (texture)
-                ApplySampler(u, *texture);
-        }
-        const DWORD* ts = m_state.stageStates[u];
-        if (ts[D3DTSS_RESULTARG] != D3DTA_CURRENT)
-            ReportUnsupported("D3DTSS_RESULTARG other than D3DTA_CURRENT", ts[D3DTSS_RESULTARG]);
-        const Combiner c{ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],
-                         ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]};
-        if (!unit.combinerValid || !(unit.combiner == c)) {
-            ApplyStageCombiner(u, c);
-            unit.combiner = c;
-            unit.combinerValid = true;
-        }
-        const DWORD tfactor = m_state.renderStates[D3DRS_TEXTUREFACTOR];
-        if (!unit.tfactorValid || unit.tfactor != tfactor) {
-            float color[4];
-            ColorToFloats(tfactor, color);
-            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
-            unit.tfactor = tfactor;
-            unit.tfactorValid = true;
-        }
-
-        // Coordinates: a set of the vertex or a generated vector.
-        const DWORD tci = ts[D3DTSS_TEXCOORDINDEX];
-        TexCoordSource source{tci & 0xFFFF0000u, tci & 0xFFFFu, 0};
-        UINT inputSize = 3;
-        if (source.mode == D3DTSS_TCI_PASSTHRU) {
-            if (source.set < layout.texCount) {
-                source.size = layout.texSize[source.set];
-                inputSize = source.size;
-            } else if (texture) {
-                ReportUnsupported("D3DTSS_TEXCOORDINDEX naming a set the vertex lacks", source.set);
-            }
-        }
-        SetUnitTexCoords(u, fvf, source);
-
-        // Texture transform with D3D's padding of the input: (u, v) is
-        // (u, v, 1, 0), GL's is (u, v, 0, 1).
-        float m[16];
-        const DWORD flags = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
-        const DWORD count = flags & 0xFF;
-        if (count == D3DTTFF_DISABLE) {
-            std::memcpy(m, kIdentity, sizeof m);
-        } else {
-            const float* d = &m_state.texture[u].m[0][0];
-            std::memcpy(m, d, sizeof m);
-            if (inputSize == 2) {
-                std::memcpy(m + 8, d + 12, 4 * sizeof(float));
-                std::memcpy(m + 12, d + 8, 4 * sizeof(float));
-            } else if (inputSize == 1) {
-                std::memcpy(m + 12, d + 4, 4 * sizeof(float));
-            }
-            const bool projected = (flags & D3DTTFF_PROJECTED) != 0;
-            const DWORD q = std::clamp<DWORD>(count, 1, 4) - 1;
-            for (int row = 0; row < 4; ++row)
-                m[row * 4 + 3] = projected ? m[row * 4 + q] : (row == 3 ? 1.0f : 0.0f);
-        }
-        if (!unit.matrixValid || std::memcmp(unit.matrix, m, sizeof m) != 0) {
-            glMatrixMode(GL_TEXTURE);
-            glLoadMatrixf(m);
-            std::memcpy(unit.matrix, m, sizeof m);
-            unit.matrixValid = true;
-        }
-    }
-    m_activeUnits = active;
-    m_dirty.stageStates = 0;
-    m_dirty.textures = 0;
-    m_dirty.textureTransforms = 0;
-}
-
-// ---------------------------------------------------------------- draws
-
-void GlDevice::SetVertexArrays(const d3d::DrawCall& draw, UINT activeUnits)
-{
-    const DWORD fvf = draw.fvf;
-    const FvfLayout layout = LayoutOf(fvf);
-    const BYTE* base = draw.vertices;
-    const GLsizei stride = static_cast<GLsizei>(draw.stride);
-
-    if ((fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW) {
-        const UINT first = draw.indices ? draw.minIndex : draw.firstVertex;
-        const UINT last = first + draw.vertexCount;
-        bool unitW = true;
-        for (UINT i = first; i < last && unitW; ++i) {
-            float rhw;
-            std::memcpy(&rhw, base + static_cast<std::size_t>(i) * draw.stride + 12, sizeof rhw);
-            unitW = rhw == 1.0f;
-        }
-        if (unitW) {
-            glVertexPointer(3, GL_FLOAT, stride, base);
-        } else {
-            // (x, y, z) / rhw with w = 1 / rhw keeps texturing perspective-correct.
-            // Only [first, last) is read: no need to clear the rest each draw.
-            m_rhwScratch.resize(static_cast<std::size_t>(last) * 4);
-            for (UINT i = first; i < last; ++i) {
-                float v[4];
-                std::memcpy(v, base + static_cast<std::size_t>(i) * draw.stride, sizeof v);
-                const float w = v[3] != 0.0f ? 1.0f / v[3] : 1.0f;
-                float* out = &m_rhwScratch[static_cast<std::size_t>(i) * 4];
-                out[0] = v[0] * w;
-                out[1] = v[1] * w;
-                out[2] = v[2] * w;
-                out[3] = w;
-            }
-            glVertexPointer(4, GL_FLOAT, 0, m_rhwScratch.data());
-        }
-    } else {
-        glVertexPointer(3, GL_FLOAT, stride, base);
-    }
-
-    const bool fvfChanged = fvf != m_lastFvf;
-    if (fvf & D3DFVF_NORMAL) {
-        if (fvfChanged)
-            glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, stride, base + layout.normal);
-    } else if (fvfChanged) {
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glNormal3f(0.0f, 0.0f, 0.0f); // lit without normals: emissive and ambient only
-    }
-    if (fvf & D3DFVF_DIFFUSE) {
-        if (fvfChanged)
-            glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + layout.diffuse);
-    } else if (fvfChanged) {
-        glDisableClientState(GL_COLOR_ARRAY);
-    }
-    if (!(fvf & D3DFVF_DIFFUSE))
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f); // D3D's colour of a vertex without one
-    if (fvf & D3DFVF_SPECULAR) {
-        if (fvfChanged)
-            glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + layout.specular);
-    } else if (fvfChanged) {
-        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-        glSecondaryColor3f(0.0f, 0.0f, 0.0f);
-    }
-    for (UINT u = 0; u < activeUnits; ++u) {
-        const TexCoordSource& source = m_units[u].source;
-        if (source.mode == D3DTSS_TCI_PASSTHRU && source.size > 0) {
-            glClientActiveTexture(GL_TEXTURE0 + u);
-            glTexCoordPointer(static_cast<GLint>(source.size), GL_FLOAT, stride, base + layout.tex[source.set]);
-        }
-    }
-}
-
-void GlDevice::BackendDraw(const d3d::DrawCall& draw)
-{
-    MakeCurrent();
-    const DWORD fvf = draw.fvf;
-    const DWORD position = fvf & D3DFVF_POSITION_MASK;
-    if (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW &&
-        m_state.renderStates[D3DRS_VERTEXBLEND] != D3DVBF_DISABLE)
-        ReportUnsupported("vertex blending (D3DRS_VERTEXBLEND)", m_state.renderStates[D3DRS_VERTEXBLEND]);
-
-    if (m_dirty.renderStateCount || m_alphaDirty || m_blendDirty || m_stencilDirty || m_fogDirty)
-        ApplyRenderStates();
-    if (m_dirty.viewport)
-        ApplyViewport();
-    if (m_dirty.lights || m_dirty.view || m_dirty.clipPlanes)
-        ApplyLightsAndPlanes();
-    ApplyTransforms(position == D3DFVF_XYZRHW);
-    ApplyLighting(fvf);
-    ApplyStages(fvf);
-    SetVertexArrays(draw, m_activeUnits);
-    m_lastFvf = fvf;
-
-    GLenum mode = GL_TRIANGLES;
-    switch (draw.type) {
-    case D3DPT_POINTLIST: mode = GL_POINTS; break;
-    case D3DPT_LINELIST: mode = GL_LINES; break;
-    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP; break;
-    case D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; break;
-    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; break;
-    default: break;
-    }
-    if (draw.indices) {
-        glDrawRangeElements(mode, draw.minIndex, draw.minIndex + draw.vertexCount - 1,
-                            static_cast<GLsizei>(draw.indexCount),
-                            draw.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, draw.indices);
-    } else {
-        glDrawArrays(mode, static_cast<GLint>(draw.firstVertex), static_cast<GLsizei>(draw.vertexCount));
     }
 }

@@ -2,20 +2,26 @@
 // compatibility context in the device window's SDL window.
 //
 // State is applied lazily at draw time from the shared device state and its
-// dirty marks. D3D conventions carried over: row-vector matrices loaded as
-// they are, clip z [0,1] -> [-1,1], D3D pixel centres (half a pixel from
-// GL's), clockwise front faces, lights in world space, material sources,
-// texture stages through GL_COMBINE (a stage without texture samples opaque
-// white), per-stage sampler states applied to the bound texture, texture
-// coordinate index and texture transforms with D3D's input padding,
-// pre-transformed XYZRHW vertices in screen pixels. The back buffer is the
-// window's drawable, scaled when the sizes differ. Device loss follows the
-// window: a full-screen device is lost when its window is minimised or loses
-// focus, and needs a Reset once the window is back.
+// dirty marks, and GL state is remembered so that a draw issues only what
+// changed. D3D conventions carried over: row-vector matrices loaded as they
+// are, clip z [0,1] -> [-1,1], D3D pixel centres (half a pixel from GL's)
+// and D3D's top-left fill rule, clockwise front faces, flat shading from the
+// first vertex, lights in world space with their range, material sources,
+// texture stages through GL_COMBINE (a stage without texture passes the
+// current colour on where it would read the texture), sampler states kept
+// per texture (a texture on two stages with different states gets a twin),
+// texture coordinate index and texture transforms with D3D's input
+// padding, pre-transformed XYZRHW vertices in screen pixels. Vertex and
+// index buffers outside system memory live in GL buffer objects, updated as
+// their locks end. The back buffer is the window's drawable, scaled when the
+// sizes differ. Device loss follows the window: a full-screen device is lost
+// when its window is minimised or loses focus, and needs a Reset once the
+// window is back.
 #pragma once
 
 #include "platform/d3d8/common/Device.h"
 
+#include <cstdint>
 #include <vector>
 
 struct SDL_Window;
@@ -25,7 +31,17 @@ struct SDL_Cursor;
 
 namespace d3d {
 class Texture;
+struct BackendData;
 }
+
+// A stage's sampler state as GL texture parameters.
+struct GlSampler {
+    int minFilter = -1, magFilter = -1, wrapS = -1, wrapT = -1;
+    DWORD border = 0;
+    int baseLevel = -1;
+    float lodBias = 0.0f;
+    bool operator==(const GlSampler&) const = default;
+};
 
 class GlDevice final : public d3d::Device {
 public:
@@ -40,6 +56,12 @@ public:
     SDL_Window* Window() const { return m_window; }
     // The GL texture of a texture of this device, 0 before its first use.
     unsigned int GlTextureName(IDirect3DBaseTexture8* texture) const;
+    // The GL buffer of a vertex or index buffer of this device, 0 before its
+    // first use or for system-memory buffers.
+    unsigned int GlBufferName(IDirect3DResource8* buffer) const;
+    // Called as GL objects of this device go.
+    void ForgetTexture(unsigned int name);
+    void ForgetBuffer(unsigned int name);
     // Makes this device's GL context current (draws do it themselves).
     void MakeCurrent();
 
@@ -52,6 +74,8 @@ protected:
     HRESULT BackendPresent() override;
     void BackendCursorChanged() override;
     void BackendReadBackBuffer(d3d::PixelLevel& pixels) override;
+    void BackendWriteBackBuffer(const d3d::PixelLevel& pixels) override;
+    void BackendBufferWritten(const d3d::BufferView& buffer, const d3d::WrittenRange& written) override;
 
 private:
     struct Combiner {
@@ -66,7 +90,11 @@ private:
     };
     struct Unit {
         bool enabled = false;
+        d3d::Texture* texture = nullptr; // as last read from the state
+        GlSampler sampler;               // the stage's, for `texture`
+        bool samplerValid = false;
         unsigned int boundName = 0;
+        const d3d::BackendData* bound = nullptr; // the GL texture (or twin) bound for `texture`
         bool combinerValid = false;
         Combiner combiner;
         DWORD tfactor = 0;
@@ -75,6 +103,26 @@ private:
         float matrix[16] = {};
         bool matrixValid = false;
     };
+    // What the vertex array pointers were last set from.
+    struct Arrays {
+        unsigned int buffer = 0;
+        std::uintptr_t base = 0;
+        UINT stride = 0;
+        DWORD fvf = 0;
+        const void* positions = nullptr; // converted XYZRHW positions
+        const void* colors = nullptr;    // colours lit here
+        const void* speculars = nullptr;
+        std::uint64_t texCoords = 0;     // m_texCoordGeneration
+        UINT units = 0;
+        bool operator==(const Arrays&) const = default;
+    };
+    // An enabled light as given to GL.
+    struct GlLight {
+        D3DLIGHT8 light;
+        unsigned int id;  // GL_LIGHTi
+        bool on = true;   // enabled in GL for the current draw
+    };
+    enum class Lighting { Unknown, Off, Fixed, Software };
 
     GlDevice(IDirect3D8* d3d, UINT adapter, int display, HWND focusWindow, DWORD behavior, const D3DCAPS8& caps,
              const D3DDISPLAYMODE& desktop, SDL_Window* window);
@@ -91,14 +139,24 @@ private:
     void ApplyViewport();
     void ApplyLightsAndPlanes();
     void ApplyTransforms(bool rhw);
-    void ApplyLighting(DWORD fvf);
+    bool ApplyLightRanges(const d3d::DrawCall& draw, UINT first, UINT count);
+    void ApplyLighting(DWORD fvf, bool software);
+    void SetLightingMode(Lighting mode);
     void ApplyMaterial();
+    void LightVertices(const d3d::DrawCall& draw, UINT first, UINT count);
     void ApplyStages(DWORD fvf);
     void ApplyStageCombiner(UINT unit, const Combiner& c);
-    void ApplySampler(UINT stage, d3d::Texture& texture);
-    unsigned int TextureName(d3d::Texture& texture);
-    void SetUnitTexCoords(UINT unit, DWORD fvf, const TexCoordSource& source);
-    void SetVertexArrays(const d3d::DrawCall& draw, UINT activeUnits);
+    GlSampler SamplerFor(UINT stage, const d3d::Texture& texture);
+    void ApplySampler(const GlSampler& sampler, GlSampler& current);
+    unsigned int UnitTexture(UINT unit, d3d::Texture& texture);
+    void SetUnitTexCoords(UINT unit, const TexCoordSource& source);
+    void SetVertexArrays(const d3d::DrawCall& draw, UINT first, UINT count, bool lit);
+    void ExactRange(const d3d::DrawCall& draw, UINT* first, UINT* count) const;
+    unsigned int BufferName(const d3d::BufferView& buffer);
+    void BindArrayBuffer(unsigned int name);
+    void BindElementBuffer(unsigned int name);
+    void SelectUnit(UINT unit);
+    void SelectClientUnit(UINT unit);
     void ViewportRectGl(LONG x, LONG y, LONG w, LONG h, int out[4]) const;
 
     SDL_Window* m_window;
@@ -109,11 +167,22 @@ private:
     unsigned int m_white = 0;
     SDL_Cursor* m_cursor = nullptr;
     std::uint64_t m_cursorVersion = 0;
+    bool m_mapBufferRange = false;
 
     // GL-side caches.
     Unit m_units[D3DTSS_STAGE_COUNT];
     UINT m_unitCount = 1;  // texture units GL offers, at most 8
     UINT m_activeUnits = 0;
+    UINT m_selectedUnit = 0;
+    UINT m_selectedClientUnit = 0;
+    unsigned int m_arrayBuffer = 0;
+    unsigned int m_elementBuffer = 0;
+    Arrays m_arrays;
+    bool m_arraysValid = false;
+    bool m_normalArray = false;
+    bool m_colorArray = false;
+    bool m_secondaryArray = false;
+    std::uint64_t m_texCoordGeneration = 1;
     int m_transformMode = -1; // 0 transformed, 1 pre-transformed, -1 unknown
     bool m_modelViewDirty = true;
     bool m_projectionDirty = true;
@@ -123,8 +192,13 @@ private:
     bool m_alphaDirty = true;
     bool m_lightingDirty = true;
     bool m_tfactorDirty = true;
+    Lighting m_lighting = Lighting::Unknown;
     bool m_colorMaterialOn = false;
+    bool m_rangedLights = false; // an enabled point or spot light
     DWORD m_lastFvf = 0xFFFFFFFFu;
+    std::vector<GlLight> m_lights;
     UINT m_glLights = 0;
     std::vector<float> m_rhwScratch;
+    std::vector<DWORD> m_litColors;
+    std::vector<DWORD> m_litSpeculars;
 };

@@ -91,7 +91,11 @@ MeshObject::MeshObject(DWORD options, const FvfLayout& layout, IDirect3DDevice8*
     m_device->AddRef();
 }
 
-MeshObject::~MeshObject() { m_device->Release(); }
+MeshObject::~MeshObject()
+{
+    ReleaseDeviceBuffers();
+    m_device->Release();
+}
 
 HRESULT MeshObject::Allocate(DWORD numFaces, DWORD numVertices)
 {
@@ -109,6 +113,8 @@ HRESULT MeshObject::Allocate(DWORD numFaces, DWORD numVertices)
     }
     m_numFaces = numFaces;
     m_numVertices = numVertices;
+    ++m_vertexVersion;
+    ++m_indexVersion;
     return D3D_OK;
 }
 
@@ -121,25 +127,120 @@ D3DXVECTOR3 MeshObject::Position(DWORD vertex) const
 
 // ---- Drawing ----
 
+void MeshObject::IndexAttributeTable()
+{
+    m_tableSlot.clear();
+    m_tableSorted = true;
+    DWORD highest = 0;
+    for (size_t i = 0; i < m_table.size(); ++i) {
+        highest = std::max(highest, m_table[i].AttribId);
+        m_tableSorted = m_tableSorted && (i == 0 || m_table[i - 1].AttribId < m_table[i].AttribId);
+    }
+    // Dense ids (the usual 0, 1, 2 ...) get a slot each; sparse ones are
+    // searched for. The first entry of an id is the one drawn.
+    if (!m_table.empty() && highest < m_table.size() * 4 + 1024) {
+        m_tableSlot.assign(static_cast<size_t>(highest) + 1, 0);
+        for (size_t i = m_table.size(); i-- > 0;)
+            m_tableSlot[m_table[i].AttribId] = static_cast<DWORD>(i + 1);
+    }
+}
+
+const D3DXATTRIBUTERANGE* MeshObject::FindRange(DWORD attribId) const
+{
+    if (!m_tableSlot.empty()) {
+        const DWORD slot = attribId < m_tableSlot.size() ? m_tableSlot[attribId] : 0;
+        return slot ? &m_table[slot - 1] : nullptr;
+    }
+    if (m_tableSorted) {
+        const auto it = std::lower_bound(m_table.begin(), m_table.end(), attribId,
+                                         [](const D3DXATTRIBUTERANGE& r, DWORD id) { return r.AttribId < id; });
+        return it != m_table.end() && it->AttribId == attribId ? &*it : nullptr;
+    }
+    for (const D3DXATTRIBUTERANGE& range : m_table)
+        if (range.AttribId == attribId)
+            return &range;
+    return nullptr;
+}
+
+void MeshObject::ReleaseDeviceBuffers()
+{
+    if (m_deviceVertices) {
+        m_deviceVertices->Release();
+        m_deviceVertices = nullptr;
+    }
+    if (m_deviceIndices) {
+        m_deviceIndices->Release();
+        m_deviceIndices = nullptr;
+    }
+}
+
+HRESULT MeshObject::SyncDeviceBuffers()
+{
+    const UINT vertexBytes = static_cast<UINT>(m_vertices.size());
+    const UINT indexBytes = static_cast<UINT>(Has32BitIndices() ? m_indices32.size() * 4 : m_indices16.size() * 2);
+    if (m_deviceVertices) {
+        D3DVERTEXBUFFER_DESC desc{};
+        if (FAILED(m_deviceVertices->GetDesc(&desc)) || desc.Size != vertexBytes) {
+            m_deviceVertices->Release();
+            m_deviceVertices = nullptr;
+        }
+    }
+    if (!m_deviceVertices) {
+        const D3DPOOL pool = (m_options & D3DXMESH_VB_SYSTEMMEM) ? D3DPOOL_SYSTEMMEM : D3DPOOL_MANAGED;
+        const HRESULT hr =
+            m_device->CreateVertexBuffer(vertexBytes, D3DUSAGE_WRITEONLY, m_layout.fvf, pool, &m_deviceVertices);
+        if (FAILED(hr))
+            return hr;
+        m_deviceVertexVersion = 0;
+    }
+    if (!m_deviceIndices) {
+        const D3DPOOL pool = (m_options & D3DXMESH_IB_SYSTEMMEM) ? D3DPOOL_SYSTEMMEM : D3DPOOL_MANAGED;
+        const HRESULT hr = m_device->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY,
+                                                       Has32BitIndices() ? D3DFMT_INDEX32 : D3DFMT_INDEX16, pool,
+                                                       &m_deviceIndices);
+        if (FAILED(hr))
+            return hr;
+        m_deviceIndexVersion = 0;
+    }
+    BYTE* data = nullptr;
+    if (m_deviceVertexVersion != m_vertexVersion) {
+        if (FAILED(m_deviceVertices->Lock(0, 0, &data, D3DLOCK_DISCARD)))
+            return D3DERR_INVALIDCALL;
+        std::memcpy(data, m_vertices.data(), vertexBytes);
+        m_deviceVertices->Unlock();
+        m_deviceVertexVersion = m_vertexVersion;
+    }
+    if (m_deviceIndexVersion != m_indexVersion) {
+        if (FAILED(m_deviceIndices->Lock(0, 0, &data, D3DLOCK_DISCARD)))
+            return D3DERR_INVALIDCALL;
+        if (Has32BitIndices())
+            std::memcpy(data, m_indices32.data(), indexBytes);
+        else
+            std::memcpy(data, m_indices16.data(), indexBytes);
+        m_deviceIndices->Unlock();
+        m_deviceIndexVersion = m_indexVersion;
+    }
+    return D3D_OK;
+}
+
 HRESULT MeshObject::DrawSubset(DWORD attribId)
 {
-    const void* indices = nullptr;
-    UINT faces = 0;
-    const UINT indexSize = Has32BitIndices() ? 4 : 2;
-    const BYTE* indexBase = Has32BitIndices() ? reinterpret_cast<const BYTE*>(m_indices32.data())
-                                              : reinterpret_cast<const BYTE*>(m_indices16.data());
-
+    // A run of faces [first, first + faces) drawn from the device's copies
+    // of the buffers, over the vertices [lowest, lowest + count).
+    DWORD first = kNoFace;
+    DWORD faces = 0;
+    DWORD lowest = 0;
+    DWORD count = m_numVertices;
     if (!m_table.empty()) {
-        for (const D3DXATTRIBUTERANGE& range : m_table) {
-            if (range.AttribId == attribId) {
-                indices = indexBase + static_cast<size_t>(range.FaceStart) * 3 * indexSize;
-                faces = range.FaceCount;
-                break;
-            }
-        }
+        const D3DXATTRIBUTERANGE* range = FindRange(attribId);
+        if (!range || range->FaceCount == 0)
+            return D3D_OK;
+        first = range->FaceStart;
+        faces = range->FaceCount;
+        lowest = range->VertexStart;
+        count = range->VertexCount;
     } else {
         // No table: find the faces; a single run is drawn in place.
-        DWORD first = kNoFace;
         DWORD last = 0;
         for (DWORD f = 0; f < m_numFaces; ++f) {
             if (m_attributes[f] == attribId) {
@@ -151,9 +252,11 @@ HRESULT MeshObject::DrawSubset(DWORD attribId)
         }
         if (faces == 0)
             return D3D_OK;
-        if (faces == last - first + 1) {
-            indices = indexBase + static_cast<size_t>(first) * 3 * indexSize;
-        } else {
+        if (faces != last - first + 1) {
+            // Scattered faces: their indices gathered, drawn from memory.
+            const UINT indexSize = Has32BitIndices() ? 4 : 2;
+            const BYTE* indexBase = Has32BitIndices() ? reinterpret_cast<const BYTE*>(m_indices32.data())
+                                                      : reinterpret_cast<const BYTE*>(m_indices16.data());
             try {
                 m_drawScratch.resize(static_cast<size_t>(faces) * 3 * indexSize);
             } catch (const std::bad_alloc&) {
@@ -166,15 +269,20 @@ HRESULT MeshObject::DrawSubset(DWORD attribId)
                     out += 3 * indexSize;
                 }
             }
-            indices = m_drawScratch.data();
+            m_device->SetVertexShader(m_layout.fvf);
+            return m_device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, m_numVertices, faces,
+                                                    m_drawScratch.data(),
+                                                    Has32BitIndices() ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+                                                    m_vertices.data(), m_layout.stride);
         }
     }
-    if (faces == 0)
-        return D3D_OK;
+    HRESULT hr = SyncDeviceBuffers();
+    if (FAILED(hr))
+        return hr;
     m_device->SetVertexShader(m_layout.fvf);
-    return m_device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, m_numVertices, faces, indices,
-                                            Has32BitIndices() ? D3DFMT_INDEX32 : D3DFMT_INDEX16, m_vertices.data(),
-                                            m_layout.stride);
+    m_device->SetStreamSource(0, m_deviceVertices, m_layout.stride);
+    m_device->SetIndices(m_deviceIndices, 0);
+    return m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, lowest, count, first * 3, faces);
 }
 
 // ---- Description ----
@@ -224,11 +332,13 @@ HRESULT MeshObject::GetAttributeTable(D3DXATTRIBUTERANGE* attribTable, DWORD* at
 
 // ---- Locks ----
 
-HRESULT MeshObject::LockVertexBuffer(DWORD, BYTE** data)
+HRESULT MeshObject::LockVertexBuffer(DWORD flags, BYTE** data)
 {
     if (!data)
         return D3DERR_INVALIDCALL;
     *data = m_vertices.data();
+    if (!(flags & D3DLOCK_READONLY))
+        ++m_vertexVersion;
     ++m_vertexLocks;
     return D3D_OK;
 }
@@ -241,10 +351,12 @@ HRESULT MeshObject::UnlockVertexBuffer()
     return D3D_OK;
 }
 
-HRESULT MeshObject::LockIndexBuffer(DWORD, BYTE** data)
+HRESULT MeshObject::LockIndexBuffer(DWORD flags, BYTE** data)
 {
     if (!data)
         return D3DERR_INVALIDCALL;
+    if (!(flags & D3DLOCK_READONLY))
+        ++m_indexVersion;
     *data = Has32BitIndices() ? reinterpret_cast<BYTE*>(m_indices32.data())
                               : reinterpret_cast<BYTE*>(m_indices16.data());
     ++m_indexLocks;
@@ -266,8 +378,10 @@ HRESULT MeshObject::LockAttributeBuffer(DWORD flags, DWORD** data)
     *data = m_attributes.data();
     ++m_attributeLocks;
     // New attributes may no longer match the table.
-    if (!(flags & D3DLOCK_READONLY))
+    if (!(flags & D3DLOCK_READONLY)) {
         m_table.clear();
+        m_tableSlot.clear();
+    }
     return D3D_OK;
 }
 
@@ -294,7 +408,7 @@ HRESULT MeshObject::CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice8* dev
     for (size_t i = 0; i < static_cast<size_t>(m_numFaces) * 3; ++i)
         clone->SetIndex(i, Index(i));
     clone->m_attributes = m_attributes;
-    clone->m_table = m_table;
+    clone->SetAttributeTable(m_table);
     *cloneMesh = clone;
     return D3D_OK;
 }
@@ -512,6 +626,7 @@ bool MeshObject::BuildAttributeTable()
         const DWORD id = m_attributes[f];
         if (!m_table.empty() && id < m_table.back().AttribId) {
             m_table.clear();
+            IndexAttributeTable();
             return false;
         }
         D3DXATTRIBUTERANGE range{id, f, 0, 0, 0};
@@ -529,6 +644,7 @@ bool MeshObject::BuildAttributeTable()
         range.VertexCount = hi - lo + 1;
         m_table.push_back(range);
     }
+    IndexAttributeTable();
     return true;
 }
 
@@ -541,6 +657,9 @@ HRESULT MeshObject::OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD
         if (Index(i) >= m_numVertices)
             return D3DXERR_INVALIDMESH;
     }
+    // Indices and vertices may move.
+    ++m_vertexVersion;
+    ++m_indexVersion;
     try {
         // Faces: a stable sort by attribute.
         std::vector<DWORD> order(m_numFaces);

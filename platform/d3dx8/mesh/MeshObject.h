@@ -1,5 +1,6 @@
 // The ID3DXMesh behind every D3DX mesh call: vertex, index and attribute
-// buffers in memory, an attribute table, a reference on its device.
+// buffers in memory, an attribute table, a reference on its device, and
+// copies of the vertices and indices in device buffers for drawing.
 // Platform code that builds meshes (the .x loaders, the skin mesh) may fill
 // the buffers directly through the accessors.
 #pragma once
@@ -7,6 +8,7 @@
 #include "platform/d3dx8/d3dx8mesh.h"
 #include "platform/d3dx8/mesh/FvfLayout.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -49,7 +51,13 @@ public:
     // Direct access for platform code.
     const FvfLayout& Layout() const { return m_layout; }
     bool Has32BitIndices() const { return (m_options & D3DXMESH_32BIT) != 0; }
-    BYTE* Vertices() { return m_vertices.data(); }
+    // Writers through Vertices() and SetIndex() must be done before the next
+    // DrawSubset.
+    BYTE* Vertices()
+    {
+        ++m_vertexVersion;
+        return m_vertices.data();
+    }
     DWORD* Attributes() { return m_attributes.data(); }
     DWORD Index(size_t i) const
     {
@@ -57,6 +65,7 @@ public:
     }
     void SetIndex(size_t i, DWORD value)
     {
+        ++m_indexVersion;
         if (Has32BitIndices())
             m_indices32[i] = value;
         else
@@ -64,7 +73,11 @@ public:
     }
     D3DXVECTOR3 Position(DWORD vertex) const;
     // Replaces the attribute table (faces must already be sorted that way).
-    void SetAttributeTable(std::vector<D3DXATTRIBUTERANGE> table) { m_table = std::move(table); }
+    void SetAttributeTable(std::vector<D3DXATTRIBUTERANGE> table)
+    {
+        m_table = std::move(table);
+        IndexAttributeTable();
+    }
     // Sorted attribute table built from the attribute buffer; false (and no
     // table) when the faces are not grouped by rising attribute.
     bool BuildAttributeTable();
@@ -74,6 +87,12 @@ private:
     ~MeshObject() override;
 
     HRESULT Allocate(DWORD numFaces, DWORD numVertices);
+    // The table entry of each attribute id, for DrawSubset.
+    void IndexAttributeTable();
+    const D3DXATTRIBUTERANGE* FindRange(DWORD attribId) const;
+    // The device's vertex and index buffers brought up to the mesh's data.
+    HRESULT SyncDeviceBuffers();
+    void ReleaseDeviceBuffers();
     // Lowest-numbered vertex at the same position (within epsilon) for each vertex.
     std::vector<DWORD> PointReps(float epsilon) const;
     void AdjacencyFromReps(const DWORD* reps, DWORD* adjacency) const;
@@ -88,7 +107,19 @@ private:
     std::vector<DWORD> m_indices32; // used with D3DXMESH_32BIT
     std::vector<DWORD> m_attributes;
     std::vector<D3DXATTRIBUTERANGE> m_table;
+    // Table entry + 1 by attribute id (0: none); empty when the ids are too
+    // sparse, and the sorted table is searched instead.
+    std::vector<DWORD> m_tableSlot;
+    bool m_tableSorted = true;
     std::vector<BYTE> m_drawScratch; // indices of a subset whose faces are scattered
+    // Copies of the vertices and indices the device draws from, made at the
+    // first DrawSubset after they change.
+    IDirect3DVertexBuffer8* m_deviceVertices = nullptr;
+    IDirect3DIndexBuffer8* m_deviceIndices = nullptr;
+    std::uint64_t m_vertexVersion = 1;
+    std::uint64_t m_indexVersion = 1;
+    std::uint64_t m_deviceVertexVersion = 0;
+    std::uint64_t m_deviceIndexVersion = 0;
     int m_vertexLocks = 0;
     int m_indexLocks = 0;
     int m_attributeLocks = 0;

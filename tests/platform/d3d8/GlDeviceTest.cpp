@@ -2,6 +2,7 @@
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlDirect3D.h"
 #include "platform/d3dx8/d3dx8math.h"
+#include "platform/d3dx8/d3dx8mesh.h"
 #include "platform/win32/hwnd.h"
 #include "support/GlTestDevice.h"
 
@@ -379,6 +380,212 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
              quad(-0.5f, 0.0f, 5.0f, 0xFFFFFF00);
          },
          {{4, 32, 0x000040}, {20, 32, 0x00FF00}, {40, 32, 0x0000FF}, {60, 32, 0x000040}}},
+        {"lightmapped wall through a mesh: stage 1 MODULATE2X on coordinate set 1",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             // Stage 0 reads set 0 across the wall; the lightmap's set 1 stays on its left texel.
+             struct LevelVertex {
+                 float x, y, z, nx, ny, nz;
+                 D3DCOLOR c;
+                 float u0, v0, u1, v1, u2, v2;
+             };
+             const LevelVertex v[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 0, 0.25f, 0.5f, 0.75f, 0.5f},
+                                       {1, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 1, 0, 0.25f, 0.5f, 0.75f, 0.5f},
+                                       {-1, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 1, 0.25f, 0.5f, 0.75f, 0.5f},
+                                       {1, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 1, 1, 0.25f, 0.5f, 0.75f, 0.5f}};
+             const WORD faces[6] = {0, 1, 2, 2, 1, 3};
+             ID3DXMesh* mesh = nullptr;
+             ASSERT_EQ(D3DXCreateMeshFVF(2, 4, D3DXMESH_MANAGED, 0x352, d, &mesh), D3D_OK);
+             BYTE* bytes = nullptr;
+             mesh->LockVertexBuffer(0, &bytes);
+             std::memcpy(bytes, v, sizeof v);
+             mesh->UnlockVertexBuffer();
+             mesh->LockIndexBuffer(0, &bytes);
+             std::memcpy(bytes, faces, sizeof faces);
+             mesh->UnlockIndexBuffer();
+             ASSERT_EQ(mesh->OptimizeInplace(D3DXMESHOPT_ATTRSORT, nullptr, nullptr, nullptr, nullptr), D3D_OK);
+             d->SetRenderState(D3DRS_LIGHTING, FALSE);
+             d->SetTexture(0, t.MakeTexture(2, 1, {0xFF604020, 0xFF204060}));
+             d->SetTexture(1, t.MakeTexture(2, 1, {0xFF8040C0, 0xFF000000}));
+             d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+             d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+             d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+             d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+             EXPECT_EQ(mesh->DrawSubset(0), D3D_OK);
+             d->SetStreamSource(0, nullptr, 0);
+             d->SetIndices(nullptr, 0);
+             mesh->Release();
+         },
+         // 2 x texture x lightmap, per channel: (0x60, 0x40, 0x20) and (0x20, 0x40, 0x60) by (0x80, 0x40, 0xC0).
+         {{16, 32, 0x602030}, {48, 32, 0x202090}}},
+        {"an alpha-tested, blended fence after opaque geometry keeps the depth of what it drew",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             t.FullQuad(0xFFFF0000, 0.5f);
+             d->SetTexture(0, t.MakeTexture(4, 1, {0x0000FF00, 0xFF0000FF, 0xC0FFFFFF, 0x40FFFFFF}));
+             d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+             d->SetRenderState(D3DRS_ALPHAREF, 0x80);
+             d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+             d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+             d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+             d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+             t.FullQuad(0xFFFFFFFF, 0.3f);
+             // Between the two: shows only where the fence dropped its texels.
+             d->SetTexture(0, nullptr);
+             d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+             d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+             t.FullQuad(0xFFFFFF00, 0.4f);
+         },
+         {{8, 32, 0xFFFF00}, {24, 32, 0x0000FF}, {40, 32, 0xFFC0C0}, {56, 32, 0xFFFF00}}},
+        {"one texture on two stages with different address modes",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             IDirect3DTexture8* tex = t.MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+             d->SetTexture(0, tex);
+             d->SetTexture(1, tex);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+             d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+             d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+             d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+             d->SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+             d->SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+             t.Quad(-0.5f, -0.5f, 63.5f, 63.5f, 0.5f, 0xFFFFFFFF, 2.0f, 2.0f);
+         },
+         // Wrapped texel + clamped texel.
+         {{8, 8, 0xFF0000}, {40, 8, 0xFFFF00}, {8, 40, 0xFF00FF}, {40, 40, 0xFFFFFF}}},
+        {"without a texture the default stages pass the diffuse colour and alpha",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+             d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+             d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+             t.Quad(-0.5f, -0.5f, 31.5f, 63.5f, 0.5f, 0x80FF0000);
+             d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+             d->SetRenderState(D3DRS_ALPHAREF, 0x80);
+             d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+             t.Quad(31.5f, -0.5f, 63.5f, 63.5f, 0.5f, 0x40FF0000);
+         },
+         {{16, 32, 0x800020}, {48, 32, 0x000040}}},
+        {"specular highlight from the material without vertex specular colours",
+         [](GlDeviceTest&, IDirect3DDevice8* d) {
+             D3DLIGHT8 light{};
+             light.Type = D3DLIGHT_DIRECTIONAL;
+             light.Specular = {0.5f, 0.5f, 0.5f, 1.0f};
+             light.Direction = {0.0f, 0.0f, 1.0f};
+             d->SetLight(0, &light);
+             d->LightEnable(0, TRUE);
+             D3DMATERIAL8 m{};
+             m.Diffuse = {0.0f, 0.0f, 0.5f, 1.0f};
+             m.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+             m.Power = 1.0f;
+             d->SetMaterial(&m);
+             d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+             const LitVertex v[4] = {{-1, -1, 0.5f, 0, 0, -1}, {-1, 1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1},
+                                     {1, 1, 0.5f, 0, 0, -1}};
+             d->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+             d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex));
+         },
+         // Per vertex at the corners N.H = 0.816: 0.5 x 0.816, added after the stages.
+         {{32, 32, 0x686868}}},
+        {"specular highlight on a textured model",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             D3DXMATRIX view;
+             const D3DXVECTOR3 eye(0, 0, -2), at(0, 0, 0), up(0, 1, 0);
+             D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+             D3DXMATRIX projection;
+             D3DXMatrixPerspectiveFovLH(&projection, 1.5707964f, 1.0f, 0.5f, 10.0f);
+             d->SetTransform(D3DTS_VIEW, &view);
+             d->SetTransform(D3DTS_PROJECTION, &projection);
+             D3DLIGHT8 light{};
+             light.Type = D3DLIGHT_DIRECTIONAL;
+             light.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+             light.Specular = {0.5f, 0.5f, 0.5f, 1.0f};
+             light.Direction = {0.0f, 0.0f, 1.0f};
+             d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+             d->SetLight(0, &light);
+             d->LightEnable(0, TRUE);
+             D3DMATERIAL8 m{};
+             m.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+             m.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+             m.Power = 8.0f;
+             d->SetMaterial(&m);
+             d->SetTexture(0, t.MakeTexture(1, 1, {0xFF400000}));
+             struct V {
+                 float x, y, z, nx, ny, nz, u, v;
+             } v[4] = {{-0.1f, -0.1f, 0, 0, 0, -1, 0, 0}, {-0.1f, 0.1f, 0, 0, 0, -1, 0, 0},
+                       {0.1f, -0.1f, 0, 0, 0, -1, 0, 0}, {0.1f, 0.1f, 0, 0, 0, -1, 0, 0}};
+             d->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+             d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+         },
+         // Texture x 0.5 diffuse, plus 0.5 x (N.H = 0.9988)^8 = 0.495 of specular.
+         {{32, 32, 0x9E7E7E}}},
+        {"point lights end at their range",
+         [](GlDeviceTest&, IDirect3DDevice8* d) {
+             const D3DXVECTOR3 at(-1.2f, 0.0f, 0.5f);
+             D3DLIGHT8 light{};
+             light.Type = D3DLIGHT_POINT;
+             light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+             light.Position = at;
+             light.Range = 1.0f;
+             light.Attenuation0 = 1.0f;
+             d->SetLight(0, &light);
+             d->LightEnable(0, TRUE);
+             D3DMATERIAL8 m{};
+             m.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+             d->SetMaterial(&m);
+             d->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+             // Normals face the light: a vertex in range is white, one beyond it black.
+             const auto vertex = [&](float x, float y) {
+                 D3DXVECTOR3 n = at - D3DXVECTOR3(x, y, 0.5f);
+                 D3DXVec3Normalize(&n, &n);
+                 return LitVertex{x, y, 0.5f, n.x, n.y, n.z};
+             };
+             const auto quad = [&](float x0, float y0, float x1, float y1) {
+                 const LitVertex v[4] = {vertex(x0, y0), vertex(x0, y1), vertex(x1, y0), vertex(x1, y1)};
+                 d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex));
+             };
+             // A strip across the range's edge, then a quad all beyond it and one all in it.
+             std::vector<LitVertex> strip;
+             for (int i = 0; i <= 8; ++i) {
+                 strip.push_back(vertex(-1.0f + 0.25f * static_cast<float>(i), 0.25f));
+                 strip.push_back(vertex(-1.0f + 0.25f * static_cast<float>(i), 0.5f));
+             }
+             d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 16, strip.data(), sizeof(LitVertex));
+             quad(0.5f, -0.5f, 1.0f, -0.25f);
+             quad(-1.0f, -0.5f, -0.8f, -0.25f);
+         },
+         {{4, 20, 0xFFFFFF}, {56, 20, 0x000000}, {56, 44, 0x000000}, {3, 44, 0xFFFFFF}}},
+        {"flat shading takes the first vertex's colour",
+         [](GlDeviceTest&, IDirect3DDevice8* d) {
+             d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+             const RhwVertex v[3] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                     {63.5f, -0.5f, 0.5f, 1, 0xFF00FF00, 0, 0},
+                                     {-0.5f, 63.5f, 0.5f, 1, 0xFF0000FF, 0, 0}};
+             d->SetVertexShader(kRhwFvf);
+             d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(RhwVertex));
+         },
+         {{4, 4, 0xFF0000}, {40, 4, 0xFF0000}, {4, 40, 0xFF0000}}},
+        {"a pre-transformed quad from (10, 10) to (20, 20) covers pixels 10 to 19",
+         [](GlDeviceTest& t, IDirect3DDevice8* d) {
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+             t.Quad(10.0f, 10.0f, 20.0f, 20.0f, 0.5f, 0xFFFFFFFF);
+         },
+         {{10, 10, 0xFFFFFF},
+          {19, 19, 0xFFFFFF},
+          {10, 19, 0xFFFFFF},
+          {9, 10, 0x000040},
+          {10, 9, 0x000040},
+          {20, 19, 0x000040},
+          {19, 20, 0x000040}}},
+        {"Clear: rectangles without a count clear nothing, a count without rectangles the viewport",
+         [](GlDeviceTest&, IDirect3DDevice8* d) {
+             const D3DVIEWPORT8 vp{16, 16, 32, 32, 0.0f, 1.0f};
+             d->SetViewport(&vp);
+             EXPECT_EQ(d->Clear(2, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+             const D3DRECT r{0, 0, 64, 64};
+             EXPECT_EQ(d->Clear(0, &r, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+         },
+         {{8, 8, 0x000040}, {20, 20, 0x00FF00}, {47, 47, 0x00FF00}, {50, 50, 0x000040}}},
     };
 
     for (const PixelCase& c : cases) {
@@ -396,6 +603,155 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
         }
         ReleaseTextures();
     }
+}
+
+TEST_F(GlDeviceTest, LitDrawAfterResetKeepsItsMaterialAfterVertexColours)
+{
+    const auto lit = [&](bool vertexColours, D3DCOLOR colour, const D3DCOLORVALUE& diffuse) {
+        D3DLIGHT8 light{};
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        light.Direction = {0.0f, 0.0f, 1.0f};
+        device->SetLight(0, &light);
+        device->LightEnable(0, TRUE);
+        D3DMATERIAL8 m{};
+        m.Diffuse = diffuse;
+        device->SetMaterial(&m);
+        struct V {
+            float x, y, z, nx, ny, nz;
+            D3DCOLOR c;
+        } v[4] = {{-1, -1, 0.5f, 0, 0, -1, colour}, {-1, 1, 0.5f, 0, 0, -1, colour}, {1, -1, 0.5f, 0, 0, -1, colour},
+                  {1, 1, 0.5f, 0, 0, -1, colour}};
+        if (vertexColours) {
+            device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+            EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V)), D3D_OK);
+        } else {
+            const LitVertex w[4] = {{-1, -1, 0.5f, 0, 0, -1}, {-1, 1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1},
+                                    {1, 1, 0.5f, 0, 0, -1}};
+            device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+            EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, w, sizeof(LitVertex)), D3D_OK);
+        }
+    };
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    lit(true, 0xFF0000FF, {1.0f, 0.0f, 0.0f, 1.0f});
+    device->EndScene();
+    EXPECT_TRUE(NearRgb(Pixel(32, 32), 0x0000FF, 3)) << std::hex << Pixel(32, 32);
+    D3DPRESENT_PARAMETERS pp = WindowedParameters();
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    lit(true, 0xFF00FF00, {0.0f, 0.0f, 1.0f, 1.0f});
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    lit(false, 0, {1.0f, 0.0f, 0.0f, 1.0f});
+    device->EndScene();
+    EXPECT_TRUE(NearRgb(Pixel(32, 32), 0xFF0000, 3)) << std::hex << Pixel(32, 32);
+}
+
+TEST_F(GlDeviceTest, BackBufferCopiedAndLocked)
+{
+    const auto draw = [&]() {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000040, 1.0f, 0);
+        device->BeginScene();
+        Quad(-0.5f, -0.5f, 15.5f, 7.5f, 0.5f, 0xFFFF8000);
+        device->EndScene();
+    };
+    draw();
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3DERR_INVALIDCALL); // not lockable
+    IDirect3DSurface8* copy = nullptr;
+    ASSERT_EQ(device->CreateImageSurface(kSize, kSize, D3DFMT_X8R8G8B8, &copy), D3D_OK);
+    ASSERT_EQ(device->CopyRects(back, nullptr, 0, copy, nullptr), D3D_OK);
+    ASSERT_EQ(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto at = [&](UINT x, UINT y) {
+        return static_cast<const DWORD*>(lr.pBits)[y * static_cast<UINT>(lr.Pitch) / 4 + x];
+    };
+    EXPECT_TRUE(NearRgb(at(4, 4), 0xFF8000, 1)) << std::hex << at(4, 4);
+    EXPECT_TRUE(NearRgb(at(4, 12), 0x000040, 1)) << std::hex << at(4, 12);
+    copy->UnlockRect();
+    copy->Release();
+    back->Release();
+
+    // A lockable back buffer: read when locked, drawn back when unlocked.
+    D3DPRESENT_PARAMETERS pp = WindowedParameters();
+    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    draw();
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    ASSERT_EQ(back->LockRect(&lr, nullptr, 0), D3D_OK);
+    EXPECT_TRUE(NearRgb(at(15, 7), 0xFF8000, 1)) << std::hex << at(15, 7);
+    EXPECT_TRUE(NearRgb(at(16, 7), 0x000040, 1)) << std::hex << at(16, 7);
+    static_cast<DWORD*>(lr.pBits)[40 * static_cast<UINT>(lr.Pitch) / 4 + 40] = 0xFF00FF00;
+    back->UnlockRect();
+    back->Release();
+    EXPECT_TRUE(NearRgb(Pixel(40, 40), 0x00FF00, 1)) << std::hex << Pixel(40, 40);
+    EXPECT_TRUE(NearRgb(Pixel(4, 4), 0xFF8000, 1)) << std::hex << Pixel(4, 4);
+    pp = WindowedParameters();
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+}
+
+TEST_F(GlDeviceTest, BuffersDrawFromGlAndFollowTheirLocks)
+{
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(RhwVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kRhwFvf,
+                                         D3DPOOL_DEFAULT, &vb),
+              D3D_OK);
+    IDirect3DIndexBuffer8* ib = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(12 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib),
+              D3D_OK);
+    // Quads 0 (left half) and 1 (right half).
+    const auto fill = [&](UINT quad, DWORD flags, D3DCOLOR colour) {
+        BYTE* bytes = nullptr;
+        ASSERT_EQ(vb->Lock(quad * 4 * sizeof(RhwVertex), 4 * sizeof(RhwVertex), &bytes, flags), D3D_OK);
+        const float x0 = quad * 32.0f - 0.5f;
+        const RhwVertex v[4] = {{x0, -0.5f, 0.5f, 1, colour, 0, 0},
+                                {x0 + 32, -0.5f, 0.5f, 1, colour, 0, 0},
+                                {x0, 63.5f, 0.5f, 1, colour, 0, 0},
+                                {x0 + 32, 63.5f, 0.5f, 1, colour, 0, 0}};
+        std::memcpy(bytes, v, sizeof v);
+        vb->Unlock();
+    };
+    fill(0, D3DLOCK_DISCARD, 0xFFFF0000);
+    fill(1, D3DLOCK_NOOVERWRITE, 0xFF00FF00);
+    BYTE* bytes = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &bytes, 0), D3D_OK);
+    const WORD indices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+    std::memcpy(bytes, indices, sizeof indices);
+    ib->Unlock();
+
+    const auto frame = [&](HRESULT second) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000040, 1.0f, 0);
+        device->BeginScene();
+        device->SetVertexShader(kRhwFvf);
+        device->SetStreamSource(0, vb, sizeof(RhwVertex));
+        device->SetIndices(ib, 0);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 4, 6, 2), second);
+        device->EndScene();
+    };
+    frame(D3D_OK);
+    EXPECT_TRUE(NearRgb(Pixel(16, 32), 0xFF0000, 1)) << std::hex << Pixel(16, 32);
+    EXPECT_TRUE(NearRgb(Pixel(48, 32), 0x00FF00, 1)) << std::hex << Pixel(48, 32);
+
+    // A later lock of part of each buffer: the new bytes are drawn, and an
+    // index past the vertices is refused.
+    fill(1, D3DLOCK_NOOVERWRITE, 0xFF0000FF);
+    frame(D3D_OK);
+    EXPECT_TRUE(NearRgb(Pixel(48, 32), 0x0000FF, 1)) << std::hex << Pixel(48, 32);
+    ASSERT_EQ(ib->Lock(8 * sizeof(WORD), 2, &bytes, 0), D3D_OK);
+    const WORD past = 8;
+    std::memcpy(bytes, &past, sizeof past);
+    ib->Unlock();
+    frame(D3DERR_INVALIDCALL);
+    EXPECT_TRUE(NearRgb(Pixel(16, 32), 0xFF0000, 1)) << std::hex << Pixel(16, 32);
+    device->SetStreamSource(0, nullptr, 0);
+    device->SetIndices(nullptr, 0);
+    vb->Release();
+    ib->Release();
 }
 
 TEST_F(GlDeviceTest, SeveralScenesPerFrameAndPresent)
@@ -466,6 +822,7 @@ TEST_F(GlDeviceTest, StatesNotCarriedOutAreReportedOnce)
 {
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->BeginScene();
+    device->SetTexture(0, MakeTexture(1, 1, {0xFFFFFFFF}));
     device->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
     ::testing::internal::CaptureStderr();
@@ -487,6 +844,7 @@ TEST_F(GlDeviceTest, StatesNotCarriedOutAreReportedOnce)
     };
     EXPECT_EQ(count("render state 128"), 1u) << err;
     EXPECT_EQ(count("D3DTSS_COLOROP"), 1u) << err;
+    ReleaseTextures();
 }
 
 TEST_F(GlDeviceTest, EnumerationFallsBackToUsualModes)

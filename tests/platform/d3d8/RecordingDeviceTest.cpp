@@ -467,9 +467,60 @@ TEST_F(RecordingDeviceTest, DrawsAreCheckedAndLogged)
     EXPECT_EQ(recording()->PresentCount(), 1u);
     EXPECT_EQ(script->log->Count("DrawPrimitiveUP"), 1u);
     EXPECT_EQ(script->log->Names().front(), "BeginScene");
+
+    // In-range indices need no declared range; out-of-range ones written by
+    // a later lock are still refused, and the draw before them still works.
+    ib->Lock(0, 0, &bytes, 0);
+    const WORD inRange[6] = {3, 2, 1, 0, 1, 2};
+    std::memcpy(bytes, inRange, sizeof inRange);
+    ib->Unlock();
+    device->SetStreamSource(0, vb, sizeof(Vertex));
+    device->SetIndices(ib, 0);
+    script->log->Clear();
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 3, 1, 0, 1), D3D_OK);
+    EXPECT_EQ(script->log->Last("DrawIndexedPrimitive")->indices, (std::vector<std::uint32_t>{2, 1, 0}));
+    EXPECT_EQ(script->log->Last("DrawIndexedPrimitive")->vertices.size(), 3 * sizeof(Vertex));
+    ib->Lock(10, 2, &bytes, D3DLOCK_NOOVERWRITE);
+    const WORD past = 9;
+    std::memcpy(bytes, &past, sizeof past);
+    ib->Unlock();
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 1), D3D_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 3, 1), D3DERR_INVALIDCALL);
     device->SetIndices(nullptr, 0);
+    device->SetStreamSource(0, nullptr, 0);
     vb->Release();
     ib->Release();
+}
+
+TEST_F(RecordingDeviceTest, ClearRectanglesAndTheBackBuffer)
+{
+    // A count without rectangles clears the viewport; rectangles without a
+    // count clear nothing. Neither is an error.
+    const D3DRECT r{0, 0, 4, 4};
+    EXPECT_EQ(device->Clear(2, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(device->Clear(0, &r, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+
+    // The back buffer copies into system memory; locking it needs the flag.
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    IDirect3DSurface8* copy = nullptr;
+    ASSERT_EQ(device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &copy), D3D_OK);
+    const RECT part{1, 1, 3, 3};
+    const POINT to{0, 0};
+    EXPECT_EQ(device->CopyRects(back, &part, 1, copy, &to), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(back->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL);
+    copy->Release();
+    back->Release();
+    D3DPRESENT_PARAMETERS pp = WindowedParameters();
+    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(back->UnlockRect(), D3D_OK);
+    back->Release();
 }
 
 TEST(RecordingDirect3DTest, EnumeratesTheScript)

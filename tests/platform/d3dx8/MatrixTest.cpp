@@ -202,6 +202,15 @@ TEST(D3dxVector, TransformsHandleTranslationAndW) {
     const D3DXVECTOR4 v4(1, 2, 3, 0);
     D3DXVec4Transform(&r4, &v4, &t);
     ExpectNear(r4, D3DXVECTOR4(1, 2, 3, 0), 4);
+
+    // A transformed w of 0 (a point on the camera plane) gives zero vectors.
+    const D3DXVECTOR3 onPlane(1, 2, 0);
+    EXPECT_EQ(*D3DXVec3TransformCoord(&r, &onPlane, &p), D3DXVECTOR3(0, 0, 0));
+    D3DXMATRIX w2 = t;
+    w2._14 = 1.0f;
+    w2._44 = -1.0f; // w = x - 1
+    const D3DXVECTOR2 one(1, 5);
+    EXPECT_EQ(*D3DXVec2TransformCoord(&r2, &one, &w2), D3DXVECTOR2(0, 0));
 }
 
 }  // namespace

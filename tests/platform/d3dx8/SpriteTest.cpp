@@ -127,6 +127,18 @@ TEST_F(SpriteTest, DrawOutsideBeginSetsAndRestoresItsStates)
     ExpectCallerStates();
     EXPECT_EQ(log().Count("DrawPrimitiveUP"), 1u);
 
+    // Only the states that differ are set and put back: a second draw with
+    // the caller's lighting already off sets it neither way.
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    log().Clear();
+    ASSERT_EQ(m_sprite->Draw(m_texture, nullptr, nullptr, nullptr, 0.0f, &at, 0xFFFFFFFF), D3D_OK);
+    for (const d3d::RecordedCall* call : log().All("SetRenderState"))
+        EXPECT_NE(call->args[0], D3DRS_LIGHTING);
+    EXPECT_EQ(RenderState(D3DRS_LIGHTING), DWORD(FALSE));
+    EXPECT_EQ(log().Count("SetRenderState"), 2u * 9); // nine differ: set, then put back
+    EXPECT_EQ(log().Count("SetVertexShader"), 2u);
+    EXPECT_EQ(log().Count("SetTexture"), 2u);
+
     // A null texture draws nothing and changes nothing.
     log().Clear();
     EXPECT_EQ(m_sprite->Draw(nullptr, nullptr, nullptr, nullptr, 0.0f, &at, 0xFFFFFFFF), D3DERR_INVALIDCALL);

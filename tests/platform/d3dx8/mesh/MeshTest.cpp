@@ -268,7 +268,7 @@ TEST_F(MeshTest, OptimiseSortsFacesStablyAndDropsUnusedVertices)
 
 TEST_F(MeshTest, DrawSubsetDrawsExactlyTheFacesOfItsAttribute)
 {
-    // Attribute 1 is scattered, 3 is one run, 5 is absent.
+    // Attributes 1 and 3 are scattered until sorted, 0 is one face, 5 is absent.
     const std::vector<DWORD> faces = {0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 5, 4, 5, 6, 5, 6, 7};
     const std::vector<DWORD> attributes = {1, 3, 1, 3, 0, 1};
     for (const bool sorted : {false, true}) {
@@ -285,15 +285,20 @@ TEST_F(MeshTest, DrawSubsetDrawsExactlyTheFacesOfItsAttribute)
                 if (attributes[f] == id)
                     expected.insert(expected.end(), faces.begin() + f * 3, faces.begin() + f * 3 + 3);
             }
-            const auto draws = log().All("DrawIndexedPrimitiveUP");
+            // A run of faces is drawn from the mesh's buffers on the device,
+            // scattered faces from memory.
+            auto draws = log().All("DrawIndexedPrimitive");
+            const bool scattered = !sorted && (id == 1 || id == 3);
+            if (scattered)
+                draws = log().All("DrawIndexedPrimitiveUP");
             if (expected.empty()) {
-                EXPECT_TRUE(draws.empty()) << "attribute " << id;
+                EXPECT_TRUE(draws.empty() && log().All("DrawIndexedPrimitiveUP").empty()) << "attribute " << id;
                 continue;
             }
             ASSERT_EQ(draws.size(), 1u) << "attribute " << id;
             EXPECT_EQ(draws[0]->result, D3D_OK);
             EXPECT_EQ(draws[0]->args[0], D3DPT_TRIANGLELIST);
-            EXPECT_EQ(draws[0]->args[3], std::int64_t(expected.size() / 3));
+            EXPECT_EQ(draws[0]->args[scattered ? 3 : 4], std::int64_t(expected.size() / 3));
             EXPECT_EQ(DrawnFaces(*draws[0]), expected) << "attribute " << id << (sorted ? ", sorted" : "");
             ASSERT_NE(draws[0]->state, nullptr);
             EXPECT_EQ(log().Last("SetVertexShader")->args[0], std::int64_t(D3DFVF_XYZ | D3DFVF_NORMAL));
@@ -347,6 +352,43 @@ TEST_F(MeshTest, AdjacencyMeetsAtCoincidentPoints)
     near->Release();
 }
 
+TEST_F(MeshTest, DrawSubsetFollowsTheMeshThroughItsDeviceBuffers)
+{
+    // Sparse attribute ids, a 32-bit mesh, and compaction that drops vertex 0.
+    const std::vector<DWORD> faces = {1, 2, 3, 4, 5, 6, 2, 3, 4};
+    LPD3DXMESH mesh = MakeIndexedMesh(device, 7, faces, {4000000, 7, 4000000}, D3DXMESH_MANAGED | D3DXMESH_32BIT);
+    ASSERT_EQ(mesh->OptimizeInplace(D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_COMPACT, nullptr, nullptr, nullptr, nullptr),
+              D3D_OK);
+    ASSERT_EQ(mesh->GetNumVertices(), 6u);
+    const auto drawn = [&](DWORD id) {
+        log().Clear();
+        EXPECT_EQ(mesh->DrawSubset(id), D3D_OK);
+        const auto draws = log().All("DrawIndexedPrimitive");
+        return draws.empty() ? std::vector<DWORD>{} : DrawnFaces(*draws[0]);
+    };
+    EXPECT_EQ(drawn(7), (std::vector<DWORD>{4, 5, 6}));
+    EXPECT_EQ(drawn(4000000), (std::vector<DWORD>{1, 2, 3, 2, 3, 4}));
+    EXPECT_TRUE(drawn(8).empty());
+    // The mesh's buffers stay on the device, as D3DX leaves them.
+    IDirect3DVertexBuffer8* stream = nullptr;
+    UINT stride = 0;
+    device->GetStreamSource(0, &stream, &stride);
+    EXPECT_NE(stream, nullptr);
+    EXPECT_EQ(stride, sizeof(PosNormal));
+    if (stream)
+        stream->Release();
+
+    // Writes through a lock reach the next draw.
+    BYTE* v = nullptr;
+    mesh->LockVertexBuffer(0, &v);
+    reinterpret_cast<PosNormal*>(v)[3].p.x = 40.0f; // was vertex 4
+    mesh->UnlockVertexBuffer();
+    EXPECT_EQ(drawn(7), (std::vector<DWORD>{40, 5, 6}));
+    device->SetStreamSource(0, nullptr, 0);
+    device->SetIndices(nullptr, 0);
+    mesh->Release();
+}
+
 TEST_F(MeshTest, BoxIsCentredClosedAndWoundClockwiseFromOutside)
 {
     LPD3DXMESH box = nullptr;
@@ -383,7 +425,7 @@ TEST_F(MeshTest, BoxIsCentredClosedAndWoundClockwiseFromOutside)
     EXPECT_EQ(table[0].FaceCount, 12u);
     log().Clear();
     EXPECT_EQ(box->DrawSubset(0), D3D_OK);
-    EXPECT_EQ(log().Count("DrawIndexedPrimitiveUP"), 1u);
+    EXPECT_EQ(log().Count("DrawIndexedPrimitive"), 1u);
     box->Release();
 }
 
