@@ -345,7 +345,7 @@ TEST_F(CharacterRenderTest, ModelEffectsAndShotsAreDrawn)
     // Inactive: no model, no slot 2; the other running slots at the position.
     log().Clear();
     c.Render(camera.get(), 0);
-    EXPECT_EQ(log().Count("DrawIndexedPrimitiveUP"), 0u);
+    EXPECT_EQ(log().Count("DrawIndexedPrimitive"), 0u);
     EXPECT_EQ(fx[0]->renders, 1);
     EXPECT_EQ(fx[1]->renders, 1);
     EXPECT_EQ(fx[2]->renders, 0);
@@ -362,8 +362,8 @@ TEST_F(CharacterRenderTest, ModelEffectsAndShotsAreDrawn)
     c.m_tint[3] = 1.0f;
     c.Render(camera.get(), 1);
     EXPECT_EQ(fx[2]->renders, 1);
-    ASSERT_EQ(log().Count("DrawIndexedPrimitiveUP"), 1u);
-    EXPECT_EQ(log().Last("DrawIndexedPrimitiveUP")->state->material.Diffuse.g, 0.5f);
+    ASSERT_EQ(log().Count("DrawIndexedPrimitive"), 1u);
+    EXPECT_EQ(log().Last("DrawIndexedPrimitive")->state->material.Diffuse.g, 0.5f);
     D3DXMATRIX drawn;
     D3DXMatrixMultiply(&drawn, &model.m_orientation, &c.m_world);
     EXPECT_TRUE(SameMatrix(model.m_drawMatrix, drawn));
@@ -376,7 +376,7 @@ TEST_F(CharacterRenderTest, ModelEffectsAndShotsAreDrawn)
     c.m_state = 2;
     log().Clear();
     c.RenderModel(0);
-    EXPECT_EQ(log().Count("DrawIndexedPrimitiveUP"), 0u);
+    EXPECT_EQ(log().Count("DrawIndexedPrimitive"), 0u);
 
     // Fired shots are drawn with the effects, as pictures.
     const float white[4] = {1, 1, 1, 1};

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 const D3DXVECTOR3 kAt(64.0f, 8.0f, 128.0f);
 const D3DXCOLOR kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-constexpr char kModelDraw[] = "DrawIndexedPrimitiveUP";
+constexpr char kModelDraw[] = "DrawIndexedPrimitive";
 constexpr char kQuadDraw[] = "DrawPrimitive";
 
 class ItemRenderTest : public BillboardCameraFixture {
