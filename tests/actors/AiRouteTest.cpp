@@ -216,7 +216,7 @@ TEST(AiRoute, BestNextWaypointAroundBlockingEntities)
     };
     for (const auto& k : cases) {
         CLevel level;
-        std::vector<level_fixture::EntitySpec> entities;
+        std::vector<level_fixture::EntityDesc> entities;
         if (!k.blockers.empty())
             entities.push_back({new TestEntity, k.blockers});
         const auto cells = BuildNavMaze(level, kPlus, entities);

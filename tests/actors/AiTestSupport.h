@@ -63,7 +63,7 @@ inline void SetGraph(CLevel& level, const std::vector<D3DXVECTOR3>& points, cons
 // order) linked to its '.' neighbours along the axes. Answers the cell of
 // each waypoint.
 inline std::vector<std::pair<int, int>> BuildNavMaze(CLevel& level, const std::vector<std::string>& rows,
-                                                     std::vector<level_fixture::EntitySpec> entities = {})
+                                                     std::vector<level_fixture::EntityDesc> entities = {})
 {
     level_fixture::BuildMaze(level, rows, std::move(entities), 4);
     std::vector<std::pair<int, int>> cells;

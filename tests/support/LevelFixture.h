@@ -41,7 +41,7 @@ struct BrushBox {
 };
 
 // An entity and its brushes; the level takes the entity over.
-struct EntitySpec {
+struct EntityDesc {
     CBrushEntity* entity = nullptr;
     std::vector<BrushBox> brushes;
 };
@@ -192,11 +192,11 @@ private:
 // entity gets its rest box (the bounds of its boxes) and brush range, the
 // level's brushes and Reset(0, 0) (so state 1; effects added before are
 // deleted by Init). Without world boxes there is no tree.
-inline void BuildLevel(CLevel& level, const std::vector<BrushBox>& world, std::vector<EntitySpec> entities = {},
+inline void BuildLevel(CLevel& level, const std::vector<BrushBox>& world, std::vector<EntityDesc> entities = {},
                        size_t leafBrushes = 8)
 {
     size_t total = world.size();
-    for (const EntitySpec& e : entities)
+    for (const EntityDesc& e : entities)
         total += e.brushes.size();
     level.CreateBrushes(static_cast<int>(total));
     for (size_t i = 0; i < world.size(); ++i)
@@ -238,26 +238,26 @@ inline void BuildLevel(CLevel& level, const std::vector<BrushBox>& world, std::v
     level.CreateEntities(static_cast<int>(entities.size()));
     size_t next = world.size();
     for (size_t k = 0; k < entities.size(); ++k) {
-        EntitySpec& spec = entities[k];
+        EntityDesc& desc = entities[k];
         D3DXVECTOR3 lo(0, 0, 0);
         D3DXVECTOR3 hi(0, 0, 0);
-        for (size_t b = 0; b < spec.brushes.size(); ++b) {
-            const BrushBox& box = spec.brushes[b];
+        for (size_t b = 0; b < desc.brushes.size(); ++b) {
+            const BrushBox& box = desc.brushes[b];
             MakeBoxBrush(level.m_pBrushes[next + b], box);
             lo = b == 0 ? box.min : D3DXVECTOR3(std::min(lo.x, box.min.x), std::min(lo.y, box.min.y),
                                                 std::min(lo.z, box.min.z));
             hi = b == 0 ? box.max : D3DXVECTOR3(std::max(hi.x, box.max.x), std::max(hi.y, box.max.y),
                                                 std::max(hi.z, box.max.z));
         }
-        spec.entity->Init(lo, hi, 0, 0, static_cast<int>(next), static_cast<int>(spec.brushes.size()));
-        spec.entity->SetLevelBrushes(level.m_pBrushes, level.m_brushCount);
-        spec.entity->Reset(0, 0);
-        level.m_ppEntities[k] = spec.entity;
-        next += spec.brushes.size();
+        desc.entity->Init(lo, hi, 0, 0, static_cast<int>(next), static_cast<int>(desc.brushes.size()));
+        desc.entity->SetLevelBrushes(level.m_pBrushes, level.m_brushCount);
+        desc.entity->Reset(0, 0);
+        level.m_ppEntities[k] = desc.entity;
+        next += desc.brushes.size();
     }
 }
 
-inline void BuildMaze(CLevel& level, const std::vector<std::string>& rows, std::vector<EntitySpec> entities = {},
+inline void BuildMaze(CLevel& level, const std::vector<std::string>& rows, std::vector<EntityDesc> entities = {},
                       size_t leafBrushes = 8)
 {
     BuildLevel(level, MazeBrushes(rows), std::move(entities), leafBrushes);

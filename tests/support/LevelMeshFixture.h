@@ -221,7 +221,7 @@ inline MazeMesh MazeFaces(const std::vector<std::string>& rows, const Look& wall
 // faces of its brushes, and one more face per entity (the top of its rest
 // box, looking like entityLooks[k], else like the walls) as its face range.
 inline bool BuildMazeWithMesh(CLevel& level, const std::vector<std::string>& rows, const Look& wall,
-                              const Look& floor, std::vector<level_fixture::EntitySpec> entities = {},
+                              const Look& floor, std::vector<level_fixture::EntityDesc> entities = {},
                               const std::vector<Look>& entityLooks = {}, size_t leafBrushes = 8)
 {
     level_fixture::BuildMaze(level, rows, std::move(entities), leafBrushes);

@@ -14,7 +14,7 @@
 using level_fixture::Box;
 using level_fixture::BrushBox;
 using level_fixture::BuildLevel;
-using level_fixture::EntitySpec;
+using level_fixture::EntityDesc;
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST(EntityTypesTest, TrapdoorCycles)
         SCOPED_TRACE(c.states);
         CLevel level;
         auto* door = new CRotatingBrush(c.openWait, c.closedWait, c.speed, D3DXVECTOR3(0, -1, -1), c.limit);
-        BuildLevel(level, {}, {EntitySpec{door, {Box(D3DXVECTOR3(64, -16, 0), D3DXVECTOR3(128, 0, 64))}}});
+        BuildLevel(level, {}, {EntityDesc{door, {Box(D3DXVECTOR3(64, -16, 0), D3DXVECTOR3(128, 0, 64))}}});
         EXPECT_EQ(door->m_axis, g_vAxisX);
         EXPECT_EQ(door->m_pivot, D3DXVECTOR3(96, -16, 0));
         CBrush rest;
@@ -144,7 +144,7 @@ TEST(EntityTypesTest, FallingSlabCycle)
         SCOPED_TRACE(c.lowerTop);
         CLevel level;
         auto* slab = new CFallingBrush(0.4f, nullptr, g_vZero);
-        BuildLevel(level, SlabPit(c.lowerTop), {EntitySpec{slab, {Box(D3DXVECTOR3(64, -16, 64), D3DXVECTOR3(128, 0, 128))}}});
+        BuildLevel(level, SlabPit(c.lowerTop), {EntityDesc{slab, {Box(D3DXVECTOR3(64, -16, 64), D3DXVECTOR3(128, 0, 128))}}});
         ASSERT_EQ(slab->m_children.size(), 1u) << "the burst survives the fixture's Init";
 
         // Shots and navigation tests pass over it without arming it.
@@ -205,7 +205,7 @@ TEST(EntityTypesTest, SlidingBlockCycle)
         SCOPED_TRACE(c.moveTime);
         CLevel level;
         auto* block = new CSlidingBrush(c.move, c.moveTime, 0.3f, 0.3f, 0);
-        BuildLevel(level, {}, {EntitySpec{block, {Box(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(64, 64, 64))}}});
+        BuildLevel(level, {}, {EntityDesc{block, {Box(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(64, 64, 64))}}});
         const D3DXVECTOR3 rest = block->m_box.centre;
         const D3DXVECTOR3 far = c.moveTime != 0.0f ? rest + c.move : rest;
 
@@ -236,7 +236,7 @@ TEST(EntityTypesTest, LaserCycle)
         SCOPED_TRACE(beams);
         CLevel level;
         auto* laser = new CEmitterBrush(90.0f, 128.0f, 48.0f, 0.5f, 0.25f, beams);
-        BuildLevel(level, {}, {EntitySpec{laser, {Box(D3DXVECTOR3(0, 0, 24), D3DXVECTOR3(128, 64, 40))}}});
+        BuildLevel(level, {}, {EntityDesc{laser, {Box(D3DXVECTOR3(0, 0, 24), D3DXVECTOR3(128, 64, 40))}}});
         EXPECT_EQ(laser->m_children.size(), static_cast<size_t>(beams));
         EXPECT_EQ(laser->m_state, kEntityStateReset);
         const D3DXVECTOR3 a(64, 32, 0);

@@ -57,7 +57,7 @@ Fx KindOf(const CParticleSystem* e)
     return Fx::None;
 }
 
-struct EffectSpec {
+struct ExpectedEffect {
     Fx kind = Fx::None;
     WORD capacity = 0;
     float radius = 0.0f;
@@ -65,19 +65,19 @@ struct EffectSpec {
     D3DXCOLOR colour;
 };
 
-void ExpectEffect(const CParticleSystem* e, const EffectSpec& spec, const std::string& what)
+void ExpectEffect(const CParticleSystem* e, const ExpectedEffect& desc, const std::string& what)
 {
     SCOPED_TRACE(what);
-    ASSERT_EQ(KindOf(e), spec.kind);
+    ASSERT_EQ(KindOf(e), desc.kind);
     if (!e)
         return;
-    EXPECT_EQ(e->GetCapacity(), spec.capacity);
+    EXPECT_EQ(e->GetCapacity(), desc.capacity);
     EXPECT_EQ(e->position, kAt);
-    if (spec.kind == Fx::Firework)
+    if (desc.kind == Fx::Firework)
         return;
-    EXPECT_EQ(e->GetRadius(), spec.radius);
-    EXPECT_EQ(e->GetRadiusRange(), spec.range);
-    EXPECT_EQ(e->colour, spec.colour);
+    EXPECT_EQ(e->GetRadius(), desc.radius);
+    EXPECT_EQ(e->GetRadiusRange(), desc.range);
+    EXPECT_EQ(e->colour, desc.colour);
 }
 
 TEST(ItemTypes, EveryTypeGetsItsEffectsColourAndSprite)
@@ -100,8 +100,8 @@ TEST(ItemTypes, EveryTypeGetsItsEffectsColourAndSprite)
         float value;
         BYTE sprite;
         D3DXCOLOR effectColour;
-        EffectSpec pickup;
-        EffectSpec idle;
+        ExpectedEffect pickup;
+        ExpectedEffect idle;
         float valueAfter;
     };
     const std::vector<Case> cases = {

@@ -13,7 +13,7 @@ using level_fixture::BrushBox;
 using level_fixture::BuildLevel;
 using level_fixture::BuildMaze;
 using level_fixture::CellPoint;
-using level_fixture::EntitySpec;
+using level_fixture::EntityDesc;
 using level_fixture::kDangerFlags;
 using level_fixture::kFloorMaterial;
 using level_fixture::kWallMaterial;

@@ -21,7 +21,7 @@
 using level_fixture::Box;
 using level_fixture::BrushBox;
 using level_fixture::CellPoint;
-using level_fixture::EntitySpec;
+using level_fixture::EntityDesc;
 
 namespace {
 
@@ -75,7 +75,7 @@ void BuildFullLevel(CLevel& level, std::vector<BrushBox> extraWorld = {})
 {
     std::vector<BrushBox> world = level_fixture::MazeBrushes(kMaze);
     world.insert(world.end(), extraWorld.begin(), extraWorld.end());
-    std::vector<EntitySpec> entities;
+    std::vector<EntityDesc> entities;
     float x = 64.0f;
     for (const WORD type : kEntityTypes) {
         if (CBrushEntity* entity = CBrushEntity::Create(type)) {

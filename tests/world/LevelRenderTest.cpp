@@ -249,7 +249,7 @@ TEST_F(LevelRenderTest, MazeViewDrawsEveryFaceInFrontOnceThenTheEntities)
         "#....#",
         "######",
     };
-    std::vector<level_fixture::EntitySpec> entities;
+    std::vector<level_fixture::EntityDesc> entities;
     entities.push_back({new TestEntity(), {level_fixture::Box({192, 0, 64}, {256, 16, 128})}});
     ASSERT_TRUE(level_mesh::BuildMazeWithMesh(*level, maze, Look{kOpaque, kLightmap}, Look{kOpaque, 0},
                                               std::move(entities), {}, 1));
@@ -307,7 +307,7 @@ protected:
     // brushes of the wall material (its texture is kOpaque at base 0).
     void Build(std::vector<TestEntity*> entities, size_t faceCount)
     {
-        std::vector<level_fixture::EntitySpec> specs;
+        std::vector<level_fixture::EntityDesc> specs;
         for (size_t i = 0; i < entities.size(); ++i) {
             const float x = 200.0f + 64.0f * static_cast<float>(i);
             specs.push_back({entities[i], {level_fixture::Box({x, 0, 100}, {x + 32, 32, 132})}});

@@ -11,7 +11,7 @@
 using level_fixture::Box;
 using level_fixture::BuildLevel;
 using level_fixture::BuildMaze;
-using level_fixture::EntitySpec;
+using level_fixture::EntityDesc;
 
 namespace {
 const std::vector<std::string> kCorridor = {

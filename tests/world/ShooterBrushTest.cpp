@@ -16,7 +16,7 @@
 using level_fixture::Box;
 using level_fixture::BrushBox;
 using level_fixture::BuildLevel;
-using level_fixture::EntitySpec;
+using level_fixture::EntityDesc;
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(ShooterBrushTest, BurstTiming)
         SCOPED_TRACE(c.burstCount);
         CLevel level;
         auto* shooter = new CShooterBrush(D3DXVECTOR3(0, 0, -100), c.burstCount, c.interval, c.pause);
-        BuildLevel(level, {}, {EntitySpec{shooter, {kShooterBox}}});
+        BuildLevel(level, {}, {EntityDesc{shooter, {kShooterBox}}});
         EXPECT_EQ(shooter->m_state, kStateShut);
 
         std::vector<int> frames;
@@ -133,7 +133,7 @@ TEST(ShooterBrushTest, TurretSweeps)
         CLevel level;
         auto* turret = new CSweepingShooterBrush(0.0f, c.range, c.rate, 0.1f, 0.5f, 0);
         // Long along x: after a quarter turn it reaches along z instead.
-        BuildLevel(level, {}, {EntitySpec{turret, {Box(D3DXVECTOR3(-32, 0, -8), D3DXVECTOR3(32, 16, 8))}}});
+        BuildLevel(level, {}, {EntityDesc{turret, {Box(D3DXVECTOR3(-32, 0, -8), D3DXVECTOR3(32, 16, 8))}}});
         EXPECT_FLOAT_EQ(turret->m_turnTime, 1.0f);
         const D3DXVECTOR3 alongZ(0, 8, 24);
 

@@ -118,14 +118,14 @@ void Raster::Draw(const Mesh& mesh, const D3DXMATRIX& world, const View& view, c
                 const float sky = 0.5f + 0.5f * n.y;
                 D3DXVECTOR3 half = toLight + toEye;
                 D3DXVec3Normalize(&half, &half);
-                const float spec = std::pow(std::max(0.0f, D3DXVec3Dot(&n, &half)), std::max(material.power, 1.0f));
+                const float highlight = std::pow(std::max(0.0f, D3DXVec3Dot(&n, &half)), std::max(material.power, 1.0f));
                 Colour out;
                 const Colour ambient = Mix(lighting.groundAmbient, lighting.skyAmbient, sky);
-                out.r = base.r * (ambient.r + lighting.light.r * diffuse) + material.specular.r * spec +
+                out.r = base.r * (ambient.r + lighting.light.r * diffuse) + material.specular.r * highlight +
                         material.emissive.r;
-                out.g = base.g * (ambient.g + lighting.light.g * diffuse) + material.specular.g * spec +
+                out.g = base.g * (ambient.g + lighting.light.g * diffuse) + material.specular.g * highlight +
                         material.emissive.g;
-                out.b = base.b * (ambient.b + lighting.light.b * diffuse) + material.specular.b * spec +
+                out.b = base.b * (ambient.b + lighting.light.b * diffuse) + material.specular.b * highlight +
                         material.emissive.b;
                 out.r = Clamp01(out.r * m_tint.r);
                 out.g = Clamp01(out.g * m_tint.g);
