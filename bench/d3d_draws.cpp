@@ -8,6 +8,7 @@
 #include "platform/win32/hwnd.h"
 
 #include "BenchSupport.h"
+#include "GlBenchWindow.h"
 
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
@@ -34,12 +35,7 @@ struct Vertex {
 };
 constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-struct Scene {
-    SDL_Window* window = nullptr;
-    HWND hwnd = nullptr;
-    IDirect3D8* d3d = nullptr;
-    IDirect3DDevice8* device = nullptr;
-    GlDevice* gl = nullptr;
+struct Scene : bench::GlBenchWindow {
     IDirect3DVertexBuffer8* vb = nullptr;
     IDirect3DTexture8* textures[kTextures] = {};
     std::vector<D3DMATRIX> worlds;
@@ -48,20 +44,8 @@ struct Scene {
 
     Scene()
     {
-        if (!std::getenv("SDL_VIDEODRIVER"))
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!CreateDevice(kWidth, kHeight))
             return;
-        PrepareGlWindowAttributes();
-        window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window)
-            return;
-        hwnd = MakeHwnd(window);
-        d3d = Direct3DCreate8OpenGL();
-        D3DPRESENT_PARAMETERS pp = bench::WindowedParameters(true);
-        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)))
-            return;
-        gl = dynamic_cast<GlDevice*>(device);
 
         // 2,000 quads of about 6 x 6 pixels.
         device->CreateVertexBuffer(kDraws * 4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, kFvf, D3DPOOL_MANAGED, &vb);
@@ -115,13 +99,6 @@ struct Scene {
                 t->Release();
         if (vb)
             vb->Release();
-        if (device)
-            device->Release();
-        if (d3d)
-            d3d->Release();
-        FreeHwnd(hwnd);
-        if (window)
-            SDL_DestroyWindow(window);
     }
 
     // State changes of draw i.

@@ -12,6 +12,7 @@
 #include "platform/win32/hwnd.h"
 
 #include "BenchSupport.h"
+#include "GlBenchWindow.h"
 
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
@@ -111,12 +112,7 @@ ID3DXMesh* MakeLevelMesh(IDirect3DDevice8* device, int subsets)
     return mesh;
 }
 
-struct Scene {
-    SDL_Window* window = nullptr;
-    HWND hwnd = nullptr;
-    IDirect3D8* d3d = nullptr;
-    IDirect3DDevice8* device = nullptr;
-    GlDevice* gl = nullptr;
+struct Scene : bench::GlBenchWindow {
     IDirect3DTexture8* textures[kTextures] = {};
     IDirect3DTexture8* lightmaps[kLightmaps] = {};
     ID3DXMesh* meshes[3] = {};
@@ -124,20 +120,8 @@ struct Scene {
 
     Scene()
     {
-        if (!std::getenv("SDL_VIDEODRIVER"))
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!CreateDevice(kWidth, kHeight))
             return;
-        PrepareGlWindowAttributes();
-        window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window)
-            return;
-        hwnd = MakeHwnd(window);
-        d3d = Direct3DCreate8OpenGL();
-        D3DPRESENT_PARAMETERS pp = bench::WindowedParameters(true);
-        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)))
-            return;
-        gl = dynamic_cast<GlDevice*>(device);
         for (int t = 0; t < kTextures; ++t)
             if (!(textures[t] = MakeTexture(device, 64, 0, static_cast<DWORD>(t))))
                 return;
@@ -190,13 +174,6 @@ struct Scene {
         for (IDirect3DTexture8* t : lightmaps)
             if (t)
                 t->Release();
-        if (device)
-            device->Release();
-        if (d3d)
-            d3d->Release();
-        FreeHwnd(hwnd);
-        if (window)
-            SDL_DestroyWindow(window);
     }
 
     void DeviceFrame(int which)
