@@ -94,7 +94,8 @@ void CTextureManager::Free(UINT id)
 
 void CTextureManager::Clear()
 {
-    for (UINT id = 1; id <= m_count; ++id)
+    // Every slot: a texture may have been loaded into an id beyond the count.
+    for (UINT id = 1; id < m_capacity; ++id)
         Free(id);
     m_unzipBuffer.reset();
     m_entries.reset();
@@ -104,7 +105,7 @@ void CTextureManager::Clear()
 
 void CTextureManager::TruncateTo(UINT n)
 {
-    for (UINT id = n + 1; id <= m_count; ++id)
+    for (UINT id = n + 1; id < m_capacity; ++id)
         Free(id);
     m_count = m_capacity ? std::min(n, m_capacity - 1) : 0;
 }

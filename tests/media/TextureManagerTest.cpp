@@ -195,6 +195,10 @@ TEST_F(TextureManagerTest, IdsAreHandedOutInOrderAndFailedAddsGiveTheirIdBack)
     EXPECT_TRUE(manager.LoadTexture("persos/pied.png", 1, nullptr, nullptr));
     EXPECT_STREQ(manager.GetName(1), "persos/pied.png");
     EXPECT_EQ(manager.Count(), 4u);
+    // A picture loaded beyond the count is freed with the rest.
+    ASSERT_TRUE(manager.LoadTexture("persos/pied.png", 9, nullptr, nullptr));
+    manager.TruncateTo(4);
+    EXPECT_EQ(manager.GetTexture(9), nullptr);
 
     // Without a device nothing loads.
     g_pd3dDevice = nullptr;
