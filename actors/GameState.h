@@ -61,7 +61,7 @@ constexpr int kTimerProtection = 7;    // shield or vehicle
 constexpr int kTimerNoShots = 8;       // out-of-shots message, 5 s
 
 // Sound-effect slots (m_soundRequests index = the world's effect slot).
-constexpr int kSoundSlotCount = 16;
+constexpr int kSoundRequestCount = 16;
 constexpr unsigned char kSoundPellet = 0;
 constexpr unsigned char kSoundBomb = 1;
 constexpr unsigned char kSoundTeleport = 2;
@@ -107,7 +107,7 @@ public:
     D3DXVECTOR3 m_sequencePoint;             // where the teleport sequence ends
     int m_levelsPlayed;                      // levels completed; the level played is this + 1
     unsigned char m_lives[2];                // lives of players 0 and 1 between level starts
-    unsigned char m_soundRequests[kSoundSlotCount];
+    unsigned char m_soundRequests[kSoundRequestCount];
     unsigned char m_exitOpen;                // the end of the level has been reached
 
     // State 2, 1 level played, no lives, exit closed, timers empty.
