@@ -285,7 +285,9 @@ bool CGameState::CheckLevelEnd(unsigned char i)
     }
     player->CheckSlideGround();
 
-    if (caught && !IsLeavingLevel()) {
+    // A player caught in the frame it took the exit still finishes the level,
+    // unless no life is left.
+    if (caught && (!IsLeavingLevel() || player->m_lives == 0)) {
         SetState(player->m_lives == 0 ? kStateGameOver : kStateLifeLost);
         if (player->m_active == 1) {
             player->StartExplodeEffect();

@@ -255,19 +255,26 @@ TEST(GameRules, LeapLandingDropsABonus)
     EXPECT_NE(std::find(g_RandomBonusesFew, g_RandomBonusesFew + 8, type), g_RandomBonusesFew + 8);
 }
 
-TEST(GameRules, DangerSurface)
+TEST(GameRules, DangerSurfaceAndTheWayOut)
 {
     const struct {
         const char* what;
-        bool leaving;
+        bool leaving;    // the exit was taken this frame
+        BYTE lives;
+        BYTE caught;     // already caught (a projectile before the exit)
         int expectState;
         BYTE expectLives;
     } cases[] = {
-        {"in play: a life lost the same frame", false, kStateLifeLost, 2},
-        {"after the exit was taken: nothing", true, kStateLevelDone, 3},
+        {"in play: a life lost the same frame", false, 3, 0, kStateLifeLost, 2},
+        {"in play: the last life", false, 1, 0, kStateGameOver, 0},
+        {"after the exit was taken: nothing", true, 3, 0, kStateLevelDone, 3},
+        {"caught on the way out, lives left: the level is done", true, 2, 1, kStateLevelDone, 2},
+        {"caught on the way out, no life left: game over", true, 0, 1, kStateGameOver, 0},
     };
     for (const auto& k : cases) {
         Arena a;
+        a.player->m_lives = k.lives;
+        a.player->m_caught = k.caught;
         if (k.leaving) {
             a.game.StartPlayerSequence(kSequenceLeave, D3DXVECTOR3(0, 0, 0));
             a.game.SetState(kStateLevelDone);
