@@ -1,0 +1,346 @@
+// Whole frames of play on small mazes, headless: the level start, the frame
+// order and the classes of the world, the player and the rules together.
+#include "support/GameSimulation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace sim;
+
+namespace {
+
+constexpr int kSecond = 64;  // frames per second at the default frame time
+
+const std::vector<std::string> kLoop = {
+    "#######",
+    "#P....#",
+    "#.###.#",
+    "#.....#",
+    "#######",
+};
+
+LevelDesc Maze(std::vector<std::string> rows, float playerYaw = 0.0f)
+{
+    LevelDesc d;
+    d.rows = std::move(rows);
+    d.playerYaw = playerYaw;
+    return d;
+}
+
+bool OnCell(const FrameDigest& d, int c, int r)
+{
+    return d.position.x == static_cast<float>(c) * 64.0f && d.position.z == static_cast<float>(r) * 64.0f;
+}
+
+// Holds `heading` until the player stands exactly on cell (c, r).
+FrameDigest WalkTo(GameSimulation& s, int heading, int c, int r)
+{
+    const FrameDigest d = s.RunUntil(Hold(heading), 40 * kSecond, [&](const FrameDigest& f) { return OnCell(f, c, r); });
+    EXPECT_TRUE(OnCell(d, c, r)) << "walking to " << c << ',' << r << ": " << d;
+    return d;
+}
+
+// Idle frames until the player and every monster have appeared.
+void WaitForAppear(GameSimulation& s)
+{
+    for (int i = 0; i < 10 * kSecond; ++i) {
+        bool running = s.Player().IsEffectRunning(kAppearSlot);
+        for (CMonster* m : s.Monsters())
+            running = running || m->IsEffectRunning(kAppearSlot);
+        if (!running)
+            return;
+        s.Step(Idle());
+    }
+    ADD_FAILURE() << "still appearing";
+}
+
+bool Sounded(const FrameDigest& d, int slot) { return (d.sounds >> slot & 1u) != 0; }
+
+TEST(GameScenario, LevelStartsInPlayOnTheStart)
+{
+    GameSimulation s(Maze(kLoop));
+    const FrameDigest d = s.Digest();
+    EXPECT_EQ(d.state, kStatePlaying);
+    EXPECT_EQ(d.powerMode, kPowerNormal);
+    EXPECT_TRUE(OnCell(d, 1, 1));
+    EXPECT_EQ(s.Level().m_waypointCount, 4);  // the loop's corners
+    EXPECT_GT(d.pelletsLeft, 0);
+    EXPECT_EQ(d.itemsLeft, d.pelletsLeft);
+    EXPECT_EQ(d.lives, 4);
+    EXPECT_EQ(d.shots, 1);
+}
+
+TEST(GameScenario, EatEveryPelletThenTakeTheExit)
+{
+    GameSimulation s(Maze(kLoop, 90.0f));
+    const int pellets = s.Digest().pelletsLeft;
+    WaitForAppear(s);
+    WalkTo(s, 90, 5, 1);
+    WalkTo(s, 0, 5, 3);
+    WalkTo(s, 270, 1, 3);
+    // Back up to the start: the last pellet opens the exit on waypoint 0 in its
+    // own frame; the finish sound plays at the next flush; the exit is taken
+    // on the start cell.
+    int lastPelletFrame = -1;
+    int finishSoundFrame = -1;
+    FrameDigest d = s.Digest();
+    for (int i = 0; i < 10 * kSecond && d.state == kStatePlaying; ++i) {
+        d = s.Step(Hold(180));
+        if (d.pelletsLeft == 0 && lastPelletFrame < 0) {
+            lastPelletFrame = d.frame;
+            EXPECT_EQ(d.exitOpen, 1);
+            EXPECT_EQ(s.CountItems(kItemExit), 1);
+            EXPECT_TRUE(Sounded(d, kSoundPellet));
+            EXPECT_FALSE(Sounded(d, kSoundFinish));
+        }
+        if (Sounded(d, kSoundFinish))
+            finishSoundFrame = d.frame;
+    }
+    EXPECT_EQ(finishSoundFrame, lastPelletFrame + 1);
+    EXPECT_EQ(d.state, kStateLevelDone);
+    EXPECT_EQ(d.sequence, kSequenceLeave);
+    EXPECT_TRUE(Sounded(d, kSoundTeleport));
+    EXPECT_EQ(d.score, pellets);
+    EXPECT_EQ(s.State().m_levelsPlayed, 1);
+
+    // A key starts level 2 at once, in play, with fresh pellets and the score kept.
+    FrameInput proceed = Idle();
+    proceed.steer.proceed = true;
+    d = s.Step(proceed);
+    EXPECT_EQ(s.CurrentLevel(), 2);
+    d = s.Digest();
+    EXPECT_EQ(d.state, kStatePlaying);
+    EXPECT_EQ(d.pelletsLeft, pellets);
+    EXPECT_EQ(d.score, pellets);
+    EXPECT_TRUE(OnCell(d, 1, 1));
+}
+
+TEST(GameScenario, CaughtByAMonsterChangesTheStateOneFrameLater)
+{
+    GameSimulation s(Maze({"########", "#P....0#", "########"}));
+    std::vector<FrameDigest> frames = s.Run(Repeat(Idle(), 15 * kSecond));
+    size_t caught = 0;
+    while (caught < frames.size() && !frames[caught].caught)
+        ++caught;
+    ASSERT_LT(caught + 1, frames.size()) << "never caught";
+    const FrameDigest& at = frames[caught];
+    const FrameDigest& next = frames[caught + 1];
+    EXPECT_EQ(at.state, kStatePlaying);
+    EXPECT_EQ(at.lives, 3);
+    EXPECT_EQ(next.state, kStateLifeLost);
+    EXPECT_TRUE(next.levelOver);
+    // The level-end frame moves no monster.
+    EXPECT_EQ(next.monsters[0].position, at.monsters[0].position);
+    EXPECT_TRUE(Sounded(frames[caught + 2], kSoundDying));
+
+    // A key restarts the level: eaten pellets stay eaten, the monster is back at its start.
+    const int pellets = next.pelletsLeft;
+    FrameInput proceed = Idle();
+    proceed.steer.proceed = true;
+    s.Step(proceed);
+    const FrameDigest d = s.Digest();
+    EXPECT_EQ(d.state, kStatePlaying);
+    EXPECT_EQ(d.caught, 0);
+    EXPECT_EQ(d.lives, 3);
+    EXPECT_EQ(d.pelletsLeft, pellets);
+    EXPECT_EQ(d.monsters[0].position.x, 6 * 64.0f);
+    EXPECT_EQ(s.CurrentLevel(), 1);
+}
+
+TEST(GameScenario, ProtectedPlayerKicksTheMonsterAway)
+{
+    GameSimulation s(Maze({"##########", "#Ph.....0#", "##########"}, 90.0f));
+    WalkTo(s, 90, 2, 1);
+    EXPECT_EQ(s.Digest().protectedFlag, 1);
+    std::vector<FrameDigest> frames = s.Run(Repeat(Idle(), 8 * kSecond));
+    size_t leap = 0;
+    while (leap < frames.size() && frames[leap].monsters[0].state != kMonsterLeaping)
+        ++leap;
+    ASSERT_LT(leap, frames.size()) << "never kicked";
+    EXPECT_EQ(frames[leap].lives, 4);
+    EXPECT_EQ(frames[leap].caught, 0);
+    size_t landed = leap;
+    while (landed < frames.size() && frames[landed].monsters[0].state == kMonsterLeaping)
+        ++landed;
+    ASSERT_LT(landed, frames.size()) << "never landed";
+    EXPECT_EQ(frames[landed].monsters[0].state, kMonsterWaiting);
+    EXPECT_EQ(frames[landed].playerScore, frames[landed - 1].playerScore + 4);
+}
+
+TEST(GameScenario, BombTimeline)
+{
+    LevelDesc desc = Maze({"#########", "#P.....0#", "#########"}, 90.0f);
+    desc.items.push_back(ItemDesc{kItemBomb, 2, 1, false, 1.0f});
+    GameSimulation s(desc);
+    WaitForAppear(s);
+    const FrameDigest taken = s.RunUntil(Hold(90), 4 * kSecond, [](const FrameDigest& d) { return d.powerMode != 0; });
+    EXPECT_EQ(taken.powerMode, kPowerBomb);
+    EXPECT_FLOAT_EQ(taken.timers[kTimerPowerMode], 9.0f - 1.0f / 64.0f);  // started in U3, advanced in U5
+    EXPECT_TRUE(Sounded(taken, kSoundBomb));
+    EXPECT_EQ(taken.monsters[0].state, kMonsterKilled);
+
+    // Killed monsters stay down for the 9 s, then come back together at their start.
+    const FrameDigest before = s.RunUntil(Idle(), 9 * kSecond - 2, [](const FrameDigest&) { return false; });
+    EXPECT_EQ(before.powerMode, kPowerBomb);
+    EXPECT_LE(before.monsters[0].alive, 0);
+    const FrameDigest after = s.Step(Idle());
+    EXPECT_EQ(after.powerMode, kPowerNormal);
+    EXPECT_EQ(after.monsters[0].alive, kAliveValue);
+    EXPECT_EQ(after.monsters[0].position.x, 7 * 64.0f);
+}
+
+TEST(GameScenario, FreezeTimeline)
+{
+    GameSimulation s(Maze({"#########", "#Pf.....#", "#......0#", "#########"}, 90.0f));
+    WaitForAppear(s);
+    const FrameDigest taken = s.RunUntil(Hold(90), 4 * kSecond, [](const FrameDigest& d) { return d.powerMode != 0; });
+    EXPECT_EQ(taken.powerMode, kPowerFreeze);
+    EXPECT_TRUE(Sounded(taken, kSoundBoing));
+    EXPECT_EQ(taken.monsters[0].state, kMonsterFrozen);
+    const D3DXVECTOR3 frozenAt = taken.monsters[0].position;
+
+    const FrameDigest before = s.RunUntil(Idle(), 8 * kSecond - 2, [](const FrameDigest&) { return false; });
+    EXPECT_EQ(before.powerMode, kPowerFreeze);
+    EXPECT_EQ(before.monsters[0].state, kMonsterFrozen);
+    EXPECT_EQ(before.monsters[0].position.x, frozenAt.x);
+    EXPECT_EQ(before.monsters[0].position.z, frozenAt.z);
+    const FrameDigest after = s.Run(Repeat(Idle(), 2)).back();
+    EXPECT_EQ(after.powerMode, kPowerNormal);
+    EXPECT_EQ(after.monsters[0].state, kMonsterChase);
+}
+
+TEST(GameScenario, BonusLevelTimesOut)
+{
+    LevelDesc desc = Maze(kLoop);
+    desc.levelsPlayed = 4;  // level 5
+    GameSimulation s(desc);
+    const int bonuses = s.Level().m_bonusCount;
+    ASSERT_GT(bonuses, 0);
+    FrameDigest d = s.Digest();
+    EXPECT_EQ(d.powerMode, kPowerBonusClock);
+    EXPECT_FLOAT_EQ(d.timers[kTimerPowerMode], 0.7f * static_cast<float>(bonuses));
+    EXPECT_EQ(d.pelletsLeft, bonuses);
+
+    d = s.RunUntil(Idle(), 60 * kSecond, [](const FrameDigest& f) { return f.state != kStatePlaying; });
+    EXPECT_EQ(d.state, kStateLevelDone);
+    EXPECT_LT(d.timers[kTimerPowerMode], 1.0f);
+    EXPECT_GE(d.timers[kTimerPowerMode], 1.0f - 1.0f / 64.0f);
+    EXPECT_EQ(d.frame, static_cast<int>(std::ceil((0.7 * bonuses - 1.0) * kSecond)));
+    EXPECT_EQ(d.exitOpen, 1);
+    EXPECT_EQ(d.sequence, kSequenceLeave);
+    EXPECT_EQ(d.itemsLeft, 0);
+    // The clock stops once the level has ended.
+    EXPECT_EQ(s.Run(Repeat(Idle(), 10)).back().timers[kTimerPowerMode], d.timers[kTimerPowerMode]);
+}
+
+TEST(GameScenario, SpeedShoesThenVehicle)
+{
+    LevelDesc desc = Maze({"##############", "#Psr.........#", "##############"}, 90.0f);
+    desc.items.clear();
+    GameSimulation s(desc);
+    WaitForAppear(s);
+    // The shoes: 1.5 x 2 units per frame for 15 s.
+    FrameDigest d = WalkTo(s, 90, 2, 1);
+    EXPECT_FLOAT_EQ(d.moveFactor, 1.5f);
+    EXPECT_GT(d.timers[kTimerSpeed], 14.8f);
+    const FrameDigest a = s.Step(Hold(90));
+    const FrameDigest b = s.Step(Hold(90));
+    EXPECT_FLOAT_EQ(b.position.x - a.position.x, 3.0f);
+
+    // The rocket on the next cell: its speed, protection for 10 s, back to
+    // walking speed 3 s before it ends.
+    d = s.RunUntil(Hold(90), kSecond, [](const FrameDigest& f) { return f.vehicle > 0; });
+    EXPECT_EQ(d.vehicle, 1);
+    EXPECT_EQ(d.protectedFlag, 1);
+    EXPECT_FLOAT_EQ(d.timers[kTimerProtection], 10.0f - 1.0f / 64.0f);
+    EXPECT_FLOAT_EQ(d.timers[kTimerSpeed], 7.0f - 1.0f / 64.0f);
+    std::vector<FrameDigest> frames = s.Run(Repeat(Idle(), 11 * kSecond));
+    auto firstFrame = [&](auto pred) {
+        for (const FrameDigest& f : frames)
+            if (pred(f))
+                return f.frame - d.frame;
+        return -1;
+    };
+    // A timer that runs out in the rules is acted on by the next frame's pickup step.
+    EXPECT_EQ(firstFrame([](const FrameDigest& f) { return f.moveFactor == 1.0f; }), 7 * kSecond);
+    EXPECT_EQ(firstFrame([](const FrameDigest& f) { return f.timers[kTimerProtection] <= 0.0f; }), 10 * kSecond - 1);
+    EXPECT_EQ(firstFrame([](const FrameDigest& f) { return f.vehicle < 1; }), 10 * kSecond);
+    EXPECT_EQ(frames.back().protectedFlag, 0);
+}
+
+TEST(GameScenario, ShotsFreezeThenKillAMonster)
+{
+    GameSimulation s(Maze({"###########", "#P.......0#", "###########"}, 90.0f));
+    EXPECT_EQ(s.Digest().shots, 2);  // one, and one per monster that shots can hurt
+    WaitForAppear(s);
+    FrameInput fire = Idle();
+    fire.steer.shoot = true;
+    FrameDigest d = s.Step(fire);
+    EXPECT_EQ(d.shots, 1);
+    EXPECT_EQ(d.playerShots, 1);
+    EXPECT_FALSE(Sounded(d, kSoundShoot));
+    EXPECT_TRUE(Sounded(s.Step(Idle()), kSoundShoot));  // requested after the flush: played next frame
+    d = s.RunUntil(Idle(), 3 * kSecond, [](const FrameDigest& f) { return f.monsters[0].state == kMonsterFrozen; });
+    EXPECT_EQ(d.monsters[0].state, kMonsterFrozen);
+    s.Step(fire);
+    d = s.RunUntil(Idle(), 3 * kSecond, [](const FrameDigest& f) { return f.monsters[0].state == kMonsterKilled; });
+    EXPECT_EQ(d.monsters[0].state, kMonsterKilled);
+    EXPECT_EQ(d.shots, 0);
+}
+
+TEST(GameScenario, QueuedPointsAreCountedOverFiveSeconds)
+{
+    GameSimulation s(Maze({"#####", "#P.a#", "#####"}, 90.0f));
+    WaitForAppear(s);
+    const FrameDigest taken = s.RunUntil(Hold(90), 4 * kSecond, [](const FrameDigest& f) { return f.scoreToCount != 0; });
+    EXPECT_FLOAT_EQ(taken.scoreToCount, 100.0f);
+    EXPECT_TRUE(Sounded(taken, kSoundPoints));
+    // The pickup frame already counted its first share (below one point).
+    const int base = taken.score;
+    // 20 points a second, counted into the displayed score; the player's score follows it.
+    const FrameDigest half = s.Run(Repeat(Idle(), 5 * kSecond / 2)).back();
+    EXPECT_NEAR(half.score - base, 50, 2);
+    EXPECT_EQ(half.playerScore, half.score);
+    const FrameDigest done = s.Run(Repeat(Idle(), 5 * kSecond / 2 + 2)).back();
+    EXPECT_EQ(done.score - base, 100);
+    EXPECT_EQ(done.scoreToCount, 0.0f);
+}
+
+TEST(GameScenario, SameInputsGiveSameDigests)
+{
+    LevelDesc desc = Maze({
+        "#########",
+        "#P...2..#",
+        "#.##.##.#",
+        "#...b...#",
+        "#.##.##.#",
+        "#0..*..3#",
+        "#########",
+    });
+    std::vector<FrameInput> inputs;
+    const int headings[] = {90, 180, 270, 0, 180, 90};
+    for (int k = 0; k < 12; ++k) {
+        std::vector<FrameInput> leg = Repeat(Hold(headings[k % 6]), 50 + 7 * k);
+        leg[10].steer.shoot = k % 3 == 0;
+        leg[20].steer.jump = k % 4 == 1;
+        inputs.insert(inputs.end(), leg.begin(), leg.end());
+    }
+    std::vector<std::uint64_t> first;
+    {
+        GameSimulation s(desc);
+        for (const FrameDigest& d : s.Run(inputs))
+            first.push_back(d.hash);
+    }
+    GameSimulation s(desc);
+    const std::vector<FrameDigest> again = s.Run(inputs);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(again[i].hash, first[i]) << "frame " << i << ": " << again[i];
+    // Something happened: the player moved and the monsters too.
+    EXPECT_FALSE(OnCell(again.back(), 1, 1));
+}
+
+}  // namespace
