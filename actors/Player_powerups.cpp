@@ -6,12 +6,10 @@
 #include "core/Constants.h"
 #include "media/TextureManager.h"
 #include "models/ParticleSystem.h"
-#include "models/SparkleParticles.h"
 #include "world/Item.h"
 
 namespace {
 
-constexpr float kSparkleSeconds = 3.0f;  // the warning before a vehicle ends
 constexpr int kSkateVehicle = 3;         // its exhaust sits lower and further back
 
 }  // namespace
@@ -103,11 +101,9 @@ void CPlayer::EnterVehicle(int kind)
         SwapModels(0, static_cast<WORD>(kind));
     }
     SetFeetTexture(nullptr, m_vehicleFlame != 0);
-    // The world fills the sparkle slot with sparkles.
-    if (CParticleSystem* sparkles = m_effects[kSparkleSlot]) {
-        static_cast<CSparkleParticles*>(sparkles)->SetDuration(kSparkleSeconds);
+    // The sparkles live their default 3 s: the warning before the vehicle ends.
+    if (CParticleSystem* sparkles = m_effects[kSparkleSlot])
         sparkles->Reset();
-    }
 }
 
 void CPlayer::LeaveVehicle()
