@@ -2,8 +2,13 @@
 #include "PlayerTestSupport.h"
 
 #include "actors/Monster.h"
+#include "media/TextureManager.h"
+#include "support/RecordingDeviceFixture.h"
+#include "support/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using player_test::Cell;
 using player_test::kDt;
@@ -169,4 +174,60 @@ TEST(PlayerPowerUp, AShotPassesDeadMonstersAndFreezesTheFirstLiveOne)
     EXPECT_EQ(monsters[1]->m_state, kMonsterWaiting);
     EXPECT_EQ(monsters[2]->m_state, kMonsterFrozen);
     EXPECT_EQ(monsters[3]->m_state, kMonsterChase);
+}
+
+// The feet of the player's model show the shoes picture while the shoes last.
+class PlayerShoesTest : public RecordingDeviceFixture {
+protected:
+    void SetUp() override
+    {
+        RecordingDeviceFixture::SetUp();
+        m_dir = texture_test::ScratchDir("player_shoes");
+        const std::vector<BYTE> picture = texture_test::MakeTga(2, 2, {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF}, true);
+        texture_test::WriteFileBytes(m_dir / "persos/pied2.dds", picture);
+        texture_test::WriteFileBytes(m_dir / "bonus/shoes.dds", picture);
+        m_oldDir = std::filesystem::current_path();
+        std::filesystem::current_path(m_dir);
+        g_pTextureManager = &m_manager;
+    }
+    void TearDown() override
+    {
+        g_pTextureManager = nullptr;
+        m_manager.Clear();
+        std::filesystem::current_path(m_oldDir);
+        std::filesystem::remove_all(m_dir);
+        RecordingDeviceFixture::TearDown();
+    }
+
+    CTextureManager m_manager{16};
+    std::filesystem::path m_dir;
+    std::filesystem::path m_oldDir;
+};
+
+TEST_F(PlayerShoesTest, TheFeetShowTheShoesUntilTheyEnd)
+{
+    const UINT feet = m_manager.AddTexture(kFeetTexture, nullptr);
+    const UINT shoes = m_manager.AddTexture("bonus/shoes.dds", nullptr);  // as the set-up loads it
+    ASSERT_NE(feet, 0u);
+    ASSERT_NE(shoes, 0u);
+    IDirect3DTexture8* own = m_manager.GetTexture(feet);
+
+    PlayerRig rig(kMaze, 1, 1, 90.0f);
+    CPlayer& p = rig.player;
+    Take(rig, kItemSpeed, 1.5f);
+    EXPECT_EQ(p.m_feetAlias, feet);
+    EXPECT_EQ(m_manager.GetTexture(feet), m_manager.GetTexture(shoes));
+
+    float clock = kDt;
+    RunUntil(rig, clock, 15.1f);
+    EXPECT_EQ(p.m_feetAlias, 0u);
+    EXPECT_EQ(m_manager.GetTexture(feet), own);
+
+    // A level start clears them as well.
+    rig.player.SetPosition(128.0f, player_test::kStandY, 64.0f);
+    Take(rig, kItemSpeed, 1.5f);
+    ASSERT_EQ(p.m_feetAlias, feet);
+    p.Reset(&rig.level, 5, 0);
+    EXPECT_EQ(p.m_feetAlias, 0u);
+    EXPECT_EQ(m_manager.GetTexture(feet), own);
 }
