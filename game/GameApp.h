@@ -29,6 +29,7 @@
 #include "framework/D3DApplication.h"
 #include "framework/D3DFont.h"
 #include "framework/SpriteText.h"
+#include "game/GameFolders.h"
 #include "game/SaveData.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/dinput/dinput.h"
@@ -50,9 +51,6 @@ extern float g_UiScale[5];       // w/512, h/512, h/392, w/640, h/480 of the bac
 extern float g_AspectRatio;      // back-buffer width / height, set at each level start
 extern DWORD g_texStarShot;      // "bonus/tir_etoile.tga"
 extern DWORD g_texBall;          // "bonus/boule.tga"
-
-// Application and user-folder name.
-inline constexpr char kApplicationName[] = "Torvik";
 
 // Mouse buttons of MouseState.
 constexpr int kMouseLeft = 0;
@@ -107,6 +105,8 @@ struct MusicTrack {
 class CD3DGameApp : public CD3DApplication {
 public:
     CD3DGameApp(const char* title, BOOL windowed);
+    // Releases what a run that never reached FinalCleanup left behind.
+    ~CD3DGameApp() override;
 
     // ---- framework callbacks ----
     HRESULT OneTimeSceneInit() override;
@@ -168,17 +168,21 @@ public:
     CCountdown m_menuKeyDelay;
     std::uint8_t m_firstStart;       // 1 until the splash picture has run
     std::uint8_t m_mouseWanted;      // the mouse is to be acquired
+    IDirect3DSurface8* m_pImageSurface; // 640 x 480 in full screen, between restore and invalidate
 };
 
 class CMyD3DApplication : public CD3DGameApp {
 public:
     explicit CMyD3DApplication(const char* title);
+    ~CMyD3DApplication() override;
 
     // ---- framework callbacks ----
     HRESULT ConfirmDevice(const D3DCAPS8* caps, DWORD behavior, D3DFORMAT format) override;
     HRESULT RestoreDeviceObjects() override;
     HRESULT FrameMove() override;
     HRESULT Render() override;
+    // The music record, then the game layer's cleanup (which deletes the game state).
+    HRESULT FinalCleanup() override;
     void UpdateScreenMetrics() override;
 
     // ---- game operations (the menu ones are in the menu block below) ----
@@ -246,10 +250,67 @@ public:
     char m_textFilePath[MAX_PATH];   // the extracted "e.txt"
 
     // ---- Menus, tutorial and HUD ----
-    // (declarations of the menu, HUD and tutorial files; kept by their owner)
+    // Menu input and layout (Menu.cpp)
+    void SetMenuLayout();
+    // Vertical choice among items 0..max; true when validated or on Escape.
+    bool SelectMenuItem(int* item, int max, bool useMouse);
+    // Left/right choice (-1, +1), 2 validate, 3 back; true on validation or Escape.
+    bool ChooseLeftRight(float dt, float leftX, float rightX, int* choice, bool useMouse);
+    bool HandleOptionsRow(float dt, float leftX, float rightX, int* choice, int* row);
+    bool HandleKeysRow(float dt, float leftX, float rightX, int* choice, int* row);
+    // True once for a click or a new key press, after the cooldown.
+    bool AnyKeyOrClick();
     bool StepMenuValue(float dt, int* value, int max) override;
+    void ReturnToMainMenu(int item);
+    void SetMenuKeyDelay(float seconds);
+
+    // Menu pages (MenuPages.cpp)
     HRESULT UpdateMenu(float dt) override;
+
+    // Menu drawing and the mouse cursor (MenuDraw.cpp)
     HRESULT RenderMenu() override;
+    void DrawScreenBackground(int index, float x, float y, int right, int bottom, const D3DCOLOR* colour);
+    void DrawMenuItem(float x, float y, float top, const D3DCOLOR* colour);
+    HRESULT DrawMenuPanel(float top, float height);
+    void DrawSprite(int index, float x, float y, const D3DCOLOR* colour);
+    void DrawSpriteRegion(int index, float x, float y, int right, int bottom, const D3DCOLOR* colour);
+    void DrawMouseCursor();
+
+    // Tutorial window and hints (Tutorial.cpp)
+    HRESULT DrawTutorialWindow();
+    HRESULT DrawWindowPanel(float line);
+    HRESULT DrawInactiveNotice();
+    HRESULT DrawTutorialHint(int page);
+    HRESULT DrawPointsHint(int points);
+
+    // HUD (Hud.cpp)
     HRESULT RenderHud() override;
+    void DrawScoreLine(int line);
+    void DrawTwoChoicePrompt(float x, float line, const char* question);
+
+    std::int32_t m_lastMouseRow = 0;     // row under the mouse when the selection last looked
+    std::int32_t m_levelStep = 0;        // level select: -1, +1, 2 preview, 3 back
+    std::int32_t m_quitChoice = 0;       // 0 stay, 1 quit
+    std::int32_t m_menuRow = 0;          // options row 0..5, key page row 0..8
+    D3DCOLOR m_leftArrowColour = 0xFFFFFFFF;
+    D3DCOLOR m_rightArrowColour = 0xFFFFFFFF;
+    std::uint8_t m_hudTimerRestart = 0;  // set by LoadLevel: restart the score count-up
+    std::uint8_t m_noShotsShown = 0;     // the no-shots warning was started
+
+private:
+    // The shared row editor of the options and key pages.
+    bool HandleMenuRow(float leftX, float rightX, int* choice, int* row, int lastRow, unsigned clickRows);
+    // One picture through the shared sprite; the sprite's answer.
+    HRESULT DrawPicture(std::uint32_t id, const RECT& region, float scaleX, float scaleY, float x, float y,
+                        D3DCOLOR colour, float rotation = 0.0f);
+    void UpdateOptionsPage(float dt);
+    void UpdateKeysPage(float dt);
+    void UpdateLevelSelect(float dt);
+    void DrawMenuPage();
+    HRESULT DrawLevelSelectPage();
+    HRESULT DrawOptionsPage();
+    HRESULT DrawKeysPage();
+    HRESULT m_lastDraw = 0;              // answer of the last picture or text drawn by the menus
+public:
     // ---- end of menus, tutorial and HUD ----
 };

@@ -6,6 +6,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <strings.h>
@@ -338,6 +340,23 @@ void RegisterSystemClass(const char* name, WNDPROC proc, bool withoutSdlWindow)
 }
 
 } // namespace win32
+
+bool CanOpenWindows()
+{
+    if (!win32::EnsureVideo())
+        return false;
+    // SDL falls back to its offscreen driver when no display answers; that
+    // counts only when it was asked for.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked)
+        return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
 
 // ---- classes and windows ----
 
