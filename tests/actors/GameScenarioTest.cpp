@@ -1,6 +1,8 @@
 // Whole frames of play on small mazes, headless: the level start, the frame
 // order and the classes of the world, the player and the rules together.
 #include "support/GameSimulation.h"
+#include "support/LevelMeshFixture.h"
+#include "support/RecordingDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +343,23 @@ TEST(GameScenario, SameInputsGiveSameDigests)
         ASSERT_EQ(again[i].hash, first[i]) << "frame " << i << ": " << again[i];
     // Something happened: the player moved and the monsters too.
     EXPECT_FALSE(OnCell(again.back(), 1, 1));
+}
+
+class GameScenarioDraw : public RecordingDeviceFixture {};
+
+TEST_F(GameScenarioDraw, FrameDrawsTheLevelAndThePellets)
+{
+    LevelDesc desc = Maze(kLoop);
+    desc.levelMesh = true;
+    GameSimulation s(desc);
+    s.Run(Repeat(Idle(), 2 * kSecond));
+    log().Clear();
+    s.Draw();
+    EXPECT_FALSE(level_mesh::DrawnSubsets(log()).empty());
+    int billboards = 0;
+    for (const d3d::RecordedCall& call : log().calls)
+        billboards += call.name.rfind("Draw", 0) == 0 && call.state && call.state->vertexShader == kBillboardFvf;
+    EXPECT_GE(billboards, s.Digest().pelletsLeft);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 // Everything random is restarted by the constructor (the game's generator,
 // the bonus picker, the score fraction), so equal inputs give equal digests.
 // Models are stand-ins of a fixed box; sounds have no files; the device is
-// whatever g_pd3dDevice holds (none is needed).
+// whatever g_pd3dDevice holds (none is needed but for Draw and the level mesh).
 #pragma once
 
 #include "actors/GameState.h"
@@ -34,6 +34,7 @@
 #include "models/SkinnedXModel.h"
 #include "models/XModelSet.h"
 #include "support/LevelFixture.h"
+#include "support/LevelMeshFixture.h"
 #include "world/Item.h"
 #include "world/Level.h"
 
@@ -104,6 +105,7 @@ struct LevelDesc {
     int levelsPlayed = 0;  // the level played is this + 1 (every fifth is a bonus level)
     int lives = 4;         // lives carried into the first level start
     int score = 0;
+    bool levelMesh = false;  // the maze's faces as the level mesh, for drawing (needs g_pd3dDevice)
 };
 
 // Item type of a maze letter; 0 for none.
@@ -364,6 +366,36 @@ public:
         return d;
     }
 
+    // The game's draw passes of the frame (the HUD left out): the player's
+    // camera, background, level, items, player, monsters, entity effects.
+    // Nothing without g_pd3dDevice.
+    void Draw()
+    {
+        IDirect3DDevice8* device = g_pd3dDevice;
+        if (!device)
+            return;
+        CCamera& camera = Player().m_camera;
+        camera.Apply(device);
+        m_world->m_pActiveCamera = &camera;
+        D3DXVECTOR3 eye;
+        camera.GetPosition(&eye);
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        device->SetTransform(D3DTS_WORLD, &identity);
+        if (FAILED(device->BeginScene()))
+            return;
+        m_world->RenderBackground(&eye);
+        device->SetTransform(D3DTS_WORLD, &identity);
+        m_world->RenderLevel(&identity, false);
+        device->SetRenderState(D3DRS_LIGHTING, TRUE);
+        device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+        m_world->RenderLevelItems();
+        m_world->RenderPlayer(0);
+        m_world->RenderActors(m_state.m_powerMode == kPowerFreeze ? 1 : 0);
+        m_world->RenderLevelEffects();
+        device->EndScene();
+    }
+
     FrameDigest Digest()
     {
         FrameDigest d;
@@ -433,6 +465,8 @@ private:
         }
         level_fixture::BuildLevel(level, boxes, std::move(m_desc.entities), 4);
         m_desc.entities.clear();
+        if (m_desc.levelMesh && g_pd3dDevice)
+            ReadLevelMesh(level, floorRows);
         std::vector<ItemDesc> items;
         std::vector<MonsterDesc> monsters;
         D3DXVECTOR3 start = CellCentre(1, 1);
@@ -475,6 +509,30 @@ private:
         level.m_pWaypoints = new Waypoint[1];
         level.m_pWaypoints[0].position = start;
         level.m_waypointCount = 1;
+    }
+
+    // The maze's faces (walls' open sides, floor tops) as the level mesh, each
+    // leaf listing the faces of its brushes.
+    static void ReadLevelMesh(CLevel& level, const std::vector<std::string>& rows)
+    {
+        const level_mesh::Look look{};
+        level_mesh::MazeMesh mesh = level_mesh::MazeFaces(rows, look, look);
+        for (level_mesh::Face& f : mesh.faces)
+            for (D3DXVECTOR3& corner : f.corners)
+                corner -= kCellShift;
+        if (!level_mesh::ReadMesh(level, mesh.faces))
+            return;
+        level.CreateSubsetDrawnFlags();
+        for (int i = 0; i < level.m_leafCount; ++i) {
+            const CBspLeaf& leaf = level.m_pLeaves[i];
+            std::vector<INT> faces;
+            for (INT b = 0; b < leaf.brushCount; ++b) {
+                const INT brush = leaf.brushes[b];
+                if (brush >= 0 && static_cast<size_t>(brush) < mesh.brushFaces.size())
+                    faces.insert(faces.end(), mesh.brushFaces[brush].begin(), mesh.brushFaces[brush].end());
+            }
+            level_mesh::SetLeafFaces(level, i, faces);
+        }
     }
 
     // The level start; newLevel false restarts the level in memory.
