@@ -149,6 +149,8 @@ private:
     void ShiftRequests(BYTE now);
     void SetAnimState(WORD state);
     void SetCorridorOpen(int d);
+    // Enabled and restarted from the emitter, running or not.
+    void RestartEffect(int slot);
     // Loses a life unless already caught, out of lives or leaving the level.
     void LoseLife(const CGameState* game);
 };

@@ -55,15 +55,21 @@ void CPlayer::UpdatePowerUps(CGameState* game)
     }
 }
 
+void CPlayer::RestartEffect(int slot)
+{
+    // One restart either way: every restart draws from the generator.
+    if (IsEffectRunning(slot) && m_effects[slot])
+        m_effects[slot]->Reset();
+    else
+        EnableEffect(slot);
+}
+
 void CPlayer::SetFeetTexture(const char* texture, bool flame)
 {
     if (m_moveFactor == 1.0f)
         return;
-    if (flame) {
-        EnableEffect(kFlameSlot);
-        if (m_effects[kFlameSlot])
-            m_effects[kFlameSlot]->Reset();
-    }
+    if (flame)
+        RestartEffect(kFlameSlot);
     if (texture && g_pTextureManager)
         m_feetAlias = g_pTextureManager->SetAlias(kFeetTexture, texture);
 }
@@ -82,9 +88,7 @@ void CPlayer::EndSpeedBonus()
 void CPlayer::ShieldOn()
 {
     m_protected = 1;
-    EnableEffect(kShieldSlot);
-    if (m_effects[kShieldSlot])
-        m_effects[kShieldSlot]->Reset();
+    RestartEffect(kShieldSlot);
 }
 
 void CPlayer::ShieldOff()

@@ -99,12 +99,16 @@ TEST(PlayerPowerUp, ShieldAndShoesEndOnTheirOwnTimers)
     PlayerRig rig(kMaze, 1, 1, 90.0f);
     CPlayer& p = rig.player;
     float clock = 0.0f;
+    const int ringResets = rig.effects[kShieldSlot]->resets;
     Take(rig, kItemShield, 4.0f);
     clock += kDt;
+    EXPECT_EQ(rig.effects[kShieldSlot]->resets, ringResets + 1);  // each restart draws: once only
     RunUntil(rig, clock, 2.0f);
     rig.player.SetPosition(128.0f, player_test::kStandY, 64.0f);
+    const int flameResets = rig.effects[kFlameSlot]->resets;
     Take(rig, kItemSpeed, 2.0f);
     clock += kDt;
+    EXPECT_EQ(rig.effects[kFlameSlot]->resets, flameResets + 1);
     EXPECT_EQ(p.m_protected, 1);
     EXPECT_EQ(p.m_moveFactor, 2.0f);
 
