@@ -163,6 +163,26 @@ TEST(PlayerMove, LongStepsStillEndExactlyOnTheCell)
     }
 }
 
+TEST(PlayerMove, ASlideFloorChangesTheWalkingSpeed)
+{
+    PlayerRig rig({"#########", "#..ssss.#", "#########"}, 1, 1, 90.0f);
+    CPlayer& p = rig.player;
+    std::vector<float> steps;
+    float last = p.m_position.x;
+    for (int i = 0; i < 120 && p.m_position.x < 384.0f; ++i) {
+        rig.Frame(90.0f);
+        if (p.m_moveDir != -1)
+            steps.push_back(p.m_position.x - last);
+        last = p.m_position.x;
+    }
+    // 2 units a frame on the floor, 4 once standing on the slide.
+    ASSERT_GT(steps.size(), 50u);
+    EXPECT_EQ(steps.front(), 2.0f);
+    EXPECT_EQ(steps[40], 2.0f);   // still on the plain floor of column 2
+    EXPECT_EQ(steps[70], 4.0f);   // on the slide
+    EXPECT_EQ(p.m_position.x, 384.0f);
+}
+
 TEST(PlayerMove, ABlockingEntityInTheNextCellStopsTheMove)
 {
     PlayerRig rig({"#######", "#..o..#", "#######"}, 1, 1, 90.0f);

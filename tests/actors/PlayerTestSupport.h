@@ -4,7 +4,8 @@
 // the game update steps it.
 //
 // Maze text: row r, column c is the cell centred on (64c, 64r). '#' a wall
-// block, '.' floor, '~' a floor of danger planes, 'o' floor with an obstacle entity (0..64 high), '_' a
+// block, '.' floor, '~' a floor of danger planes, 's' a slide-floor entity
+// (speed factor 2), 'o' floor with an obstacle entity (0..64 high), '_' a
 // floor 64 lower, ' ' nothing. Waypoints stand on every floor cell that is
 // not a straight corridor piece, with its open directions towards the
 // neighbouring floor cells (obstacles count as floor).
@@ -16,6 +17,7 @@
 #include "actors/Player.h"
 #include "core/Constants.h"
 #include "core/Random.h"
+#include "core/SurfaceFlags.h"
 #include "support/LevelFixture.h"
 #include "world/EntityTypes.h"
 #include "world/Item.h"
@@ -31,6 +33,7 @@ constexpr float kDt = 1.0f / 64.0f;
 constexpr float kStandY = 32.0f;   // centre of the 64-high box on the floor
 constexpr float kObstacleTop = 64.0f;
 constexpr float kLowFloor = -64.0f;
+constexpr float kSlideFactor = 2.0f;
 
 inline D3DXVECTOR3 Cell(int c, int r, float y = kStandY)
 {
@@ -42,7 +45,7 @@ inline bool IsFloor(const std::vector<std::string>& rows, int c, int r)
     if (r < 0 || r >= static_cast<int>(rows.size()) || c < 0 || c >= static_cast<int>(rows[r].size()))
         return false;
     const char k = rows[r][c];
-    return k == '.' || k == 'o' || k == '_' || k == '~';
+    return k == '.' || k == 'o' || k == '_' || k == '~' || k == 's';
 }
 
 inline void BuildPlayerMaze(CLevel& level, const std::vector<std::string>& rows)
@@ -65,6 +68,10 @@ inline void BuildPlayerMaze(CLevel& level, const std::vector<std::string>& rows)
             case '.':
                 world.push_back(Box({x0, -16, z0}, {x0 + 64, 0, z0 + 64}, level_fixture::kFloorMaterial,
                                     level_fixture::kFloorMaterial));
+                break;
+            case 's':
+                entities.push_back({new CSlideBrush(0.0f, kSlideFactor, 1.0f),
+                                    {Box({x0, -16, z0}, {x0 + 64, 0, z0 + 64}, kSurfaceSlide, kSurfaceSlide)}});
                 break;
             case '~':
                 world.push_back(Box({x0, -16, z0}, {x0 + 64, 0, z0 + 64}, level_fixture::kDangerFlags,
@@ -138,7 +145,8 @@ struct PlayerRig {
     }
 
     // One frame of play: the steering step (heading < 0: no direction held),
-    // the character update, the player's move, then the timers.
+    // the character update, the player's move, then what the rules do for
+    // the player (slide ground, timers).
     void Frame(float heading, float dt = kDt)
     {
         if (heading >= 0.0f && player.IsStanding()) {
@@ -157,6 +165,7 @@ struct PlayerRig {
             else
                 player.UpdateAirborne(dt, &game);
         }
+        player.CheckSlideGround();
         game.AdvanceTimers(dt);
     }
 
