@@ -288,6 +288,7 @@ TEST_F(GameWorldTest, ItemVisualsFollowTheSpriteIndex)
     CItem* exit = AddItem(level, kItemExit, CellPoint(3, 1, 8));
     CItem* bomb = AddItem(level, 0x1050, CellPoint(4, 1, 8));  // sprite 0x50: beyond the tables
     ASSERT_FALSE(IsValidItemSprite(bomb->GetSpriteIndex()));
+    delete world.m_models[exit->GetSpriteIndex() - 8];
     world.m_models[exit->GetSpriteIndex() - 8] = nullptr;  // a model slot left empty
 
     EXPECT_TRUE(world.CreateLevelItemVisuals(&texA, &texB));
