@@ -3,6 +3,7 @@
 #include "support/GameSimulation.h"
 #include "support/LevelMeshFixture.h"
 #include "support/RecordingDeviceFixture.h"
+#include "world/ShooterBrush.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,11 @@ TEST(GameScenario, EatEveryPelletThenTakeTheExit)
 
 TEST(GameScenario, CaughtByAMonsterChangesTheStateOneFrameLater)
 {
-    GameSimulation s(Maze({"########", "#P....0#", "########"}));
+    GameSimulation s(Maze({"########", "#P....0#", "########"}, 90.0f));
+    WaitForAppear(s);
+    WalkTo(s, 90, 2, 1);
+    const int eaten = s.Digest().score;
+    ASSERT_GT(eaten, 0);
     std::vector<FrameDigest> frames = s.Run(Repeat(Idle(), 15 * kSecond));
     size_t caught = 0;
     while (caught < frames.size() && !frames[caught].caught)
@@ -148,8 +153,90 @@ TEST(GameScenario, CaughtByAMonsterChangesTheStateOneFrameLater)
     EXPECT_EQ(d.caught, 0);
     EXPECT_EQ(d.lives, 3);
     EXPECT_EQ(d.pelletsLeft, pellets);
+    EXPECT_EQ(d.score, eaten);
+    EXPECT_TRUE(OnCell(d, 1, 1));
     EXPECT_EQ(d.monsters[0].position.x, 6 * 64.0f);
     EXPECT_EQ(s.CurrentLevel(), 1);
+}
+
+TEST(GameScenario, CaughtWithTheLastLifeEndsTheGame)
+{
+    LevelDesc desc = Maze({"########", "#P....0#", "########"});
+    desc.lives = 1;
+    GameSimulation s(desc);
+    FrameDigest d = s.RunUntil(Idle(), 15 * kSecond, [](const FrameDigest& f) { return f.caught != 0; });
+    EXPECT_EQ(d.lives, 0);
+    EXPECT_EQ(d.state, kStatePlaying);
+    EXPECT_EQ(s.Step(Idle()).state, kStateGameOver);
+}
+
+TEST(GameScenario, ProjectileOrDangerFloorTakesALifeInTheSameFrame)
+{
+    LevelDesc shooter = Maze({"########", "#P.....#", "########"});
+    const D3DXVECTOR3 at = CellCentre(6, 1);
+    shooter.entities.push_back({new CShooterBrush(D3DXVECTOR3(-200.0f, 0.0f, 0.0f), 0.0f, 0.4f, 1.5f),
+                                {level_fixture::Box(at - D3DXVECTOR3(24, 32, 24), at + D3DXVECTOR3(24, 16, 24))}});
+    const LevelDesc danger = Maze({"########", "#P.~...#", "########"}, 90.0f);
+    for (const LevelDesc& desc : {shooter, danger}) {
+        GameSimulation s(desc);
+        const FrameInput input = desc.entities.empty() ? Hold(90) : Idle();
+        const FrameDigest d = s.RunUntil(input, 10 * kSecond, [](const FrameDigest& f) { return f.caught != 0; });
+        EXPECT_EQ(d.lives, 3) << d;
+        EXPECT_EQ(d.state, kStateLifeLost) << d;
+        EXPECT_TRUE(d.levelOver);
+    }
+}
+
+TEST(GameScenario, TeleporterMovesThePlayerBetweenItsEffects)
+{
+    LevelDesc desc = Maze(kLoop, 90.0f);
+    GameSimulation probe(desc);
+    const D3DXVECTOR3 destination = probe.Level().m_pWaypoints[2].position;  // the far corner
+    desc.items.push_back(ItemDesc{kItemTeleporter, 3, 1, false, 0.0f, destination});
+    GameSimulation s(desc);
+    WaitForAppear(s);
+    FrameDigest d = s.RunUntil(Hold(90), 4 * kSecond, [](const FrameDigest& f) { return f.sequence != 0; });
+    EXPECT_EQ(d.sequence, kSequenceTeleport);
+    EXPECT_TRUE(Sounded(d, kSoundTeleport));
+    const int taken = d.frame;
+    d = s.RunUntil(Idle(), 4 * kSecond, [&](const FrameDigest& f) { return f.position.x == destination.x; });
+    EXPECT_EQ(d.position.z, destination.z);
+    EXPECT_EQ(d.sequence, kSequenceTeleport);  // appearing
+    EXPECT_GT(d.frame, taken + 1);             // after the explosion
+    d = s.RunUntil(Idle(), 4 * kSecond, [](const FrameDigest& f) { return f.sequence == 0; });
+    EXPECT_EQ(d.sequence, kSequenceNone);
+    EXPECT_EQ(s.Player().m_active, 1);
+    EXPECT_EQ(s.CountItems(kItemTeleporter), 1);  // it stays
+}
+
+TEST(GameScenario, DenturesMakeTheMonstersFleeForTenSeconds)
+{
+    GameSimulation s(Maze({"#########", "#Pd.....#", "#......0#", "#########"}, 90.0f));
+    WaitForAppear(s);
+    const FrameDigest taken = s.RunUntil(Hold(90), 4 * kSecond, [](const FrameDigest& d) { return d.powerMode != 0; });
+    EXPECT_EQ(taken.powerMode, kPowerFlee);
+    EXPECT_TRUE(Sounded(taken, kSoundCrunch));
+    EXPECT_EQ(taken.monsters[0].state, kMonsterFlee);
+    const FrameDigest end = s.RunUntil(Idle(), 12 * kSecond, [](const FrameDigest& d) { return d.powerMode == 0; });
+    EXPECT_EQ(end.frame - taken.frame, 10 * kSecond - 1);  // the pickup frame's rules already ran the timer
+    EXPECT_EQ(end.monsters[0].state, kMonsterChase);
+}
+
+TEST(GameScenario, LastPelletOpensTheExitAndScattersTheMonsters)
+{
+    // The monster's cell is walled in: it has no waypoint to leap to, so it
+    // drops out at once (and scores as a thrown monster).
+    GameSimulation s(Maze({"#######", "#P...##", "#####0#", "#######"}, 90.0f));
+    EXPECT_EQ(s.World().m_itemTypeTable, g_RandomBonusesFew);
+    WaitForAppear(s);
+    const FrameDigest last = s.RunUntil(Hold(90), 6 * kSecond, [](const FrameDigest& d) { return d.exitOpen != 0; });
+    EXPECT_EQ(last.pelletsLeft, 0);
+    EXPECT_EQ(last.monsters[0].state, kMonsterLeaping);
+    EXPECT_EQ(s.World().m_itemTypeTable, g_RandomBonusesLate);
+    const FrameDigest next = s.Step(Idle());
+    EXPECT_TRUE(Sounded(next, kSoundFinish));
+    EXPECT_EQ(next.monsters[0].state, kMonsterWaiting);
+    EXPECT_EQ(next.playerScore, last.playerScore + 4);
 }
 
 TEST(GameScenario, ProtectedPlayerKicksTheMonsterAway)
