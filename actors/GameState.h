@@ -22,7 +22,10 @@
 //   sounds, the level-end check (caught, last pellet, bonus clock, player
 //   sequences), power-mode expiry, then every monster by its state with its
 //   contacts with player 0. Once the player leaves the level (sequence 3), a
-//   danger surface no longer costs a life.
+//   danger surface no longer costs a life, and a player caught in the frame
+//   it took the exit still finishes the level unless no life is left. A
+//   protected player throws off only a live monster that is not already
+//   leaping, dying or killed.
 //
 // Files: GameState.cpp (state, timers, sounds, power modes, score queue,
 // monster commands), GameState_rules.cpp (the rules update).
