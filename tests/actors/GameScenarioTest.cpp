@@ -174,12 +174,15 @@ TEST(GameScenario, ProjectileOrDangerFloorTakesALifeInTheSameFrame)
 {
     LevelDesc shooter = Maze({"########", "#P.....#", "########"});
     const D3DXVECTOR3 at = CellCentre(6, 1);
-    shooter.entities.push_back({new CShooterBrush(D3DXVECTOR3(-200.0f, 0.0f, 0.0f), 0.0f, 0.4f, 1.5f),
-                                {level_fixture::Box(at - D3DXVECTOR3(24, 32, 24), at + D3DXVECTOR3(24, 16, 24))}});
+    shooter.entities = [at] {
+        return std::vector<level_fixture::EntityDesc>{
+            {new CShooterBrush(D3DXVECTOR3(-200.0f, 0.0f, 0.0f), 0.0f, 0.4f, 1.5f),
+             {level_fixture::Box(at - D3DXVECTOR3(24, 32, 24), at + D3DXVECTOR3(24, 16, 24))}}};
+    };
     const LevelDesc danger = Maze({"########", "#P.~...#", "########"}, 90.0f);
     for (const LevelDesc& desc : {shooter, danger}) {
         GameSimulation s(desc);
-        const FrameInput input = desc.entities.empty() ? Hold(90) : Idle();
+        const FrameInput input = desc.entities ? Idle() : Hold(90);
         const FrameDigest d = s.RunUntil(input, 10 * kSecond, [](const FrameDigest& f) { return f.caught != 0; });
         EXPECT_EQ(d.lives, 3) << d;
         EXPECT_EQ(d.state, kStateLifeLost) << d;

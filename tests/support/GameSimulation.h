@@ -41,6 +41,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -101,7 +102,8 @@ struct LevelDesc {
     float monsterYaw = 0.0f;
     std::vector<ItemDesc> items;        // more items (explicit values)
     std::vector<MonsterDesc> monsters;  // more monsters
-    std::vector<level_fixture::EntityDesc> entities;  // taken over by the first level built
+    // Brush entities of the level, made anew for every level built (the level owns them).
+    std::function<std::vector<level_fixture::EntityDesc>()> entities;
     int levelsPlayed = 0;  // the level played is this + 1 (every fifth is a bonus level)
     int lives = 4;         // lives carried into the first level start
     int score = 0;
@@ -463,8 +465,7 @@ private:
             b.min -= kCellShift;
             b.max -= kCellShift;
         }
-        level_fixture::BuildLevel(level, boxes, std::move(m_desc.entities), 4);
-        m_desc.entities.clear();
+        level_fixture::BuildLevel(level, boxes, m_desc.entities ? m_desc.entities() : std::vector<level_fixture::EntityDesc>{}, 4);
         if (m_desc.levelMesh && g_pd3dDevice)
             ReadLevelMesh(level, floorRows);
         std::vector<ItemDesc> items;
@@ -585,7 +586,8 @@ private:
             auto* m = static_cast<CMonster*>(m_world->CurrentActor());
             m->m_priority = m->m_kind == 1 ? i + 20 : m->m_kind == 2 ? i + 10 : m->m_kind >= 3 ? i : i + 100;
         }
-        m_cameraMode = 1;
+        if (m_cameraMode != 0 && m_cameraMode != 1)
+            m_cameraMode = 1;
         m_noShotsShown = false;
 
         CPlayer& p = Player();
@@ -718,13 +720,14 @@ private:
         if ((state >= kStateGetReady && state <= kStateAllLevelsDone) || state == kStateNameEntry ||
             state == kStateTutorial)
             Update(dt);
-        if (m_state.m_state >= kStateGetReady && m_state.m_state <= kStateTutorial)
-            HudBookkeeping();
         // Level done or life lost: a key starts the next level or restarts this one, and play goes on.
         if ((state == kStateLevelDone || state == kStateLifeLost) && s.proceed) {
             StartLevel(state == kStateLevelDone);
             BeginPlay(false);
         }
+        // Then the frame is drawn, and the HUD does its part.
+        if (m_state.m_state >= kStateGetReady && m_state.m_state <= kStateTutorial)
+            HudBookkeeping();
     }
 
     LevelDesc m_desc;
@@ -733,7 +736,7 @@ private:
     int m_score = 0;          // the displayed score
     int m_currentLevel = 1;
     int m_frame = 0;
-    int m_cameraMode = 1;
+    int m_cameraMode = -1;  // the level start makes it 1
     bool m_noShotsShown = false;
     bool m_shoot = false;
     bool m_levelOver = false;
