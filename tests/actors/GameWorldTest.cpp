@@ -146,6 +146,20 @@ TEST_F(GameWorldTest, ConstructionClampsThePlayersAndSetsUpTheSoundSlots)
     EXPECT_EQ(bare.m_nextModel, 1u);
 }
 
+TEST_F(GameWorldTest, DeviceObjectsAreTheCamerasBillboardBuffers)
+{
+    CGameWorld world(60, 50, 2);
+    auto* player = new CountingActor;
+    world.m_players[1] = player;
+    world.RestoreDeviceObjects();
+    EXPECT_NE(world.m_camera.GetBillboardBuffer(), nullptr);
+    EXPECT_NE(player->m_camera.GetBillboardBuffer(), nullptr);
+    world.InvalidateDeviceObjects();
+    EXPECT_EQ(world.m_camera.GetBillboardBuffer(), nullptr);
+    EXPECT_EQ(player->m_camera.GetBillboardBuffer(), nullptr);
+    world.RestoreDeviceObjects();  // released again by the destructors
+}
+
 TEST_F(GameWorldTest, ModelsKeepTheirIndicesWhenALoadFails)
 {
     CGameWorld world(5, 4, 1);
