@@ -9,7 +9,6 @@
 // one core. Prints the absolute frame time, the draws' time and the ratio.
 #include "BenchSupport.h"
 #include "support/GameSimulation.h"
-#include "world/ShooterBrush.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,66 +19,11 @@
 
 namespace {
 
-using level_fixture::Box;
-
 constexpr double kGoalMs = 1000.0 / 60.0 / 10.0;
-
-const std::vector<std::string> kMaze = {
-    "###############",
-    "#P....*.0....s#",
-    "#.#.#.#.#.#.#.#",
-    "#.a...1.....h.#",
-    "#.#.#.#.#.#.#.#",
-    "#..2..*..3..*.#",
-    "#.#.#.#.#.#.#.#",
-    "#.*..4.....5..#",
-    "#.#.#.#.#.#.#.#",
-    "#..6..a....7..#",
-    "###############",
-};
-
-// A box on cell (c, r) of the simulation's grid, 48 units wide.
-level_fixture::BrushBox CellBox(int c, int r)
-{
-    const D3DXVECTOR3 centre = sim::CellCentre(c, r);
-    return Box(D3DXVECTOR3(centre.x - 24.0f, 0.0f, centre.z - 24.0f), D3DXVECTOR3(centre.x + 24.0f, 48.0f, centre.z + 24.0f));
-}
-
-sim::LevelDesc FullLevel()
-{
-    sim::LevelDesc d;
-    d.rows = kMaze;
-    d.playerYaw = 90.0f;
-    d.lives = 250;
-    d.levelMesh = true;
-    d.entities = [] {
-        return std::vector<level_fixture::EntityDesc>{
-            {new CShooterBrush(D3DXVECTOR3(-200.0f, 0.0f, 0.0f), 2.0f, 0.4f, 1.5f), {CellBox(13, 5)}},
-            {new CShooterBrush(D3DXVECTOR3(200.0f, 0.0f, 0.0f), 3.0f, 0.3f, 2.0f), {CellBox(1, 9)}},
-            {new CSweepingShooterBrush(270.0f, 180.0f, 90.0f, 0.5f, 1.0f, 2), {CellBox(13, 9)}}};
-    };
-    return d;
-}
-
-// The player's commands: a turn every 40 frames, a shot every 97, a jump
-// every 151; a key at once whenever a level ends or a life is lost.
-std::vector<sim::FrameInput> Script()
-{
-    std::vector<sim::FrameInput> inputs;
-    const int headings[] = {90, 0, 270, 0, 90, 180, 90, 0};
-    for (int i = 0; i < 64 * 60; ++i) {
-        sim::FrameInput in = sim::Hold(headings[(i / 40) % 8]);
-        in.steer.shoot = i % 97 == 96;
-        in.steer.jump = i % 151 == 150;
-        in.steer.proceed = true;
-        inputs.push_back(in);
-    }
-    return inputs;
-}
 
 struct Run {
     std::unique_ptr<sim::GameSimulation> game;
-    std::vector<sim::FrameInput> inputs = Script();
+    std::vector<sim::FrameInput> inputs = sim::WanderScript(64 * 60);
     size_t next = 0;
     long long monsters = 0;
     long long projectiles = 0;
@@ -89,7 +33,7 @@ struct Run {
     void Restart()
     {
         game.reset();
-        game = std::make_unique<sim::GameSimulation>(FullLevel());
+        game = std::make_unique<sim::GameSimulation>(sim::FullLevel());
         next = 0;
     }
     bool Over() const

@@ -452,4 +452,36 @@ TEST_F(GameScenarioDraw, FrameDrawsTheLevelAndThePellets)
     EXPECT_GE(billboards, s.Digest().pelletsLeft);
 }
 
+// Half a minute of play on the full level, drawn every 16th frame: everything
+// stays inside the maze and the counts stay sound.
+TEST_F(GameScenarioDraw, FullLevelHalfMinute)
+{
+    GameSimulation s(FullLevel());
+    const float maxX = 14 * 64.0f;
+    const float maxZ = 10 * 64.0f;
+    auto inside = [&](const D3DXVECTOR3& p) {
+        return std::isfinite(p.y) && p.x >= 0.0f && p.x <= maxX && p.z >= 0.0f && p.z <= maxZ;
+    };
+    int lives = s.Digest().lives;
+    int levelsDone = 0;
+    int frame = 0;
+    for (const FrameInput& input : WanderScript(30 * kSecond)) {
+        const FrameDigest d = s.Step(input);
+        if (++frame % 16 == 0) {
+            s.Draw();
+            log().Clear();
+        }
+        ASSERT_TRUE(inside(d.position)) << d;
+        for (const MonsterDigest& m : d.monsters)
+            ASSERT_TRUE(inside(m.position)) << d;
+        ASSERT_GE(d.pelletsLeft, 0) << d;
+        ASSERT_LE(d.lives, lives) << d;
+        lives = d.lives;
+        ASSERT_TRUE(d.state == kStatePlaying || d.state == kStateLevelDone || d.state == kStateLifeLost) << d;
+        levelsDone += d.state == kStateLevelDone;
+    }
+    EXPECT_GT(s.Digest().score, 0);
+    EXPECT_EQ(s.CurrentLevel(), 1 + levelsDone);
+}
+
 }  // namespace

@@ -37,6 +37,7 @@
 #include "support/LevelMeshFixture.h"
 #include "world/Item.h"
 #include "world/Level.h"
+#include "world/ShooterBrush.h"
 
 #include <cmath>
 #include <cstdint>
@@ -742,5 +743,62 @@ private:
     bool m_levelOver = false;
     unsigned m_lastSounds = 0;
 };
+
+// ---- a full level ----
+
+// A box 48 units wide and high on cell (c, r).
+inline level_fixture::BrushBox CellBox(int c, int r)
+{
+    const D3DXVECTOR3 centre = CellCentre(c, r);
+    return level_fixture::Box(D3DXVECTOR3(centre.x - 24.0f, 0.0f, centre.z - 24.0f),
+                              D3DXVECTOR3(centre.x + 24.0f, 48.0f, centre.z + 24.0f));
+}
+
+// A level with everything at once: a grid maze with loops, one monster of
+// each kind, stars, fruit, a shield and shoes, two shooters and a turret,
+// 250 lives, the level mesh for drawing.
+inline LevelDesc FullLevel()
+{
+    LevelDesc d;
+    d.rows = {
+        "###############",
+        "#P....*.0....s#",
+        "#.#.#.#.#.#.#.#",
+        "#.a...1.....h.#",
+        "#.#.#.#.#.#.#.#",
+        "#..2..*..3..*.#",
+        "#.#.#.#.#.#.#.#",
+        "#.*..4.....5..#",
+        "#.#.#.#.#.#.#.#",
+        "#..6..a....7..#",
+        "###############",
+    };
+    d.playerYaw = 90.0f;
+    d.lives = 250;
+    d.levelMesh = true;
+    d.entities = [] {
+        return std::vector<level_fixture::EntityDesc>{
+            {new CShooterBrush(D3DXVECTOR3(-200.0f, 0.0f, 0.0f), 2.0f, 0.4f, 1.5f), {CellBox(13, 5)}},
+            {new CShooterBrush(D3DXVECTOR3(200.0f, 0.0f, 0.0f), 3.0f, 0.3f, 2.0f), {CellBox(1, 9)}},
+            {new CSweepingShooterBrush(270.0f, 180.0f, 90.0f, 0.5f, 1.0f, 2), {CellBox(13, 9)}}};
+    };
+    return d;
+}
+
+// `frames` frames of a wandering player: a turn every 40 frames, a shot every
+// 97, a jump every 151, and a key whenever a level ends or a life is lost.
+inline std::vector<FrameInput> WanderScript(int frames)
+{
+    std::vector<FrameInput> inputs;
+    const int headings[] = {90, 0, 270, 0, 90, 180, 90, 0};
+    for (int i = 0; i < frames; ++i) {
+        FrameInput in = Hold(headings[(i / 40) % 8]);
+        in.steer.shoot = i % 97 == 96;
+        in.steer.jump = i % 151 == 150;
+        in.steer.proceed = true;
+        inputs.push_back(in);
+    }
+    return inputs;
+}
 
 }  // namespace sim
