@@ -92,8 +92,9 @@ TEST_F(TutorialTest, VehiclePicturesAndPagesWithoutPicture)
         for (const auto& p : Pictures())
             pictures += p.picture != kTutorialBase ? 1 : 0;
         EXPECT_EQ(pictures, c.picture < 0 ? 0 : 1);
-        if (c.picture >= 0)
+        if (c.picture >= 0) {
             EXPECT_EQ(PicturesOf(kTutorialBase + c.picture).size(), 1u);
+        }
         EXPECT_TRUE(HasText("TITLE" + std::to_string(c.page)));
     }
 }
