@@ -270,7 +270,7 @@ TEST(GameScenario, BombTimeline)
     WaitForAppear(s);
     const FrameDigest taken = s.RunUntil(Hold(90), 4 * kSecond, [](const FrameDigest& d) { return d.powerMode != 0; });
     EXPECT_EQ(taken.powerMode, kPowerBomb);
-    EXPECT_FLOAT_EQ(taken.timers[kTimerPowerMode], 9.0f - 1.0f / 64.0f);  // started in U3, advanced in U5
+    EXPECT_FLOAT_EQ(taken.timers[kTimerPowerMode], 9.0f - 1.0f / 64.0f);  // started by the pickup, run by the same frame's rules
     EXPECT_TRUE(Sounded(taken, kSoundBomb));
     EXPECT_EQ(taken.monsters[0].state, kMonsterKilled);
 

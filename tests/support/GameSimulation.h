@@ -9,16 +9,18 @@
 //     visuals, bonus table, brush entities, monsters and their priorities,
 //     the player on the start, the game state (get ready), then the settling
 //     frame and the switch to play;
-//   frame: the steering step (camera lock-out, heading, jump), then
-//     U1 world update, U2 brush entities and projectiles, U3 the player's
-//     fall, walk or flight with its pickups, U5 the rules update, U6 the
-//     score, U7 the shot, U8 the camera, then the HUD's bookkeeping (the
-//     out-of-shots timer and the count of queued points).
+//   frame: the steering step (camera lock-out, heading, jump), then the
+//     world update (monsters' animation, items, the player's animation), the
+//     brush entities and projectiles, the player's fall, walk or flight with
+//     its pickups, the rules update, the score, the shot, the camera, then
+//     the HUD's bookkeeping (the out-of-shots timer, the count of queued
+//     points).
 //
-// Maze text: the characters of level_fixture (shifted, see kCellShift) ('#' wall, '.' floor, '~' danger
-// floor) plus, each on a floor cell: 'P' the player start, '0'-'7' a monster
-// start of that kind, and item letters (see ItemLetter). Items are placed
-// before the pellets, so no pellet lies on them.
+// Maze text: the characters of level_fixture ('#' wall, '.' floor, '~'
+// danger floor; cells shifted, see kCellShift) plus, each on a floor cell:
+// 'P' the player start, '0'-'7' a monster start of that kind, and item
+// letters (see ItemLetter). Items are placed before the pellets, so no
+// pellet lies on them.
 //
 // Everything random is restarted by the constructor (the game's generator,
 // the bonus picker, the score fraction), so equal inputs give equal digests.
@@ -340,8 +342,11 @@ public:
         if (dt > kMaxFrameTime)
             dt = kMaxFrameTime;
         ++m_frame;
-        if (dt == 0.0f)  // the framework skips the frame
+        if (dt == 0.0f) {  // the framework skips the frame
+            m_lastSounds = 0;
+            m_levelOver = false;
             return Digest();
+        }
         Frame(dt, input.steer);
         return Digest();
     }
@@ -661,10 +666,10 @@ private:
             p.PlaceCamera(m_cameraMode, 3.5f, 15.0f);
             return;
         }
-        // U1, U2
+        // The world (monsters only in play), then the brush entities and projectiles.
         m_world->Update(dt, state == kStatePlaying);
         m_world->UpdateLevelEntities(dt);
-        // U3
+        // The player, unless caught.
         if (!p.m_caught) {
             if (!p.HasTargetCell()) {
                 p.UpdateFall(dt, 1.0f);
@@ -675,21 +680,21 @@ private:
             else
                 p.UpdateAirborne(dt, &m_state);
         }
-        // U5 (the rules flush what was requested up to here)
+        // The rules (their flush plays what was requested up to here).
         m_lastSounds = 0;
         for (int i = 0; i < kSoundSlotCount; ++i)
             if (m_state.m_soundRequests[i])
                 m_lastSounds |= 1u << i;
         m_levelOver = m_state.Update(dt);
-        // U6
+        // The displayed score follows the player's.
         m_score = p.m_score;
-        // U7
+        // The shot.
         if (m_shoot) {
             if (p.m_shotCount > 0)
                 m_state.RequestSound(kSoundShoot);
             m_state.FirePlayerShot(&dt);
         }
-        // U8
+        // The camera.
         p.PlaceCamera(m_cameraMode, 3.5f, 15.0f);
     }
 
