@@ -328,6 +328,33 @@ TEST(GameScenario, BonusLevelTimesOut)
     EXPECT_EQ(s.Run(Repeat(Idle(), 10)).back().timers[kTimerPowerMode], d.timers[kTimerPowerMode]);
 }
 
+TEST(GameScenario, BonusLevelEveryBonusTakenOpensTheExitAndCountsEveryPoint)
+{
+    LevelDesc desc = Maze({"##################", "#P...............#", "##################"}, 90.0f);
+    desc.levelsPlayed = 9;  // level 10
+    GameSimulation s(desc);
+    float points = 0.0f;
+    for (const CItem* item : s.Level().m_items)
+        points += item->GetValue();
+    ASSERT_GT(points, 0.0f);
+
+    const FrameDigest open = s.RunUntil(Hold(90), 12 * kSecond, [](const FrameDigest& d) { return d.exitOpen != 0; });
+    ASSERT_EQ(open.exitOpen, 1);
+    EXPECT_EQ(open.state, kStatePlaying);
+    EXPECT_GE(open.timers[kTimerPowerMode], 1.0f);
+    EXPECT_EQ(s.CountItems(kItemExit), 1);
+    EXPECT_EQ(s.CountItems(kItemDiamond), 1);
+    const FrameDigest next = s.Step(Idle());
+    EXPECT_TRUE(Sounded(next, kSoundFinish));
+    EXPECT_EQ(next.timers[kTimerPowerMode], open.timers[kTimerPowerMode]);  // the clock has stopped
+    // Bonuses taken in quick succession queue over each other; none of their
+    // points is lost. The stopped clock holds the 5 s count too: the count
+    // still ends at what was queued, and stays there.
+    const FrameDigest later = s.Run(Repeat(Idle(), 6 * kSecond)).back();
+    EXPECT_EQ(later.score, static_cast<int>(points));
+    EXPECT_EQ(s.Run(Repeat(Idle(), 20 * kSecond)).back().score, static_cast<int>(points));
+}
+
 TEST(GameScenario, SpeedShoesThenVehicle)
 {
     LevelDesc desc = Maze({"##############", "#Psr.........#", "##############"}, 90.0f);
