@@ -328,6 +328,19 @@ TEST(GameScenario, BonusLevelTimesOut)
     EXPECT_EQ(s.Run(Repeat(Idle(), 10)).back().timers[kTimerPowerMode], d.timers[kTimerPowerMode]);
 }
 
+TEST(GameScenario, BonusLevelKeepsItsClockThroughAPowerUp)
+{
+    LevelDesc desc = Maze({"##########", "#Pd......#", "##########"}, 90.0f);
+    desc.levelsPlayed = 4;
+    GameSimulation s(desc);
+    const FrameDigest taken = s.RunUntil(Hold(90), 4 * kSecond, [](const FrameDigest& d) { return Sounded(d, kSoundCrunch); });
+    ASSERT_TRUE(Sounded(taken, kSoundCrunch));
+    EXPECT_EQ(taken.powerMode, kPowerBonusClock);
+    const FrameDigest end = s.RunUntil(Idle(), 20 * kSecond, [](const FrameDigest& d) { return d.state != kStatePlaying; });
+    EXPECT_EQ(end.state, kStateLevelDone);
+    EXPECT_EQ(end.itemsLeft, 0);
+}
+
 TEST(GameScenario, BonusLevelEveryBonusTakenOpensTheExitAndCountsEveryPoint)
 {
     LevelDesc desc = Maze({"##################", "#P...............#", "##################"}, 90.0f);
