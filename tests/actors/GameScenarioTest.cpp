@@ -341,6 +341,31 @@ TEST(GameScenario, BonusLevelKeepsItsClockThroughAPowerUp)
     EXPECT_EQ(end.itemsLeft, 0);
 }
 
+TEST(GameScenario, FinishedLevelCostsNoLife)
+{
+    // The bonus clock ends the level; a shot fired after that still reaches the player.
+    LevelDesc desc = Maze({"#########", "#P......#", "#########"});
+    desc.levelsPlayed = 4;
+    const D3DXVECTOR3 at = CellCentre(7, 1);
+    desc.entities = [at] {
+        return std::vector<level_fixture::EntityDesc>{
+            {new CShooterBrush(D3DXVECTOR3(-200.0f, 0.0f, 0.0f), 0.0f, 0.4f, 6.0f),
+             {level_fixture::Box(at - D3DXVECTOR3(24, 32, 24), at + D3DXVECTOR3(24, 16, 24))}}};
+    };
+    GameSimulation s(desc);
+    const FrameDigest done = s.RunUntil(Idle(), 10 * kSecond, [](const FrameDigest& d) { return d.state != kStatePlaying; });
+    ASSERT_EQ(done.state, kStateLevelDone);
+    const std::vector<FrameDigest> after = s.Run(Repeat(Idle(), 8 * kSecond));
+    bool shot = false;
+    for (const FrameDigest& d : after) {
+        shot = shot || d.projectiles > 0;
+        ASSERT_EQ(d.state, kStateLevelDone) << d;
+        ASSERT_EQ(d.lives, 4) << d;
+    }
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(after.back().projectiles, 0);
+}
+
 TEST(GameScenario, BonusLevelEveryBonusTakenOpensTheExitAndCountsEveryPoint)
 {
     LevelDesc desc = Maze({"##################", "#P...............#", "##################"}, 90.0f);
