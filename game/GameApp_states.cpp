@@ -79,17 +79,25 @@ HRESULT CMyD3DApplication::Render()
 {
     if (exitRequested)
         return S_OK;
+    HRESULT hr = S_OK;
     switch (CurrentState()) {
     case kStateSplash:
-        return RenderSplash();
+        hr = RenderSplash();
+        break;
     case kStateMenus:
-        return RenderMenu();
+        hr = RenderMenu();
+        break;
     case kStateLoading:
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        return S_OK;
+        break;
     default:
-        return RenderGame();
+        hr = RenderGame();
+        break;
     }
+    // After a load error the device was re-created under the box: nothing more is drawn.
+    if (SUCCEEDED(hr))
+        DrawMouseCursor();
+    return hr;
 }
 
 void CMyD3DApplication::UpdateSplash(float dt)
