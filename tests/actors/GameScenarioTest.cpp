@@ -466,6 +466,25 @@ TEST(GameScenario, QueuedPointsAreCountedOverFiveSeconds)
     EXPECT_EQ(done.scoreToCount, 0.0f);
 }
 
+TEST(GameScenario, EffectsPlayOnTheirSlotsChannels)
+{
+    LevelDesc desc = Maze({"#######", "#P....#", "#######"}, 90.0f);
+    desc.audio = true;
+    GameSimulation s(desc);
+    if (!s.AudioOpen())
+        GTEST_SKIP() << "no audio device: " << Mix_GetError();
+    WaitForAppear(s);
+    Mix_HaltChannel(-1);
+    const FrameDigest eaten = s.RunUntil(Hold(90), 2 * kSecond, [](const FrameDigest& d) { return d.score > 0; });
+    EXPECT_TRUE(Sounded(eaten, kSoundPellet));
+    EXPECT_EQ(Mix_Playing(kSoundPellet), 1);
+    EXPECT_EQ(Mix_Playing(kSoundJump), 0);
+    FrameInput jump = Hold(90);
+    jump.steer.jump = true;
+    s.Step(jump);
+    EXPECT_EQ(Mix_Playing(kSoundJump), 1);  // played at once, not through a request
+}
+
 TEST(GameScenario, SameInputsGiveSameDigests)
 {
     LevelDesc desc = Maze({

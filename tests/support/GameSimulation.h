@@ -41,6 +41,9 @@
 #include "world/Level.h"
 #include "world/ShooterBrush.h"
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -111,6 +114,10 @@ struct LevelDesc {
     int lives = 4;         // lives carried into the first level start
     int score = 0;
     bool levelMesh = false;  // the maze's faces as the level mesh, for drawing (needs g_pd3dDevice)
+    // Opens the mixer (SDL's audio driver as the environment says, "dummy" in
+    // the tests) and gives every sound slot a second of silence, so played
+    // effects show on their channels (Mix_Playing).
+    bool audio = false;
 };
 
 // Item type of a maze letter; 0 for none.
@@ -289,6 +296,8 @@ public:
         // Pictures of ids 0: the picture items get their billboards and boxes.
         m_world->m_bonusTextures = new DWORD[kFirstModelSprite]();
         m_world->m_bonusTextureCount = kFirstModelSprite;
+        if (m_desc.audio)
+            OpenAudio();
         m_world->m_playerMeshSlots[0] = kPlayerSlot;
         m_world->CreatePlayer(0, kPlayerModels);
         const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
@@ -308,8 +317,19 @@ public:
         BeginPlay(true);
     }
 
+    ~GameSimulation()
+    {
+        m_world.reset();  // frees the chunks first
+        if (m_audioOpen) {
+            Mix_CloseAudio();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+
     GameSimulation(const GameSimulation&) = delete;
     GameSimulation& operator=(const GameSimulation&) = delete;
+
+    bool AudioOpen() const { return m_audioOpen; }
 
     // ---- access ----
     CGameState& State() { return m_state; }
@@ -454,6 +474,26 @@ private:
         model->m_ticksPerSecond = 30.0f;
         model->SetBox(D3DXVECTOR3(-16.0f, -32.0f, -16.0f), D3DXVECTOR3(16.0f, 32.0f, 16.0f));
         return model;
+    }
+
+    void OpenAudio()
+    {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return;
+        if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) != 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
+        }
+        m_audioOpen = true;
+        Mix_AllocateChannels(kMixerChannelCount);
+        m_silence.assign(22050 * 4, 0);
+        for (int i = 0; i < kSoundSlotCount - 1; ++i) {
+            Mix_Chunk* chunk = Mix_QuickLoad_RAW(m_silence.data(), static_cast<Uint32>(m_silence.size()));
+            m_world->m_sounds[i]->chunk = chunk;
+            m_world->m_sounds[i]->volume = 100;
+            if (chunk)
+                Mix_VolumeChunk(chunk, 100);
+        }
     }
 
     // The level of the description into a new level object (in place of the level file).
@@ -737,6 +777,8 @@ private:
     }
 
     LevelDesc m_desc;
+    std::vector<Uint8> m_silence;  // the samples of every slot's chunk
+    bool m_audioOpen = false;
     CGameState m_state;
     std::unique_ptr<CMazeWorld> m_world;
     int m_score = 0;          // the displayed score
