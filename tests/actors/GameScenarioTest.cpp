@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kSecond = 64;  // frames per second at the default frame time
 
+// Headings: 0 +Z (down the maze text), 90 +X (right), 180 -Z (up), 270 -X (left).
+
 const std::vector<std::string> kLoop = {
     "#######",
     "#P....#",
