@@ -7,6 +7,7 @@
 #include "support/RecordingDeviceFixture.h"
 #include "world/ShooterBrush.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -140,6 +141,59 @@ TEST_F(GameAppSimulationTest, SteeringAndUpdateMatchTheReferenceFrame)
     app->m_pGameStateBase = ownState;
     app->m_pMazeWorld = nullptr;
     app->m_pGameWorld = nullptr;
+}
+
+TEST_F(GameAppSimulationTest, HeldKeyWalksThePlayerThroughFrameMove)
+{
+    constexpr int kFrames = 160;  // the player appears first, then walks
+    D3DXVECTOR3 expected;
+    {
+        GameSimulation reference(sim::FullLevel());
+        for (int i = 0; i < kFrames; ++i)
+            reference.Step(sim::Hold(90));
+        expected = reference.Player().m_position;
+    }
+
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    GameSimulation run(sim::FullLevel());
+    const D3DXVECTOR3 start = run.Player().m_position;
+    auto app = std::make_unique<CMyD3DApplication>("Torvik");
+    static int window;
+    ASSERT_EQ(app->InitInput(reinterpret_cast<HWND>(&window)), S_OK);
+    const std::uint8_t bindings[6] = {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_SPACE, DIK_LMENU};
+    std::memcpy(app->m_save.keyBindings, bindings, sizeof bindings);
+    app->ResetMouse(640, 480);
+    CGameState* ownState = app->m_pGameState;
+    app->m_pGameState = &run.State();
+    app->m_pGameStateBase = &run.State();
+    app->m_pMazeWorld = &run.World();
+    app->m_pGameWorld = &run.World();
+    app->m_cameraMode = app->m_input.cameraMode = 1;
+
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+    e.key.state = SDL_PRESSED;
+    SDL_PushEvent(&e);
+    for (int i = 0; i < kFrames; ++i) {
+        app->elapsedTime = sim::kFrameTime;
+        EXPECT_EQ(app->FrameMove(), S_OK);
+    }
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+
+    EXPECT_EQ(run.State().m_state, kStatePlaying);
+    EXPECT_GT(run.Player().m_position.x, start.x);
+    EXPECT_EQ(run.Player().m_position, expected);
+
+    app->m_pGameState = ownState;
+    app->m_pGameStateBase = ownState;
+    app->m_pMazeWorld = nullptr;
+    app->m_pGameWorld = nullptr;
+    app->ReleaseInput();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 }  // namespace
