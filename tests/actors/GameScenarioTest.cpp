@@ -3,11 +3,13 @@
 #include "support/GameSimulation.h"
 #include "support/LevelMeshFixture.h"
 #include "support/RecordingDeviceFixture.h"
+#include "support/ScratchFolder.h"
 #include "world/ShooterBrush.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -568,6 +570,36 @@ TEST_F(GameScenarioDraw, FullLevelHalfMinute)
     }
     EXPECT_GT(s.Digest().score, 0);
     EXPECT_EQ(s.CurrentLevel(), 1 + levelsDone);
+}
+
+// The maze written as a level file plays the same once loaded back.
+TEST_F(GameScenarioDraw, LevelFilePlaysLikeItsMaze)
+{
+    testsupport::ScratchFolder dir("game-scenario");
+    const std::string path = dir.File("loop.s3d");
+    LevelDesc desc = Maze(kLoop, 90.0f);
+    desc.levelMesh = true;
+    std::vector<FrameInput> inputs = Repeat(Hold(90), 3 * kSecond);
+    const std::vector<FrameInput> down = Repeat(Hold(0), 2 * kSecond);
+    inputs.insert(inputs.end(), down.begin(), down.end());
+    std::vector<std::uint64_t> built;
+    {
+        GameSimulation s(desc);
+        std::ofstream out(path);
+        CLevel::Write(out, s.Level());
+        ASSERT_TRUE(out.good());
+        for (const FrameDigest& d : s.Run(inputs))
+            built.push_back(d.hash);
+    }
+    LevelDesc file;
+    file.levelFile = path;
+    GameSimulation s(file);
+    const std::vector<FrameDigest> loaded = s.Run(inputs);
+    EXPECT_EQ(s.Level().m_waypointCount, 4);
+    ASSERT_EQ(loaded.size(), built.size());
+    for (size_t i = 0; i < built.size(); ++i)
+        ASSERT_EQ(loaded[i].hash, built[i]) << "frame " << i << ": " << loaded[i];
+    EXPECT_TRUE(OnCell(loaded.back(), 5, 3));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 //
 // Everything random is restarted by the constructor (the game's generator,
 // the bonus picker, the score fraction), so equal inputs give equal digests.
+// The generator is global: run one simulation at a time.
 // Models are stand-ins of a fixed box; sounds have no files; the device is
 // whatever g_pd3dDevice holds (none is needed but for Draw and the level mesh).
 #pragma once
@@ -118,6 +119,9 @@ struct LevelDesc {
     // the tests) and gives every sound slot a second of silence, so played
     // effects show on their channels (Mix_Playing).
     bool audio = false;
+    // A level file (a game path) in place of the maze: the level as the game
+    // loads it, with its own starts, items and navigation seed.
+    std::string levelFile;
 };
 
 // Item type of a maze letter; 0 for none.
@@ -591,7 +595,10 @@ private:
             delete m_world->m_pLevel;
             m_world->m_pLevel = new CLevel;
             CLevel& level = *m_world->m_pLevel;
-            BuildLevel(level);
+            if (m_desc.levelFile.empty())
+                BuildLevel(level);
+            else
+                level.Load(m_desc.levelFile.c_str(), 0);
             level.BuildWaypointGraph();
             level.ComputePaths();
             level.ComputeNodeExits();
