@@ -110,7 +110,13 @@ int SaveData::GetHighScoreRank(int score)
 {
     for (int rank = 0; rank < kHighScoreCount; ++rank) {
         if (scores[rank] <= score) {
+            // The entries from this rank down move one rank lower; the last drops out.
+            for (int lower = kHighScoreCount - 1; lower > rank; --lower) {
+                scores[lower] = scores[lower - 1];
+                std::memcpy(names[lower], names[lower - 1], kHighScoreNameSize);
+            }
             scores[rank] = score;
+            std::memset(names[rank], 0, kHighScoreNameSize);
             return rank;
         }
     }

@@ -44,8 +44,9 @@ struct SaveData {
     bool Read(const char* fileName, const char* expectedIdentity);
     void Write(const char* fileName);
 
-    // Stores `score` at the first rank whose score is not above it (the entry
-    // there is replaced; nothing moves down) and answers that rank, or -1.
+    // Stores `score` at the first rank whose score is not above it and answers
+    // that rank, or -1. The entries from that rank on move one rank down (the
+    // last drops out); the new entry's name is empty until SetHighScoreName.
     int GetHighScoreRank(int score);
     // Copies exactly 10 bytes of `name` (which must have that many) into the
     // rank's entry; ranks outside 0..9 are ignored.

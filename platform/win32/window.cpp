@@ -362,6 +362,8 @@ void RegisterSystemClass(const char* name, WNDPROC proc, bool withoutSdlWindow)
 
 } // namespace win32
 
+bool CanOpenWindows() { return win32::EnsureVideo(); }
+
 // ---- classes and windows ----
 
 WORD RegisterClassA(const WNDCLASSA* windowClass)

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/win32/base.h"
+#include "platform/win32/module.h"
 #include "platform/win32/hwnd.h"
 
 using ULONG_PTR = std::uintptr_t;
@@ -208,10 +209,7 @@ using ULONG_PTR = std::uintptr_t;
 #define VK_F2 0x71
 #define VK_F12 0x7B
 
-// ---- Resources ----
-inline LPSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPSTR>(static_cast<UINT_PTR>(id)); }
-#define MAKEINTRESOURCE MAKEINTRESOURCEA
-inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
+// ---- Resources (MAKEINTRESOURCE and IS_INTRESOURCE come from module.h) ----
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 
@@ -345,3 +343,7 @@ DWORD GetMessageTime();
 void PumpWindowEvents();
 // Tests: forget every queued message and the quit request.
 void ClearMessageQueue();
+// Whether windows can be opened: SDL's video starts on a display, or on the
+// driver SDL_VIDEODRIVER asks for (such as offscreen); SDL's own fall-back
+// to a driver without a display does not count. Starts video when it can.
+bool CanOpenWindows();

@@ -218,20 +218,31 @@ TEST_F(SaveDataFiles, ApplicationFolderPathTooLongIsNeverOpened)
     EXPECT_EQ(ReadFileBytes(WorkFile()), RecordImage(8));
 }
 
-TEST(SaveDataTable, NewScoreReplacesTheEntryAtItsRank)
+TEST(SaveDataTable, NewScorePushesTheLowerEntriesDown)
 {
     SaveData s{};
-    for (int rank = 0; rank < 10; ++rank)
+    for (int rank = 0; rank < 10; ++rank) {
         s.scores[rank] = 50000 - 5000 * rank;
+        s.names[rank][0] = static_cast<char>('A' + rank);
+    }
     const struct {
         int score;
         int rank;
-    } cases[] = {{47000, 1}, {5000, 9}, {4999, -1}, {90000, 0}};
+    } cases[] = {{47000, 1}, {5000, 9}, {4999, -1}, {90000, 0}, {45000, 1}};
     for (const auto& c : cases) {
         SaveData t = s;
         EXPECT_EQ(t.GetHighScoreRank(c.score), c.rank) << c.score;
-        for (int rank = 0; rank < 10; ++rank)
-            EXPECT_EQ(t.scores[rank], rank == c.rank ? c.score : s.scores[rank]) << c.score << " rank " << rank;
+        for (int rank = 0; rank < 10; ++rank) {
+            // Above the new rank nothing moves; below it each entry is the one from the rank above.
+            const int from = c.rank < 0 || rank < c.rank ? rank : rank - 1;
+            if (rank == c.rank) {
+                EXPECT_EQ(t.scores[rank], c.score);
+                EXPECT_EQ(t.names[rank][0], '\0') << "the new name is not entered yet";
+            } else {
+                EXPECT_EQ(t.scores[rank], s.scores[from]) << c.score << " rank " << rank;
+                EXPECT_EQ(t.names[rank][0], s.names[from][0]) << c.score << " rank " << rank;
+            }
+        }
     }
 }
 

@@ -1,0 +1,119 @@
+// Whole game frames of a full level, headless: the player walking, turning,
+// jumping and shooting, 8 monsters (one of each kind), pellets and items,
+// two shooters and a turret with their projectiles. The simulation's frame
+// is set against the same frame's draws on the recording device (level mesh,
+// items, characters and effects; the HUD left out). Each benchmark starts
+// its own run of the same frames from the same level.
+//
+// Goal: the simulated frame under a tenth of a 60 Hz frame (1.667 ms) on
+// one core. Prints the absolute frame time, the draws' time and the ratio.
+#include "BenchSupport.h"
+#include "support/GameSimulation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kGoalMs = 1000.0 / 60.0 / 10.0;
+
+struct Run {
+    std::unique_ptr<sim::GameSimulation> game;
+    std::vector<sim::FrameInput> inputs = sim::WanderScript(64 * 60);
+    size_t next = 0;
+    long long monsters = 0;
+    long long projectiles = 0;
+    long long frames = 0;
+
+    Run() { Restart(); }
+    void Restart()
+    {
+        game.reset();
+        game = std::make_unique<sim::GameSimulation>(sim::FullLevel());
+        next = 0;
+    }
+    bool Over() const
+    {
+        const int s = game->State().m_state;
+        return s == kStateGameOver || s == kStateAllLevelsDone || next >= inputs.size();
+    }
+    void Step()
+    {
+        const sim::FrameDigest d = game->Step(inputs[next++]);
+        monsters += static_cast<long long>(d.monsters.size());
+        projectiles += d.projectiles + d.playerShots;
+        ++frames;
+    }
+};
+
+void Report(benchmark::State& state, const Run& run)
+{
+    if (run.frames > 0) {
+        state.counters["monsters"] = static_cast<double>(run.monsters) / static_cast<double>(run.frames);
+        state.counters["shots"] = static_cast<double>(run.projectiles) / static_cast<double>(run.frames);
+    }
+}
+
+void BM_SimulatedFrame(benchmark::State& state)
+{
+    Run run;
+    for (auto _ : state) {
+        if (run.Over()) {
+            state.PauseTiming();
+            run.Restart();
+            state.ResumeTiming();
+        }
+        run.Step();
+    }
+    Report(state, run);
+}
+BENCHMARK(BM_SimulatedFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frames' draws; the simulation steps between them untimed.
+void BM_RecordedDraws(benchmark::State& state)
+{
+    if (!g_pd3dDevice) {
+        state.SkipWithError("no recording device");
+        return;
+    }
+    Run run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (run.Over())
+            run.Restart();
+        run.Step();
+        state.ResumeTiming();
+        run.game->Draw();
+    }
+    Report(state, run);
+}
+BENCHMARK(BM_RecordedDraws)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    bench::InitializeInterleaved(argc, argv);
+    bench::RecordingBenchDevice device;
+    g_pd3dDevice = device.device;
+    bench::TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double simulated = reporter.MedianTime("BM_SimulatedFrame", true);
+    const double draws = reporter.MedianTime("BM_RecordedDraws", true);
+    if (simulated > 0) {
+        const double ms = simulated / 1000.0;
+        std::printf("simulated frame: %.1f us (goal: under %.0f us, a tenth of a 60 Hz frame on one core): %s\n",
+                    simulated, kGoalMs * 1000.0, ms < kGoalMs ? "met" : "NOT met");
+    }
+    if (simulated > 0 && draws > 0)
+        std::printf("recorded draws of the same frames: %.1f us; ratio simulation / draws %.2f\n", draws,
+                    simulated / draws);
+    g_pd3dDevice = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}

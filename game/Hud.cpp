@@ -1,0 +1,248 @@
+// The HUD: counters around the screen edges, the warnings of play, the
+// message windows of the level-end states, the pause prompt and the hints.
+// It also counts queued points into the score and ends the life of a hint.
+#include "game/GameApp.h"
+#include "game/TextTables.h"
+
+#include "actors/GameState.h"
+#include "actors/GameWorld.h"
+#include "actors/Player.h"
+#include "world/Level.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr D3DCOLOR kGreen = 0xFF00FF00;
+constexpr D3DCOLOR kRed = 0xFFFF0000;
+constexpr D3DCOLOR kYellow = 0xFFFFFF00;
+constexpr D3DCOLOR kOrange = 0xFFFFC83C;
+constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
+
+constexpr int kHintTimer = 6;
+constexpr int kNoShotsTimer = 8;
+constexpr int kPowerTimer = 1;
+constexpr int kNoPage = 28;
+constexpr DWORD kBonusBit = 0x2000;
+
+// Pickups that raise a tutorial window page instead of a hint line:
+// teleporter, exit and the four vehicles.
+bool RaisesPage(DWORD type)
+{
+    switch (type) {
+    case 0x100b:
+    case 0x100c:
+    case 0x1018:
+    case 0x1019:
+    case 0x101a:
+    case 0x101b:
+        return true;
+    default:
+        return false;
+    }
+}
+
+float Length(const char* text)
+{
+    return static_cast<float>(std::strlen(text));
+}
+
+} // namespace
+
+HRESULT CMyD3DApplication::RenderHud()
+{
+    if (g_pd3dDevice) {
+        g_pd3dDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        g_pd3dDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        g_pd3dDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    }
+    if (!m_mouseWanted) {
+        DrawInactiveNotice();
+        return 0;
+    }
+    CGameState* game = m_pGameState;
+    CPlayer* player = Player0();
+    CLevel* level = m_pGameWorld ? m_pGameWorld->GetLevel() : nullptr;
+    if (!game)
+        return 0;
+
+    const CSpriteText& text = m_spriteText;
+    const float w = static_cast<float>(backBufferDesc.Width);
+    const float cell = static_cast<float>(text.m_cellSize);
+    const float advance = static_cast<float>(text.AdvancePixels());
+    const float lineHeight = static_cast<float>(text.LineHeight());
+    const float bottom = static_cast<float>(backBufferDesc.Height) - cell * text.m_scaleY;
+    const int shots = player ? player->m_shotCount : 0;
+    const int pellets = level ? level->m_pelletsLeft : -1;
+
+    // Shots, with the warning once each time they run out.
+    if (shots > 0) {
+        m_noShotsShown = 0;
+    } else if (shots == 0 && !m_noShotsShown) {
+        m_noShotsShown = 1;
+        game->SetTimer(5.0f, kNoShotsTimer);
+    }
+    if (game->m_timers[kNoShotsTimer].remaining > 0.0f)
+        text.DrawCentered(1, g_szMessages[21], kRed);
+    const float shotsX = w - advance * (Length(g_szMessages[9]) + 0.5f);
+    text.DrawAt(shotsX, 0.0f, g_szMessages[9], kGreen);
+    text.DrawNumberCentered(shotsX, lineHeight, shots, static_cast<int>(std::strlen(g_szMessages[9])), kGreen);
+
+    // Pellets, or on a bonus level the bonuses and the time left.
+    if (pellets > 0) {
+        text.DrawNumberCentered(0.0f, lineHeight, pellets, static_cast<int>(std::strlen(g_szMessages[5])), kYellow);
+        if (game->m_bonusLevel) {
+            text.DrawAligned(0, 0, g_szMessages[24], 0, kYellow);
+            const int seconds = game->GetTimer(kPowerTimer);
+            if (game->m_state == 4 && seconds >= 1) {
+                char time[kShortTextSize + 16];
+                std::snprintf(time, sizeof time, "%s %d", g_szMessages[26], seconds);
+                text.DrawCentered(2, time, kOrange);
+            }
+        } else {
+            text.DrawAligned(0, 0, g_szMessages[5], 0, kYellow);
+        }
+    } else {
+        text.DrawAligned(0, 0, g_szMessages[8], 0, kYellow);
+    }
+
+    // Level.
+    if (g_CurrentLevel >= 60)
+        g_CurrentLevel = 60;
+    char levelText[kShortTextSize + 16];
+    std::snprintf(levelText, sizeof levelText, "%s %d", g_szMessages[15], g_CurrentLevel);
+    text.DrawCentered(23, levelText, kWhite);
+
+    // Score.
+    const float scoreX = cell * text.m_scaleX / 3.0f;
+    text.DrawAt(scoreX, bottom - lineHeight, g_szMessages[31], kWhite);
+    text.DrawNumberCentered(scoreX, bottom, g_Score, 5, kWhite);
+
+    // Lives besides the one in play.
+    const int lives = (player ? player->m_lives : 0) - 1;
+    if (lives > 0) {
+        const float livesX = w - advance * (Length(g_szMessages[6]) + 0.5f);
+        text.DrawAt(livesX, bottom - lineHeight, g_szMessages[6], kYellow);
+        text.DrawNumberCentered(livesX, bottom, lives, 5, kYellow);
+    } else {
+        text.DrawAt(w - advance * (Length(g_szMessages[10]) + 0.5f), bottom, g_szMessages[10], kYellow);
+    }
+
+    if (pellets == 0 && game->m_playerSequence != 3)
+        text.DrawCentered(5, g_szMessages[17], kRed);
+
+    switch (game->m_state) {
+    case 3:
+    case 12:
+        DrawTutorialWindow();
+        break;
+    case 11:
+        DrawInactiveNotice();
+        break;
+    case 9: {
+        const float columnPx = static_cast<float>(static_cast<int>(cell * text.m_scaleX));
+        const int width = static_cast<int>(Length(g_szPauseQuestion) * text.m_spacing * columnPx);
+        DrawTwoChoicePrompt((w - static_cast<float>(width)) / 2.0f, 10.0f, g_szPauseQuestion);
+        break;
+    }
+    case 4: {
+        if (game->m_scoreToCount != 0.0f) {
+            game->CountScore(&g_Score);
+            if (player)
+                player->m_score = g_Score;
+        }
+        if (!player)
+            break;
+        const int page = player->m_infoIndex;
+        bool raisedPage = false;
+        if (player->m_showInfo) {
+            if (RaisesPage(player->m_lastItemType)) {
+                raisedPage = true;
+                if (page >= 0 && page < kTutorialPageCount && m_tutorialUnseen[page]) {
+                    m_tutorialPage = page;
+                    game->SetTimer(0.0f, kHintTimer);
+                }
+            } else {
+                m_tutorialPage = kNoPage;
+                game->SetTimer(3.0f, kHintTimer);
+            }
+        }
+        if (!raisedPage && page >= 0 && page < kTutorialPageCount) {
+            if (game->m_timers[kHintTimer].remaining > 0.0f) {
+                if (player->m_lastItemType & kBonusBit)
+                    DrawPointsHint(player->m_lastBonusPoints);
+                else
+                    DrawTutorialHint(page);
+            } else {
+                m_tutorialUnseen[page] = 0;
+            }
+        }
+        break;
+    }
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 10: {
+        if (m_hudTimerRestart) {
+            m_hudTimer.Start(1.0f);
+            m_hudTimerRestart = 0;
+        }
+        m_hudTimer.Advance(elapsedTime);
+        DrawWindowPanel(7.0f);
+        const int state = game->m_state;
+        if (state == 10) {
+            char name[sizeof m_playerName + 1];
+            std::memcpy(name, m_playerName, sizeof m_playerName);
+            name[sizeof m_playerName] = '\0';
+            text.DrawCentered(10, g_szMessages[22], kWhite);
+            text.DrawCentered(12, name, kYellow);
+            text.DrawCentered(14, g_szMessages[23], kWhite);
+            break;
+        }
+        DrawScoreLine(11);
+        const char* message = g_szMessages[3];
+        if (state == 6)
+            message = g_szMessages[2];
+        else if (state == 7)
+            message = g_szMessages[1];
+        else if (state == 8)
+            message = g_szMessages[0];
+        else if (game->m_bonusLevel && game->GetTimer(kPowerTimer) < 1)
+            message = g_szMessages[25];
+        text.DrawCentered(9, message, kWhite);
+        text.DrawCentered(14, g_szPressKey, kWhite);
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CMyD3DApplication::DrawScoreLine(int line)
+{
+    const CPlayer* player = Player0();
+    const float score = player ? static_cast<float>(player->m_score) : 0.0f;
+    int shown = static_cast<int>(m_hudTimer.GetProgress() * score);
+    if (shown <= 0)
+        shown = 0;
+    char text[2 * kShortTextSize + 16];
+    std::snprintf(text, sizeof text, "%s %d %s", g_szMessages[4], shown, g_szMessages[14]);
+    m_spriteText.DrawCentered(line, text, kWhite);
+}
+
+void CMyD3DApplication::DrawTwoChoicePrompt(float x, float line, const char* question)
+{
+    const CSpriteText& text = m_spriteText;
+    text.DrawCentered(static_cast<int>(line - 2.0f), question, kWhite);
+    const int columnPx = static_cast<int>(static_cast<float>(text.m_cellSize) * text.m_scaleX);
+    const int width = static_cast<int>(static_cast<float>(std::strlen(question)) * text.m_spacing *
+                                       static_cast<float>(columnPx));
+    const float offset = static_cast<float>(width / 2) - static_cast<float>(columnPx) * 1.5f;
+    for (int i = 0; i < kChoiceCount; ++i) {
+        text.DrawAligned(static_cast<int>(x + offset), static_cast<int>(line + 2.0f * static_cast<float>(i)),
+                         g_szChoices[i], 3, i == m_menuItem ? kRed : kWhite);
+    }
+}
