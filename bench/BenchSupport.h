@@ -70,6 +70,12 @@ inline bool ReadWholeFiles(const std::vector<std::string>& paths, std::vector<st
     return true;
 }
 
+// One result line: the ratio, its goal and whether it is met.
+inline void PrintRatio(const std::string& what, double ratio, const char* goal, bool met)
+{
+    std::printf("%s: %.2f (goal: %s) %s\n", what.c_str(), ratio, goal, met ? "met" : "NOT MET");
+}
+
 // benchmark::Initialize with the runs interleaved at random, so that load
 // from elsewhere on the machine falls on every benchmark alike.
 inline void InitializeInterleaved(int argc, char** argv)

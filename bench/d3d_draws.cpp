@@ -223,8 +223,11 @@ int main(int argc, char** argv)
     const double deviceCpu = reporter.MedianTime("BM_DeviceFrame", true);
     const double directCpu = reporter.MedianTime("BM_DirectGlFrame", true);
     if (directReal > 0 && directCpu > 0)
-        std::printf("ratio device / direct GL: %.2f (wall time), %.2f (CPU time of this thread) (goal: under 1.5)\n",
-                    deviceReal / directReal, deviceCpu / directCpu);
+    {
+        std::printf("ratio device / direct GL, CPU time of this thread: %.2f\n", deviceCpu / directCpu);
+        bench::PrintRatio("ratio device / direct GL (wall time)", deviceReal / directReal, "under 1.5",
+                          deviceReal / directReal < 1.5);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     const double load = reporter.BestRealTime("BM_LoadLevelFile");
     const double parse = reporter.BestRealTime("BM_ReadAndParseNumbers");
     if (load > 0 && parse > 0)
-        std::printf("level load / from_chars parse of as many numbers: %.2f (goal: under 2)\n", load / parse);
+        bench::PrintRatio("level load / from_chars parse of as many numbers", load / parse, "under 2", load / parse < 2);
     std::filesystem::remove_all(std::filesystem::path(g_path).parent_path());
     g_pd3dDevice = nullptr;
     return 0;

@@ -175,9 +175,10 @@ int main(int argc, char** argv)
     const double bspClip = reporter.BestRealTime("BM_BspClipSweeps");
     const double bruteClip = reporter.BestRealTime("BM_BruteForceClipSweeps");
     if (bsp > 0 && brute > 0)
-        std::printf("box sweeps, brute force / BSP: %.1f (goal: at least 20)\n", brute / bsp);
+        bench::PrintRatio("box sweeps, brute force / BSP", brute / bsp, "at least 20", brute / bsp >= 20);
     if (bspClip > 0 && bruteClip > 0)
-        std::printf("clipping box sweeps, brute force / BSP: %.1f (goal: at least 20)\n", bruteClip / bspClip);
+        bench::PrintRatio("clipping box sweeps, brute force / BSP", bruteClip / bspClip, "at least 20",
+                          bruteClip / bspClip >= 20);
     g_level = nullptr;
     return 0;
 }

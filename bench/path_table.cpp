@@ -200,7 +200,7 @@ int main(int argc, char** argv)
     const double levelPass = reporter.BestRealTime("BM_LevelAllPairs");
     const double plainPass = reporter.BestRealTime("BM_PlainAllPairs");
     if (level_ > 0 && plain > 0)
-        std::printf("path table build, plain / level: %.1f (goal: at least 10)\n", plain / level_);
+        bench::PrintRatio("path table build, plain / level", plain / level_, "at least 10", plain / level_ >= 10);
     if (levelPass > 0 && plainPass > 0)
         std::printf("all-pairs pass alone, plain / level: %.1f\n", plainPass / levelPass);
     g_level = nullptr;

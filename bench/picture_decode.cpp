@@ -34,8 +34,8 @@ int main(int argc, char** argv)
     const double anchor = reporter.BestRealTime("BM_LibrariesToRgba");
     const double measured = reporter.BestRealTime("BM_DecodePicture");
     if (anchor > 0 && measured > 0)
-        std::printf("picture_decode: DecodePicture / libpng+libjpeg to RGBA = %.3f (goal <= 1.10)\n",
-                    measured / anchor);
+        bench::PrintRatio("picture_decode: DecodePicture / libpng+libjpeg to RGBA", measured / anchor, "at most 1.10",
+                          measured / anchor <= 1.10);
     benchmark::Shutdown();
     return 0;
 }

@@ -161,7 +161,7 @@ int main(int argc, char** argv)
     const double skin = reporter.MedianTime("BM_PoseAndSkin", true);
     const double plain = reporter.MedianTime("BM_TransformLoop", true);
     if (plain > 0)
-        std::printf("ratio pose and skin / plain transform loop: %.2f\n", skin / plain);
+        bench::PrintRatio("pose and skin / plain transform loop", skin / plain, "under 3", skin / plain < 3);
     g_scene = nullptr;
     benchmark::Shutdown();
     return 0;

@@ -62,9 +62,8 @@ int main(int argc, char** argv)
     const double anchor = reporter.BestRealTime("BM_LibrariesToRgba");
     const double measured = reporter.BestRealTime("BM_CreateTextureFromFileInMemory");
     if (anchor > 0 && measured > 0)
-        std::printf("texture_decode: D3DXCreateTextureFromFileInMemory / libpng+libjpeg to RGBA = %.3f "
-                    "(goal <= 1.10)\n",
-                    measured / anchor);
+        bench::PrintRatio("texture_decode: D3DXCreateTextureFromFileInMemory / libpng+libjpeg to RGBA",
+                          measured / anchor, "at most 1.10", measured / anchor <= 1.10);
     const double decode = reporter.BestRealTime("BM_DecodePicture");
     if (anchor > 0 && decode > 0)
         std::printf("texture_decode: DecodePicture alone / libpng+libjpeg to RGBA = %.3f\n", decode / anchor);

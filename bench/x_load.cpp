@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         const double ours = reporter.BestRealTime("D3DXLoadMeshFromX/" + file);
         const double theirs = reporter.BestRealTime("AssimpReadFile/" + file);
         if (ours > 0 && theirs > 0)
-            std::printf("%s: D3DXLoadMeshFromX / assimp: %.3f (goal: below 1.0)\n", file.c_str(), ours / theirs);
+            bench::PrintRatio(file + ": D3DXLoadMeshFromX / assimp", ours / theirs, "below 1.0", ours / theirs < 1.0);
     }
 #else
     std::printf("built without libassimp: no ratio\n");

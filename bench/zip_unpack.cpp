@@ -148,6 +148,6 @@ int main(int argc, char** argv)
     const double layer = reporter.BestRealTime("BM_ZipLayerToMemory");
     const double anchor = reporter.BestRealTime("BM_InfoZipUnzipToDevNull");
     if (layer > 0 && anchor > 0)
-        std::printf("zip layer / Info-ZIP unzip: %.3f (goal: at most 1.0)\n", layer / anchor);
+        bench::PrintRatio("zip layer / Info-ZIP unzip", layer / anchor, "at most 1.0", layer / anchor <= 1.0);
     return 0;
 }

@@ -6,6 +6,9 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <strings.h>
@@ -227,11 +230,31 @@ void PostCharacters(HWND hwnd, const char* text)
 
 namespace win32 {
 
+bool StartVideo()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!headless || (asked && asked[0] != '\0'))
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    static bool said = false;
+    if (!said) {
+        said = true;
+        std::fprintf(stderr, "This program needs a display: no X11 or Wayland display was found "
+                             "(SDL_VIDEODRIVER=offscreen runs it without one, invisibly).\n");
+    }
+    SDL_SetError("no display");
+    return false;
+}
+
 bool EnsureVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return StartVideo();
 }
 
 void PostMessagesForEvent(const SDL_Event& event)

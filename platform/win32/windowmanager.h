@@ -12,6 +12,10 @@ namespace win32 {
 
 // Starts SDL's video part once; false when it cannot start.
 bool EnsureVideo();
+// One more start of SDL's video part (ended by SDL_QuitSubSystem). False when
+// it cannot start, and when SDL would fall back on a driver without a display
+// that SDL_VIDEODRIVER did not ask for (said once on standard error).
+bool StartVideo();
 // Turns one SDL event into the messages it means, appended to the queue.
 void PostMessagesForEvent(const SDL_Event& event);
 // Live top-level windows that have an SDL window, oldest first.

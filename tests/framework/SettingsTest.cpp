@@ -2,6 +2,9 @@
 
 #include "framework/Resources.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 using namespace fwtest;
@@ -301,3 +304,19 @@ TEST_F(SettingsTest, DeviceStillReferencedAfterReleaseIsFatal)
 }
 
 } // namespace
+
+// The boxes show a whole mode line in the dialog's font (7 pixels a character,
+// plus the drop arrow), and stay inside the dialog.
+TEST(SettingsDialogTemplateTest, BoxesShowAWholeModeLine)
+{
+    const DialogTemplate& t = SettingsDialogTemplate();
+    const int textPixels = 7 * static_cast<int>(std::strlen("1280 x 1024 - 16 Millions colors")) + 27;
+    for (int id : {IDC_ADAPTER_COMBO, IDC_FULLSCREENMODES_COMBO}) {
+        const auto item = std::find_if(t.items.begin(), t.items.end(), [&](const auto& i) { return i.id == id; });
+        ASSERT_NE(item, t.items.end());
+        RECT r{item->x, item->y, item->x + item->cx, item->y + item->cy};
+        MapDialogRect(nullptr, &r);
+        EXPECT_GE(r.right - r.left, textPixels) << id;
+        EXPECT_LE(item->x + item->cx, t.cx) << id;
+    }
+}

@@ -4,8 +4,9 @@
 // Without an argument it shows a model from Debian's assimp-testmodels.
 // A .dsc table beside the model names its animations, played at the 30
 // ticks per second of the game's character files; without one the whole key
-// timeline loops at 4800. Keys: space = next animation, Escape = quit,
-// F2 = display settings.
+// timeline loops at 4800. Textures come from the game's archive "data.tex" or,
+// by their names in the file, from the model's own folder. Keys: space = next
+// animation, Escape = quit, F2 = display settings.
 #include "framework/D3DApplication.h"
 #include "framework/D3DFont.h"
 #include "media/TextureManager.h"
@@ -13,14 +14,50 @@
 #include "platform/win32/window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace {
 
 constexpr const char* kDefaultModel = "/usr/share/assimp/models/X/BCN_Epileptic.X";
 constexpr UINT kTextureCapacity = 255;
+constexpr int kMaxFolderPictures = 200;
+
+bool IsPictureFile(const std::filesystem::path& path)
+{
+    std::string ext = path.extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".dds" || ext == ".tga" || ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
+}
+
+// Loads the pictures of the model's folder (and below) under their names
+// relative to it, so that the model's texture names find them.
+void LoadFolderPictures(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path previous = fs::current_path(error);
+    if (error || !fs::is_directory(folder, error))
+        return;
+    fs::current_path(folder, error);
+    if (error)
+        return;
+    int loaded = 0;
+    for (fs::recursive_directory_iterator it(".", fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end && loaded < kMaxFolderPictures; it.increment(error)) {
+        if (it->is_regular_file(error) && IsPictureFile(it->path())) {
+            const std::string name = it->path().lexically_relative(".").generic_string();
+            if (g_pTextureManager->AddTexture(name.c_str(), nullptr) != 0)
+                ++loaded;
+        }
+    }
+    fs::current_path(previous, error);
+}
 
 // The last key time of any animated frame, in ticks.
 float LastKeyTime(const CSkinnedXModel& model)
@@ -55,6 +92,7 @@ public:
         g_pd3dDevice = device;
         m_font.InitDeviceObjects(device);
         g_pTextureManager = new CTextureManager(kTextureCapacity);
+        LoadFolderPictures(std::filesystem::path(m_path).parent_path());
         m_model = std::make_unique<CSkinnedXModel>();
         if (FAILED(m_model->LoadXFile(m_path.c_str()))) {
             m_status = "Could not load " + m_path;
@@ -110,7 +148,9 @@ public:
             const float span = std::max({extent.x, extent.y, extent.z, 1.0f});
             D3DXMATRIX view;
             D3DXMATRIX projection;
-            const D3DXVECTOR3 eye(0, 0.4f * span, -2.4f * span);
+            // Turns about the middle of its bounds, framed whole.
+            const D3DXVECTOR3 centre = (box.max + box.min) * 0.5f;
+            const D3DXVECTOR3 eye(0, 0.4f * span, -2.0f * span);
             const D3DXVECTOR3 at(0, 0, 0);
             const D3DXVECTOR3 up(0, 1, 0);
             D3DXMatrixLookAtLH(&view, &eye, &at, &up);
@@ -118,12 +158,18 @@ public:
             D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, aspect, 0.05f * span, 10.0f * span);
             device->SetTransform(D3DTS_VIEW, &view);
             device->SetTransform(D3DTS_PROJECTION, &projection);
+            D3DXMATRIX toCentre;
+            D3DXMatrixTranslation(&toCentre, -centre.x, -centre.y, -centre.z);
+            D3DXMATRIX turn;
+            D3DXMatrixRotationY(&turn, m_turn);
             D3DXMATRIX world;
-            D3DXMatrixRotationY(&world, m_turn);
+            D3DXMatrixMultiply(&world, &toCentre, &turn);
             m_model->Render(&world, false);
         }
         char line[128];
-        if (m_model)
+        if (m_model && m_model->m_animationCount == 0)
+            std::snprintf(line, sizeof line, "no animations");
+        else if (m_model)
             std::snprintf(line, sizeof line, "animation %u of %u", m_model->m_currentAnimation + 1u,
                           static_cast<unsigned>(m_model->m_animationCount));
         m_font.DrawText(8, 8, 0xFFFFFF80, m_model ? m_path.c_str() : m_status.c_str());
@@ -187,6 +233,6 @@ int main(int argc, char** argv)
 {
     CViewerApp app(argc > 1 ? argv[1] : kDefaultModel);
     if (FAILED(app.Create(nullptr, "Torvik")))
-        return 0;
+        return 1;
     return app.Run();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/d3d8/common/Caps.h"
 #include "platform/d3d8/gl/GlDevice.h"
+#include "platform/win32/windowmanager.h"
 
 #include <SDL2/SDL.h>
 
@@ -98,7 +99,7 @@ class GlDirect3D final : public RefCounted<IDirect3D8> {
 public:
     GlDirect3D()
     {
-        m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        m_video = win32::StartVideo();
         if (m_video)
             m_adapters = EnumerateAdapters();
         else
