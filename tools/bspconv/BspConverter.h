@@ -107,7 +107,9 @@ public:
     // reads or a file cannot be written. Creates the folders it needs.
     bool Convert(const char* levelsFolder, const char* levelPath);
     // Steps 1..8 of Convert and the level text, without writing any file.
-    bool BuildLevelText(std::string& levelText);
+    // throughStreams: every record through the shared stream writers of the
+    // level file (slower; the same text).
+    bool BuildLevelText(std::string& levelText, bool throughStreams = false);
     // The texture list text for a levels folder (after BuildLevelText).
     std::string TextureListText(const std::string& levelsFolder) const;
     // Game path of lightmap i under a levels folder.
@@ -177,7 +179,7 @@ private:
     bool ConvertBrushes();
     void RenameTextures();
     bool CheckPlanes();
-    bool WriteLevel(std::ostream& out);
+    bool WriteLevel(std::string& text, bool throughStreams);
     bool WriteFiles(const std::string& levelsFolder, const std::string& levelPath, const std::string& levelText);
 
     std::vector<std::uint8_t> m_fileData;  // the whole map while it is open

@@ -3,6 +3,8 @@
 #include "tools/bspconv/BspConverter.h"
 
 #include <algorithm>
+#include <charconv>
+#include <initializer_list>
 #include <cmath>
 #include <locale>
 #include <memory>
@@ -38,6 +40,153 @@ bool Finite(const float* v, int n)
             return false;
     return true;
 }
+
+// Appends records to the level text byte for byte as the shared writers of
+// core/, models/ and world/ write them (floats as "%.20g" of their double),
+// many times faster than a stream. The tests hold the two to the same text.
+class TextOut {
+public:
+    explicit TextOut(std::string& text) : m_text(text) {}
+
+    void Char(char c) { m_text.push_back(c); }
+    void Float(float v)
+    {
+        char buffer[48];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v),
+                                     std::chars_format::general, 20);
+        m_text.append(buffer, r.ptr);
+    }
+    template <typename Integer>
+    void Int(Integer v)
+    {
+        char buffer[24];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        m_text.append(buffer, r.ptr);
+    }
+    // The vector writers: values one blank apart, then a line end.
+    void Vector(std::initializer_list<float> values)
+    {
+        const char* gap = "";
+        for (const float v : values) {
+            m_text += gap;
+            Float(v);
+            gap = " ";
+        }
+        Char('\n');
+    }
+    void Vector(const D3DXVECTOR3& v) { Vector({v.x, v.y, v.z}); }
+    void Box(const CBoundingBox& box)
+    {
+        Vector(box.min);
+        Char(' ');
+        Vector(box.max);
+        Char('\n');
+    }
+    void Colour(const D3DCOLORVALUE& c)
+    {
+        for (const float v : {c.r, c.g, c.b, c.a}) {
+            Float(v);
+            Char(' ');
+        }
+    }
+    void Vertex(const CLevelVertex& v)
+    {
+        Vector(v.position);
+        Char(' ');
+        Vector(v.normal);
+        Char(' ');
+        Int(v.colour);
+        Char('\n');
+        Vector({v.uv0.x, v.uv0.y});
+        Vector({v.uv1.x, v.uv1.y});
+        Char('\n');
+    }
+    void Triangle(const CTriangle& t)
+    {
+        Int(t.index[0]);
+        Char(' ');
+        Int(t.index[1]);
+        Char(' ');
+        Int(t.index[2]);
+        Char('\n');
+    }
+    void Subset(const CMeshSubset& s)
+    {
+        Int(s.attributeId);
+        Char('\n');
+        Int(s.faceStart);
+        Char(' ');
+        Int(s.faceCount);
+        Char('\n');
+        Int(s.vertexStart);
+        Char(' ');
+        Int(s.vertexCount);
+        Char('\n');
+        const D3DMATERIAL8& m = s.material;
+        for (const D3DCOLORVALUE* c : {&m.Diffuse, &m.Ambient, &m.Specular, &m.Emissive}) {
+            Colour(*c);
+            Char(' ');
+        }
+        Float(m.Power);
+        Char(' ');
+        Char('\n');
+        Int(s.textureCount);
+        Char(' ');
+        for (WORD t = 0; t < s.textureCount; ++t) {
+            Int(s.textureIds[t]);
+            Char(' ');
+        }
+        Box(s.box);
+        Char('\n');
+    }
+    void Node(const CBspNode& n)
+    {
+        Vector({n.a, n.b, n.c, n.d});
+        Char('\n');
+        Box(n);
+        Char('\n');
+        Int(n.first);
+        Char(' ');
+        Int(n.second);
+        Char('\n');
+    }
+    void List(const INT* list, INT count)
+    {
+        Int(count);
+        Char('\n');
+        for (INT i = 0; i < count; ++i) {
+            Int(list[i]);
+            Char(' ');
+        }
+        Char('\n');
+    }
+    void Leaf(const CBspLeaf& l)
+    {
+        Int(l.cluster);
+        Char('\n');
+        Box(l);
+        Char('\n');
+        List(l.faces, l.faceCount);
+        List(l.brushes, l.brushCount);
+    }
+    void Brush(const CBrush& b)
+    {
+        Int(static_cast<int>(b.planeCount));
+        Char(' ');
+        Int(b.flags);
+        Char(' ');
+        for (BYTE i = 0; i < b.planeCount; ++i) {
+            const D3DXVECTOR4& p = b.planes[i];
+            Vector({p.x, p.y, p.z, p.w});
+            Char(' ');
+            Int(static_cast<INT>(b.planeFlags[i]));
+            Char('\n');
+        }
+    }
+
+private:
+    std::string& m_text;
+};
 
 // 2c below 128, else 255.
 DWORD Doubled(std::uint8_t c) { return c < 128 ? 2u * c : 255u; }
@@ -140,7 +289,7 @@ void CBspConverter::RenameTextures()
     }
 }
 
-bool CBspConverter::BuildLevelText(std::string& levelText)
+bool CBspConverter::BuildLevelText(std::string& levelText, bool throughStreams)
 {
     levelText.clear();
     if (!m_fileOk)
@@ -151,16 +300,13 @@ bool CBspConverter::BuildLevelText(std::string& levelText)
     if (m_drawVertices.size() > kMaxLevelVertices)
         return Fail(std::to_string(m_drawVertices.size()) + " draw vertices, more than the level's " +
                     std::to_string(kMaxLevelVertices));
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    if (!WriteLevel(out))
-        return false;
-    levelText = std::move(out).str();
-    return true;
+    return WriteLevel(levelText, throughStreams);
 }
 
-bool CBspConverter::WriteLevel(std::ostream& out)
+bool CBspConverter::WriteLevel(std::string& text, bool throughStreams)
 {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
     out.precision(20);
     // Vertices.
     // Vertices that no triangle uses (a patch's control points...) are kept
@@ -261,6 +407,15 @@ bool CBspConverter::WriteLevel(std::ostream& out)
         subset.textureIds[1] = lit ? static_cast<DWORD>(surface.lightmap + 1 + shaderCount) : 0;
     }
 
+    // Sections 1 to 4 are the bulk of the file: written directly, or through
+    // the shared stream writers on request (the same text).
+    const bool fast = !throughStreams;
+    text.clear();
+    if (fast)
+        text.reserve(vertices.size() * 240 + triangles.size() * 20 + m_leaves.size() * 200 +
+                     m_brushSides.size() * 100 + 4096);
+    TextOut direct(text);
+
     // 1. The mesh, as a text model.
     out << CLevelVertex::FVF << std::endl
         << vertices.size() << std::endl
@@ -270,15 +425,34 @@ bool CBspConverter::WriteLevel(std::ostream& out)
         << std::endl;
     out << D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     out << CBoundingBox(levelMin, levelMax) << std::endl;
-    for (const CLevelVertex& v : vertices)
-        out << v << std::endl;
-    for (const CTriangle& t : triangles)
-        out << t << std::endl;
-    for (int i = 0; i < subsetCount; ++i)
-        out << subsets[static_cast<std::size_t>(i)] << std::endl;
+    if (fast) {
+        text += std::move(out).str();
+        out.str(std::string());
+        for (const CLevelVertex& v : vertices) {
+            direct.Vertex(v);
+            direct.Char('\n');
+        }
+        for (const CTriangle& t : triangles) {
+            direct.Triangle(t);
+            direct.Char('\n');
+        }
+        for (int i = 0; i < subsetCount; ++i) {
+            direct.Subset(subsets[static_cast<std::size_t>(i)]);
+            direct.Char('\n');
+        }
+        direct.Int(m_nodes.size());
+        direct.Char('\n');
+    } else {
+        for (const CLevelVertex& v : vertices)
+            out << v << std::endl;
+        for (const CTriangle& t : triangles)
+            out << t << std::endl;
+        for (int i = 0; i < subsetCount; ++i)
+            out << subsets[static_cast<std::size_t>(i)] << std::endl;
+        out << m_nodes.size() << std::endl;
+    }
 
     // 2. Nodes.
-    out << m_nodes.size() << std::endl;
     for (const BspNode& n : m_nodes) {
         const BspPlane& p = m_planes[static_cast<std::size_t>(n.plane)];
         D3DXVECTOR3 normal = GameAxes(p.normal);
@@ -287,11 +461,19 @@ bool CBspConverter::WriteLevel(std::ostream& out)
                             static_cast<float>(n.mins[2]), static_cast<float>(n.mins[1]),
                             static_cast<float>(n.maxs[0]), static_cast<float>(n.maxs[2]),
                             static_cast<float>(n.maxs[1]), n.children[0], n.children[1]);
-        CBspNode::Write(out, node);
+        if (fast)
+            direct.Node(node);
+        else
+            CBspNode::Write(out, node);
     }
 
     // 3. Leaves, their faces as subsets.
-    out << m_leaves.size() << std::endl;
+    if (fast) {
+        direct.Int(m_leaves.size());
+        direct.Char('\n');
+    } else {
+        out << m_leaves.size() << std::endl;
+    }
     std::vector<INT> faces;
     for (const BspLeaf& l : m_leaves) {
         faces.clear();
@@ -306,13 +488,23 @@ bool CBspConverter::WriteLevel(std::ostream& out)
                             static_cast<float>(l.maxs[2]), static_cast<float>(l.maxs[1]), faces.data(),
                             static_cast<INT>(faces.size()),
                             m_leafBrushes.data() + l.firstLeafBrush, l.leafBrushCount);
-        CBspLeaf::Write(out, leaf);
+        if (fast)
+            direct.Leaf(leaf);
+        else
+            CBspLeaf::Write(out, leaf);
     }
 
     // 4. Brushes.
-    out << m_convertedBrushes.size() << std::endl;
-    for (const CBrush& brush : m_convertedBrushes)
-        out << brush;
+    if (fast) {
+        direct.Int(m_convertedBrushes.size());
+        direct.Char('\n');
+        for (const CBrush& brush : m_convertedBrushes)
+            direct.Brush(brush);
+    } else {
+        out << m_convertedBrushes.size() << std::endl;
+        for (const CBrush& brush : m_convertedBrushes)
+            out << brush;
+    }
 
     // 5. Brush entities.
     std::vector<CBrushEntity*> entities;
@@ -338,5 +530,6 @@ bool CBspConverter::WriteLevel(std::ostream& out)
     WriteCameraSection(out, m_cameras);
     if (!out)
         return Fail("the level text could not be written");
+    text += std::move(out).str();
     return true;
 }

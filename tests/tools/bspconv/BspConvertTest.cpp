@@ -192,6 +192,16 @@ TEST(BspConvert, MeshVerticesTrianglesAndTextures)
     EXPECT_EQ(lines.back(), "levels\\maze\\lightmap0.tga");
 }
 
+TEST(BspConvert, DirectTextIsTheSharedWritersText)
+{
+    CBspConverter direct(nullptr), streams(nullptr);
+    const std::string text = LevelText(MazeMap(), direct);
+    ASSERT_TRUE(streams.OpenBspMemory(MazeMap().data(), MazeMap().size(), "maze"));
+    std::string expected;
+    ASSERT_TRUE(streams.BuildLevelText(expected, true)) << streams.LastError();
+    EXPECT_EQ(text, expected);
+}
+
 TEST(BspConvert, SurfacesThatDrawNothingAreRenumberedAway)
 {
     Bytes bytes = MazeMap();

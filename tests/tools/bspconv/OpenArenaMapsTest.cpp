@@ -126,6 +126,14 @@ TEST_F(OpenArenaConversion, LevelsReadBackWithTheirOwnSurfaces)
 
         std::string text;
         ASSERT_TRUE(ReadWholeTextFile(path, text, kMaxLevelFileBytes));
+        {
+            // Written as the shared stream writers write it.
+            CBspConverter streams(nullptr);
+            ASSERT_TRUE(streams.OpenBspMemory(bytes.data(), bytes.size(), m.name));
+            std::string expected;
+            ASSERT_TRUE(streams.BuildLevelText(expected, true));
+            EXPECT_TRUE(text == expected);
+        }
         const LevelMesh mesh = ReadLevelMesh(text);
         std::size_t drawable = 0;
         for (std::size_t s = 0; s < map.Surfaces().size(); ++s) {
