@@ -198,8 +198,9 @@ bool CBspConverter::CheckPlanes()
     // Planes the level keeps: those of the nodes and the brush sides.
     const auto check = [this](std::int32_t index, const char* user, std::size_t i) {
         const BspPlane& p = m_planes[static_cast<std::size_t>(index)];
-        const bool ok = Finite(p.normal, 3) && std::isfinite(p.distance) &&
-                        p.normal[0] * p.normal[0] + p.normal[1] * p.normal[1] + p.normal[2] * p.normal[2] > 1e-12f;
+        // The level normalises in floats: the squared length must stay finite.
+        const float squared = p.normal[0] * p.normal[0] + p.normal[1] * p.normal[1] + p.normal[2] * p.normal[2];
+        const bool ok = Finite(p.normal, 3) && std::isfinite(p.distance) && std::isfinite(squared) && squared > 1e-12f;
         if (!ok)
             Fail(std::string(user) + " " + std::to_string(i) + ": plane " + std::to_string(index) +
                  " has no usable normal");

@@ -277,6 +277,12 @@ TEST(BspConvert, MapsThatMakeNoLevelWriteNothing)
              PutI32(b, FieldAt(b, kLumpPlanes, GetI32(b, FieldAt(b, kLumpBrushSides, side, 0)), 12), 0x7FC00000);
          },
          "brush 0: plane"},
+        {"normal too long for floats",
+         [](Bytes& b) {
+             const std::int32_t side = GetI32(b, FieldAt(b, kLumpBrushes, 0, 0));
+             PutI32(b, FieldAt(b, kLumpPlanes, GetI32(b, FieldAt(b, kLumpBrushSides, side + 1, 0)), 4), 0x60000000);
+         },
+         "has no usable normal"},
         {"node with two parents", [](Bytes& b) { PutI32(b, FieldAt(b, kLumpNodes, 0, 8), GetI32(b, FieldAt(b, kLumpNodes, 0, 4))); },
          "two parents"},
         {"brush of 256 sides",
