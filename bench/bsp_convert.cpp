@@ -1,8 +1,8 @@
 // Converting OpenArena's oa_bases5.bsp (Debian's openarena-081-maps) into a
 // level, its texture list and lightmaps, against the floor of that work:
 // reading the same map's lumps into memory and writing as many numbers as
-// the level file holds with std::to_chars to a file. The ratio convert /
-// floor is printed at the end.
+// the level file holds with std::to_chars to a file (both in /dev/shm when
+// there is one). The ratio convert / floor is printed at the end.
 #include "tools/bspconv/BspConverter.h"
 #include "BenchSupport.h"
 
@@ -38,7 +38,11 @@ bool Convert()
 
 bool Prepare()
 {
-    g_dir = std::filesystem::temp_directory_path() / ("bench_bsp_convert_" + std::to_string(::getpid()));
+    // Files go to memory when the system has a memory file system: the disk's
+    // write-back would swamp both sides alike.
+    const std::filesystem::path root =
+        std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    g_dir = root / ("bench_bsp_convert_" + std::to_string(::getpid()));
     std::filesystem::create_directories(g_dir);
     const std::string command = "unzip -o -qq /usr/share/games/openarena/baseoa/pak1-maps.pk3 maps/" +
                                 std::string(kMap) + ".bsp -d '" + g_dir.string() + "'";
@@ -66,8 +70,10 @@ void BM_ReadLumpsAndWriteNumbers(benchmark::State& state)
     const std::string map = MapsFolder() + kMap + ".bsp";
     const std::string out = (g_dir / "floor.txt").string();
     for (auto _ : state) {
-        std::ifstream in(map, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(map, std::ios::binary | std::ios::ate);
+        std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::vector<std::vector<char>> lumps;
         for (int i = 0; i < kBspLumpCount; ++i) {
             BspLumpEntry e;

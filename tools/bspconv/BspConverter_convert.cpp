@@ -54,23 +54,24 @@ public:
         char buffer[48];
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v),
                                      std::chars_format::general, 20);
-        m_text.append(buffer, r.ptr);
+        m_text.append(buffer, static_cast<std::size_t>(r.ptr - buffer));
     }
     template <typename Integer>
     void Int(Integer v)
     {
         char buffer[24];
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-        m_text.append(buffer, r.ptr);
+        m_text.append(buffer, static_cast<std::size_t>(r.ptr - buffer));
     }
     // The vector writers: values one blank apart, then a line end.
     void Vector(std::initializer_list<float> values)
     {
-        const char* gap = "";
+        bool first = true;
         for (const float v : values) {
-            m_text += gap;
+            if (!first)
+                Char(' ');
             Float(v);
-            gap = " ";
+            first = false;
         }
         Char('\n');
     }

@@ -48,21 +48,27 @@ void CBspConverter::Warn(const std::string& message) { m_warnings.push_back(mess
 
 void CBspConverter::BrightenTexel(std::uint8_t texel[3])
 {
-    // Every step is rounded to a float, as the images were always made.
-    float f[3];
-    for (int i = 0; i < 3; ++i) {
-        const volatile float scaled = static_cast<float>(texel[i]) * 2.5f;
-        f[i] = scaled / 255.0f;
-    }
+    // Every step is rounded to a float, as the images were always made: the
+    // scaled byte c x 2.5 / 255 and its inverse come from tables.
+    static const auto tables = [] {
+        struct {
+            float f[256];
+            float inverse[256];
+        } t{};
+        for (int c = 0; c < 256; ++c) {
+            const float scaled = static_cast<float>(c) * 2.5f;
+            t.f[c] = scaled / 255.0f;
+            t.inverse[c] = 1.0f / t.f[c];
+        }
+        return t;
+    }();
     float s = 1.0f;
-    for (const float v : f) {
-        const volatile float inverse = 1.0f / v;
-        if (v > 1.0f && inverse < s)
-            s = inverse;
-    }
-    const volatile float k = s * 255.0f;
+    for (int i = 0; i < 3; ++i)
+        if (tables.f[texel[i]] > 1.0f && tables.inverse[texel[i]] < s)
+            s = tables.inverse[texel[i]];
+    const float k = s * 255.0f;
     for (int i = 0; i < 3; ++i) {
-        const volatile float product = f[i] * k;
+        const float product = tables.f[texel[i]] * k;
         texel[i] = static_cast<std::uint8_t>(static_cast<int>(product));
     }
 }
