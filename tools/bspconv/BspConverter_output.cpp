@@ -8,6 +8,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "media/TextureManager.h"
 #include "platform/win32/path.h"
 #include "world/BrushEntity.h"
 
@@ -35,6 +36,17 @@ void RemoveAll(const std::vector<PendingFile>& files)
     std::error_code ec;
     for (const PendingFile& f : files)
         std::filesystem::remove(f.temporary, ec);
+}
+
+// An entry of the texture list: one word the game's list reader takes whole.
+bool ListWord(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxTextureName)
+        return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
+            return false;
+    return true;
 }
 
 bool PlainName(const std::string& name)
@@ -182,7 +194,16 @@ bool CBspConverter::Convert(const char* levelsFolder, const char* levelPath)
     if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
         folder += '\\';
     std::string text;
-    return BuildLevelText(text) && WriteFiles(folder, levelPath, text);
+    if (!BuildLevelText(text))
+        return false;
+    for (const std::string& name : m_textureNames)
+        if (!ListWord(name))
+            return Fail("texture name \"" + name + "\" cannot stand in the texture list");
+    if (!m_lightmaps.empty() && !ListWord(LightmapPath(folder, static_cast<int>(m_lightmaps.size()) - 1)))
+        return Fail("lightmap path " + LightmapPath(folder, 0) +
+                    " cannot stand in the texture list (white space, or longer than " +
+                    std::to_string(kMaxTextureName) + " characters)");
+    return WriteFiles(folder, levelPath, text);
 }
 
 bool ImportLevel(const char* dir, const char* name, const char* levelPath)

@@ -316,6 +316,13 @@ TEST(BspConvert, MapsThatMakeNoLevelWriteNothing)
     ASSERT_TRUE(map.OpenBspMemory(MazeMap().data(), MazeMap().size(), "../up"));
     EXPECT_FALSE(map.Convert(folder.c_str(), (folder + "up.s3d").c_str()));
     EXPECT_NE(map.LastError().find("not a plain file name"), std::string::npos);
+    // A levels folder with a blank would split the list's lightmap lines.
+    CBspConverter spaced(nullptr);
+    ASSERT_TRUE(spaced.OpenBspMemory(MazeMap().data(), MazeMap().size(), "maze"));
+    const std::string blank = folder + "two words/";
+    EXPECT_FALSE(spaced.Convert(blank.c_str(), (blank + "maze/maze.s3d").c_str()));
+    EXPECT_NE(spaced.LastError().find("cannot stand in the texture list"), std::string::npos) << spaced.LastError();
+    EXPECT_EQ(FilesIn(scratch.Path()), 0u);
 }
 
 TEST(BspConvert, FailsWhenTheLevelCannotBeWritten)
