@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "BspTestSupport.h"
@@ -407,6 +409,43 @@ TEST_F(BspConvertLevel, MazeConvertsLoadsAndIsWalkable)
         EXPECT_NEAR(walker.c.m_position.y, 32.0f, 0.5f);  // on the floor
         EXPECT_EQ(walker.c.m_contacts[0], kSurfaceCollision);
     }
+}
+
+} // namespace
+
+namespace {
+
+// torvik-bspconv: its exit code and what it prints.
+int RunProgram(const std::string& arguments, std::string& output)
+{
+    testsupport::ScratchFolder log("bspconv-log");
+    const std::string command = std::string(TORVIK_BSPCONV_PROGRAM) + " " + arguments + " >'" + log.File("out") +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(log.File("out"));
+    output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BspConvertProgram, ConvertsChecksAndFailsClearly)
+{
+    testsupport::ScratchFolder scratch("bspconv-program");
+    test_files::WriteFileBytes(scratch.Path() / "maps" / "maze.bsp", MazeMap());
+    const std::string maps = "--maps '" + (scratch.Path() / "maps").string() + "'";
+    const std::string levels = "'" + (scratch.Path() / "levels").string() + "'";
+    std::string output;
+    EXPECT_EQ(RunProgram("maze " + levels + " " + maps, output), 0) << output;
+    EXPECT_NE(output.find("read back: 64 subsets"), std::string::npos) << output;
+    EXPECT_NE(output.find("1 brush entities, 1 player starts, 1 monsters, 9 items"), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::exists(scratch.Path() / "levels" / "maze" / "maze.s3d.tex"));
+
+    EXPECT_EQ(RunProgram("missing " + levels + " " + maps, output), 1);
+    EXPECT_NE(output.find("cannot read the map"), std::string::npos) << output;
+    test_files::WriteFileBytes(scratch.Path() / "file", Bytes{1});
+    EXPECT_EQ(RunProgram("maze '" + (scratch.Path() / "file").string() + "' " + maps, output), 1);
+    EXPECT_NE(output.find("cannot write the level"), std::string::npos) << output;
+    EXPECT_EQ(RunProgram("", output), 2);
+    EXPECT_NE(output.find("usage"), std::string::npos);
 }
 
 } // namespace
