@@ -91,7 +91,7 @@ void ApplyTheme(MazeText& maze)
     static const std::pair<const char*, const char*> kTheme[] = {
         {"wall", "mur"},       {"floor", "sol"},      {"ice", "glace"},  {"danger", "danger"}, {"glass", "eau"},
         {"obstacle", "bois"},  {"trapdoor", "bois"},  {"slab", "dalle"}, {"block", "pave"},    {"slide", "glace"},
-        {"cannon", "pave"},    {"laser", "danger"},   {"turret", "pave"},
+        {"cannon", "pave"},    {"laser", "pave"},     {"turret", "pave"},
     };
     for (const auto& [role, texture] : kTheme)
         maze.shaders.try_emplace(role, std::string("textures/") + kLevelTheme + "/" + texture);
