@@ -185,7 +185,8 @@ int BuildContent(const BuildOptions& options, std::ostream& log)
                     dataItems.insert(ArchiveKey(f.path));
         std::vector<ArchiveItem> lightmaps;
         const std::string mazes = (fs::path(options.manifest).parent_path() / "levels").string();
-        if (BuildLevels(levels, mazes, out.string(), options.threads, dataItems, lightmaps, log) != 0)
+        if (BuildLevels(levels, mazes, out.string(), options.threads,
+                        options.only.empty() ? &dataItems : nullptr, lightmaps, log) != 0)
             return 1;
         results.emplace_back();
         for (ArchiveItem& item : lightmaps)

@@ -330,8 +330,11 @@ private:
 } // namespace
 
 int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, const std::string& out, int threads,
-                std::set<std::string> dataItems, std::vector<ArchiveItem>& lightmaps, std::ostream& log)
+                const std::set<std::string>* dataItems, std::vector<ArchiveItem>& lightmaps, std::ostream& log)
 {
+    std::set<std::string> archive;
+    if (dataItems)
+        archive = *dataItems;
     std::error_code ec;
     fs::create_directories(out, ec);
     const std::string mazes = fs::absolute(mazeFolder).string();
@@ -356,7 +359,7 @@ int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, 
             ++failed;
         }
         for (const ArchiveItem& item : made[i])
-            dataItems.insert(item.name);
+            archive.insert(item.name);
     }
     if (failed)
         return 1;
@@ -375,7 +378,7 @@ int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, 
         if (!ReadWhole(ResolveGamePath(LevelPath(number) + ".tex"), list))
             error = "no texture list";
         for (const std::string& name : ArchiveNamesOfList(list))
-            if (error.empty() && !dataItems.count(name))
+            if (error.empty() && dataItems && !archive.count(name))
                 error = "its texture list names " + name + ", which data.tex does not hold";
         LevelSummary summary;
         if (error.empty()) {

@@ -59,10 +59,10 @@ bool MakeLevel(const std::string& mazeFolder, int number, std::vector<ArchiveIte
 // mazes from mazeFolder, into the data folder `out` (absolute), with
 // `threads` workers, then loads each one back on a recording device and
 // checks it: playable, and every texture of its list among `dataItems`
-// (archive keys of "data.tex", lightmaps included once made). Appends the
+// (archive keys of "data.tex"; not checked when null). Appends the
 // lightmaps to `lightmaps`. 0 on success; progress and errors to `log`.
 int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, const std::string& out, int threads,
-                std::set<std::string> dataItems, std::vector<ArchiveItem>& lightmaps, std::ostream& log);
+                const std::set<std::string>* dataItems, std::vector<ArchiveItem>& lightmaps, std::ostream& log);
 
 // The texture list names of a level that "data.tex" must hold (the theme's
 // textures and the lightmaps), with '/' between folders, lower case.

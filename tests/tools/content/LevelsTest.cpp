@@ -125,8 +125,9 @@ TEST_F(LevelsTest, EveryLevelLoadsWithItsTexturesIsPlayableAndBonusLevelsAreTheF
         ASSERT_LT(kTexturesBeforeLevels + count, 255u) << "the texture list does not fit the texture manager";
         std::string name;
         for (UINT k = 1; k <= count && names >> name; ++k) {
-            if (name.find('\\') != std::string::npos)
+            if (name.find('\\') != std::string::npos) {
                 EXPECT_NE(g_pTextureManager->GetTexture(kTexturesBeforeLevels + k), nullptr) << name;
+            }
         }
 
         content::LevelSummary summary;
