@@ -145,6 +145,7 @@ int BuildContent(const BuildOptions& options, std::ostream& log)
             work.push_back(&e);
     }
 
+    SetLevelMazeFolder((fs::path(options.manifest).parent_path() / "levels").string());
     // Each worker takes the next entry; results keep the manifest's order.
     std::vector<std::vector<OutputFile>> results(work.size());
     std::vector<std::string> failures(work.size());

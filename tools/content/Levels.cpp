@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -70,7 +71,20 @@ std::string Where(const D3DXVECTOR3& p)
     return s.str();
 }
 
+std::string g_mazeFolder = "levels";
+
 } // namespace
+
+void SetLevelMazeFolder(const std::string& folder) { g_mazeFolder = folder; }
+
+std::string ReadLevelMaze(int level)
+{
+    const fs::path path = fs::path(g_mazeFolder) / MazeFileName(level);
+    std::string text;
+    if (!ReadWhole(path, text))
+        throw std::runtime_error("cannot read " + path.string());
+    return text;
+}
 
 std::string LevelName(int level) { return std::string(kLevelTheme) + "_" + std::to_string(level); }
 

@@ -64,6 +64,12 @@ bool MakeLevel(const std::string& mazeFolder, int number, std::vector<ArchiveIte
 int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, const std::string& out, int threads,
                 const std::set<std::string>* dataItems, std::vector<ArchiveItem>& lightmaps, std::ostream& log);
 
+// Where the level mazes are read from (BuildContent sets it to the "levels"
+// folder beside the manifest before any worker starts), and a maze's text;
+// ReadLevelMaze throws when the file cannot be read.
+void SetLevelMazeFolder(const std::string& folder);
+std::string ReadLevelMaze(int level);
+
 // The texture list names of a level that "data.tex" must hold (the theme's
 // textures and the lightmaps), with '/' between folders, lower case.
 std::vector<std::string> ArchiveNamesOfList(const std::string& listText);
