@@ -123,7 +123,13 @@ private:
     void Set(int r, int c, char s) { m_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = s; }
     bool Open(int r, int c) const { return At(r, c) != '#' && !Blocking(At(r, c)); }
     static constexpr char kReserved = '^';
-    static bool Blocking(char s) { return s == 'O' || s == 'B' || s == 'C' || s == 'L' || s == 'R'; }
+    // Cells the player cannot walk through: blocks, posts, and slide floors,
+    // which the game's waypoint graph does not cross either. None of them
+    // may cut the maze in two.
+    static bool Blocking(char s)
+    {
+        return s == 'O' || s == 'B' || s == 'C' || s == 'L' || s == 'R' || s == 'G';
+    }
 
     // A perfect maze on the odd cells, carved depth first.
     void Carve()
