@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <stdexcept>
 #include <atomic>
 #include <mutex>
@@ -144,7 +145,23 @@ std::vector<std::string> ArchiveNamesOfList(const std::string& listText)
     return names;
 }
 
-bool CheckLevelPlayable(CLevel& level, int number, LevelSummary& summary, std::string& error)
+std::vector<D3DXVECTOR3> WalkableCells(const MazeText& maze)
+{
+    std::vector<D3DXVECTOR3> cells;
+    for (int r = 0; r < maze.Height(); ++r)
+        for (int c = 0; c < maze.width; ++c) {
+            const char s = maze.At(r, c);
+            if (s == '\0' || std::string_view("#+&%=OBCLRG").find(s) != std::string_view::npos)
+                continue;
+            float at[3];
+            MazeCellCentre(maze, r, c, at);
+            cells.emplace_back(at[0], at[2], at[1]);  // map z up, game y up
+        }
+    return cells;
+}
+
+bool CheckLevelPlayable(CLevel& level, int number, LevelSummary& summary, std::string& error,
+                        const std::vector<D3DXVECTOR3>* floor)
 {
     summary = {};
     if (level.m_nodeCount < 1) {
@@ -234,6 +251,12 @@ bool CheckLevelPlayable(CLevel& level, int number, LevelSummary& summary, std::s
         error = "the level has no pellets";
         return false;
     }
+    if (floor)
+        for (const D3DXVECTOR3& p : *floor)
+            if (!onPath(p)) {
+                error = "the floor at " + Where(p) + " is off the waypoint graph: no pellets there";
+                return false;
+            }
     for (int i = 0; i < level.m_monsterStartCount; ++i)
         if (!onPath(level.m_monsterStarts[i].position)) {
             error = "monster " + std::to_string(i) + " starts off the graph at " +
@@ -396,11 +419,17 @@ int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, 
                 error = "its texture list names " + name + ", which data.tex does not hold";
         LevelSummary summary;
         if (error.empty()) {
+            MazeText maze;
+            std::string text;
             CLevel level;
-            if (!level.Load(LevelPath(number).c_str(), 0))
+            if (!ReadWhole(fs::path(mazes) / MazeFileName(number), text) || !ParseMazeText(text, maze, error))
+                error = "the maze cannot be read again";
+            else if (!level.Load(LevelPath(number).c_str(), 0))
                 error = "the level file does not load";
-            else
-                CheckLevelPlayable(level, number, summary, error);
+            else {
+                const std::vector<D3DXVECTOR3> floor = WalkableCells(maze);
+                CheckLevelPlayable(level, number, summary, error, &floor);
+            }
         }
         if (!error.empty()) {
             log << "content: level " << number << " (" << mazeFolder << "/" << MazeFileName(number)

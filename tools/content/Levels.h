@@ -6,6 +6,7 @@
 // a level whose pellets, items or exit cannot be reached fails the build.
 #pragma once
 
+#include "platform/d3dx8/d3dx8math.h"
 #include "tools/content/Archive.h"
 
 #include <set>
@@ -46,8 +47,16 @@ struct LevelSummary {
 // Runs the level start's navigation on a loaded level (waypoint graph, path
 // table, exits, pellets as the game places them), then checks that every
 // waypoint, item, monster start and the exit lie on the graph reachable from
-// the player start. False with the reason.
-bool CheckLevelPlayable(CLevel& level, int number, LevelSummary& summary, std::string& error);
+// the player start, and so does every point of `floor` when given (the
+// maze's walkable cells: no corridor is left without pellets). False with
+// the reason.
+bool CheckLevelPlayable(CLevel& level, int number, LevelSummary& summary, std::string& error,
+                        const std::vector<D3DXVECTOR3>* floor = nullptr);
+
+// Game positions of the centres of the maze's walkable floor cells: every
+// cell but walls, barriers, blocks, posts and slide floors (which may cut
+// the waypoint graph).
+std::vector<D3DXVECTOR3> WalkableCells(const MazeText& maze);
 
 // Makes level `number` from its maze in mazeFolder. The working directory
 // must be the data folder: the level file and its list go under

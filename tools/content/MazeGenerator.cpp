@@ -123,9 +123,9 @@ private:
     void Set(int r, int c, char s) { m_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = s; }
     bool Open(int r, int c) const { return At(r, c) != '#' && !Blocking(At(r, c)); }
     static constexpr char kReserved = '^';
-    // Cells the player cannot walk through: blocks, posts, and slide floors,
-    // which the game's waypoint graph does not cross either. None of them
-    // may cut the maze in two.
+    // Cells that may not be the only way through: blocks and posts, which the
+    // player cannot walk through, and slide floors, which may cut the game's
+    // waypoint graph and push the player along. None of them cuts the maze.
     static bool Blocking(char s)
     {
         return s == 'O' || s == 'B' || s == 'C' || s == 'L' || s == 'R' || s == 'G';

@@ -7,6 +7,7 @@
 #include "tools/content/Levels.h"
 #include "tools/content/Manifest.h"
 #include "tools/content/MazeGenerator.h"
+#include "tools/mazemap/MazeText.h"
 #include "world/BrushEntity.h"
 #include "world/Item.h"
 #include "world/Level.h"
@@ -92,6 +93,7 @@ protected:
         m_previous = fs::current_path();
         fs::current_path(TORVIK_DATA_DIR);
         g_pTextureManager = new CTextureManager(255);
+        content::SetLevelMazeFolder((fs::path(TORVIK_CONTENT_MANIFEST).parent_path() / "levels").string());
     }
     void TearDown() override
     {
@@ -130,9 +132,12 @@ TEST_F(LevelsTest, EveryLevelLoadsWithItsTexturesIsPlayableAndBonusLevelsAreTheF
             }
         }
 
-        content::LevelSummary summary;
+        MazeText maze;
         std::string error;
-        EXPECT_TRUE(content::CheckLevelPlayable(level, n, summary, error)) << error;
+        ASSERT_TRUE(ParseMazeText(content::ReadLevelMaze(n), maze, error)) << error;
+        const std::vector<D3DXVECTOR3> floor = content::WalkableCells(maze);
+        content::LevelSummary summary;
+        EXPECT_TRUE(content::CheckLevelPlayable(level, n, summary, error, &floor)) << error;
         EXPECT_EQ(summary.monsters == 0, content::IsBonusLevel(n) || n < 3);
         // A bonus level's pellets are fruit, points and treasure; the others' plain pellets.
         int plain = 0, bonus = 0;
@@ -211,6 +216,7 @@ TEST_F(LevelCheck, RefusesWhatThePlayerCannotReach)
         {"#######\n#P  X #\n#######\n#  e  #\n#######\n", "cannot be reached"},  // a sealed room
         {"#######\n#P    #\n#######\n", "exits"},                              // no exit
         {"#######\n#P #0X#\n#######\n", "cannot be reached"},                 // exit and monster walled off
+        {"#######\n#P  X #\n#######\n#     #\n#######\n", "off the waypoint graph"},  // an empty sealed room
     };
     testsupport::ScratchFolder scratch("levels-check");
     const fs::path previous = fs::current_path();
@@ -226,8 +232,11 @@ TEST_F(LevelCheck, RefusesWhatThePlayerCannotReach)
         EXPECT_FALSE(fs::exists(ResolveGamePath("tropic\\tropic_1\\lightmap0.tga")));  // packed, not left on disk
         CLevel level;
         ASSERT_TRUE(level.Load(content::LevelPath(1).c_str(), 0));
+        MazeText maze;
+        ASSERT_TRUE(ParseMazeText(c.maze, maze, error)) << error;
+        const std::vector<D3DXVECTOR3> floor = content::WalkableCells(maze);
         content::LevelSummary summary;
-        EXPECT_FALSE(content::CheckLevelPlayable(level, 1, summary, error));
+        EXPECT_FALSE(content::CheckLevelPlayable(level, 1, summary, error, &floor));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
     fs::current_path(previous);
