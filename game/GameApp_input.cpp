@@ -25,6 +25,24 @@ bool NewlyPressed(const InputState& input, std::uint8_t code)
     return (input.keys[code] & kDownBit) != 0 && (input.previousKeys[code] & kDownBit) == 0;
 }
 
+// A new frame of keys: the last frame's kept as the previous ones, the
+// direction and escape commands cleared and the keyboard read. False when it
+// cannot be read (no key down then; the keyboard is asked for again).
+bool ReadKeyboard(IDirectInputDevice8A* keyboard, InputState& input)
+{
+    std::memcpy(input.previousKeys, input.keys, sizeof(input.keys));
+    std::memset(input.keys, 0, sizeof(input.keys));
+    input.vertical = 0;
+    input.horizontal = 0;
+    input.escape = 0;
+    if (keyboard && FAILED(keyboard->GetDeviceState(sizeof(input.keys), input.keys))) {
+        std::memset(input.keys, 0, sizeof(input.keys));
+        keyboard->Acquire();
+        return false;
+    }
+    return true;
+}
+
 // One axis of the pointer: moved by the event, held on the screen in full screen.
 void MoveAxis(std::int32_t delta, bool windowed, std::int32_t limit, std::int32_t& position, std::int32_t& moved)
 {
@@ -111,11 +129,6 @@ void CMyD3DApplication::ReadMouseEvents()
 void CMyD3DApplication::ReadGameKeys(InputState* input)
 {
     const bool playing = CurrentState() == kStatePlaying;
-    std::memcpy(input->previousKeys, input->keys, sizeof(input->keys));
-    std::memset(input->keys, 0, sizeof(input->keys));
-    input->vertical = 0;
-    input->horizontal = 0;
-    input->escape = 0;
     m_mouse.steered = 0;
     // Shots and jumps are commands of play only: a press in the frame that
     // ends the level must not fire on the screens after it.
@@ -123,12 +136,8 @@ void CMyD3DApplication::ReadGameKeys(InputState* input)
         input->shoot = 0;
         input->jump = 0;
     }
-
-    if (m_pKeyboard && FAILED(m_pKeyboard->GetDeviceState(sizeof(input->keys), input->keys))) {
-        std::memset(input->keys, 0, sizeof(input->keys));
-        m_pKeyboard->Acquire();
+    if (!ReadKeyboard(m_pKeyboard, *input))
         return;
-    }
 
     const std::uint8_t* bindings = m_save.keyBindings;
     const bool left = Held(*input, bindings[kKeyLeft]);
@@ -201,19 +210,10 @@ void CMyD3DApplication::ReadGameKeys(InputState* input)
 
 void CMyD3DApplication::ReadMenuKeys(InputState* input)
 {
-    std::memcpy(input->previousKeys, input->keys, sizeof(input->keys));
-    std::memset(input->keys, 0, sizeof(input->keys));
-    input->vertical = 0;
-    input->horizontal = 0;
-    input->escape = 0;
     input->shoot = 0;
     input->jump = 0;
-
-    if (m_pKeyboard && FAILED(m_pKeyboard->GetDeviceState(sizeof(input->keys), input->keys))) {
-        std::memset(input->keys, 0, sizeof(input->keys));
-        m_pKeyboard->Acquire();
+    if (!ReadKeyboard(m_pKeyboard, *input))
         return;
-    }
     // The key page reads the keys itself while it waits for a key to bind.
     if (m_waitingForKey)
         return;

@@ -1,9 +1,9 @@
 // Create + Run of a minimal application on the OpenGL device: the window
 // opens, frames are drawn and presented, and an exit request closes it.
 #include "FrameworkTestSupport.h"
+#include "support/AppStartEnvironment.h"
 #include "framework/D3DApplication.h"
 #include "platform/d3d8/gl/GlDevice.h"
-#include "platform/win32/messagebox.h"
 
 #include <gtest/gtest.h>
 
@@ -60,22 +60,13 @@ public:
 TEST(SmokeTest, CreateAndRunOnTheOpenGLDevice)
 {
     ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
-    const std::filesystem::path root = test_files::TempRoot() / "framework-smoke";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
-    const SavedEnvironmentVariable savedXdg("XDG_DATA_HOME");
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    std::vector<std::string> boxes;
-    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
-        boxes.push_back(text);
-        return IDOK;
-    });
+    AppStartEnvironment env("framework-smoke");
 
     {
         MinimalApp app;
         // No "configmode.cfg" and no display for the dialog: the enumeration's
         // choice (a window on the desktop) stands.
-        ASSERT_EQ(app.Create(nullptr, "Torvik"), S_OK) << (boxes.empty() ? "" : boxes[0]);
+        ASSERT_EQ(app.Create(nullptr, "Torvik"), S_OK) << env.FirstBox();
         ASSERT_NE(app.hWnd, nullptr);
         EXPECT_NE(dynamic_cast<GlDevice*>(static_cast<d3d::Device*>(app.device)), nullptr);
         EXPECT_TRUE(app.windowed);
@@ -91,9 +82,7 @@ TEST(SmokeTest, CreateAndRunOnTheOpenGLDevice)
         EXPECT_EQ(app.pixels[0] & 0x00FFFFFFu, 0x2060A0u);
         EXPECT_EQ(app.pixels[app.pixels.size() / 2] & 0x00FFFFFFu, 0x2060A0u);
     }
-    EXPECT_TRUE(boxes.empty());
-
-    SetMessageBoxHook(nullptr);
+    EXPECT_TRUE(env.boxes.empty());
 }
 
 } // namespace

@@ -2,56 +2,15 @@
 
 #include "media/TextureManager.h"
 #include "platform/d3dx8/d3dx8sprite.h"
+#include "support/RecordingSprite.h"
 #include "support/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 namespace {
-
-// A sprite that keeps every Draw and answers from a queue (S_OK when empty).
-class RecordingSprite final : public RefCounted<ID3DXSprite> {
-public:
-    struct Call {
-        IDirect3DTexture8* texture;
-        RECT rect;
-        float scaleX, scaleY;
-        bool hasCentre;
-        float rotation;
-        float x, y;
-        D3DCOLOR colour;
-    };
-    std::vector<Call> calls;
-    std::deque<HRESULT> answers;
-
-    HRESULT GetDevice(IDirect3DDevice8** device) override
-    {
-        *device = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT Begin() override { return E_NOTIMPL; }
-    HRESULT End() override { return E_NOTIMPL; }
-    HRESULT OnLostDevice() override { return S_OK; }
-    HRESULT OnResetDevice() override { return S_OK; }
-    HRESULT DrawTransform(IDirect3DTexture8*, const RECT*, const D3DXMATRIX*, D3DCOLOR) override { return E_NOTIMPL; }
-    HRESULT Draw(IDirect3DTexture8* texture, const RECT* rect, const D3DXVECTOR2* scaling,
-                 const D3DXVECTOR2* centre, float rotation, const D3DXVECTOR2* translation, D3DCOLOR colour) override
-    {
-        EXPECT_NE(rect, nullptr);
-        EXPECT_NE(scaling, nullptr);
-        EXPECT_NE(translation, nullptr);
-        calls.push_back({texture, *rect, scaling->x, scaling->y, centre != nullptr, rotation, translation->x,
-                         translation->y, colour});
-        if (answers.empty())
-            return S_OK;
-        const HRESULT hr = answers.front();
-        answers.pop_front();
-        return hr;
-    }
-};
 
 // The cell rectangle of a character code in a 12-per-row sheet of 20-pixel cells.
 RECT Cell(int code)
@@ -76,6 +35,7 @@ protected:
     void SetUp() override
     {
         sprite = new RecordingSprite();
+        sprite->argumentsRequired = true;
         g_pSprite = sprite;
         g_pTextureManager = nullptr;
         Setup({640, 480});

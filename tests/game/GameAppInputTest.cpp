@@ -5,39 +5,14 @@
 #include "actors/GameState.h"
 #include "actors/MazeWorld.h"
 #include "actors/Player.h"
+#include "support/SdlEvents.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-void Key(SDL_Scancode code, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = code;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
-
-void Motion(int dx, int dy)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.xrel = dx;
-    e.motion.yrel = dy;
-    SDL_PushEvent(&e);
-}
-
-// SDL numbers the buttons 1 left, 2 middle, 3 right.
-void Button(Uint8 button, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
+using namespace sdl_events;
 
 // The devices keep their state between DirectInput objects: every key and
 // button up again.

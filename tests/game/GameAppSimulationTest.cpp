@@ -5,6 +5,7 @@
 #include "actors/GameState.h"
 #include "support/GameSimulation.h"
 #include "support/RecordingDeviceFixture.h"
+#include "support/SdlEvents.h"
 #include "world/ShooterBrush.h"
 
 #include <SDL2/SDL.h>
@@ -17,6 +18,33 @@ namespace {
 using sim::FrameDigest;
 using sim::FrameInput;
 using sim::GameSimulation;
+
+// The application playing on the simulation's game state and world (camera
+// mode 1) while it lives; its own game state back afterwards.
+class OnSimulation {
+public:
+    OnSimulation(CMyD3DApplication& app, GameSimulation& run) : m_app(app), m_ownState(app.m_pGameState)
+    {
+        app.m_pGameState = &run.State();
+        app.m_pGameStateBase = &run.State();
+        app.m_pMazeWorld = &run.World();
+        app.m_pGameWorld = &run.World();
+        app.m_cameraMode = app.m_input.cameraMode = 1;
+    }
+    ~OnSimulation()
+    {
+        m_app.m_pGameState = m_ownState;
+        m_app.m_pGameStateBase = m_ownState;
+        m_app.m_pMazeWorld = nullptr;
+        m_app.m_pGameWorld = nullptr;
+    }
+    OnSimulation(const OnSimulation&) = delete;
+    OnSimulation& operator=(const OnSimulation&) = delete;
+
+private:
+    CMyD3DApplication& m_app;
+    CGameState* m_ownState;
+};
 
 // The commands the key readers would give for a frame of the script.
 void SetCommands(InputState& input, const sim::Steering& s, int state, int cameraMode)
@@ -95,12 +123,7 @@ TEST_F(GameAppSimulationTest, SteeringAndUpdateMatchTheReferenceFrame)
 
     GameSimulation run(sim::FullLevel());
     auto app = std::make_unique<CMyD3DApplication>("Torvik");
-    CGameState* ownState = app->m_pGameState;
-    app->m_pGameState = &run.State();
-    app->m_pGameStateBase = &run.State();
-    app->m_pMazeWorld = &run.World();
-    app->m_pGameWorld = &run.World();
-    app->m_cameraMode = app->m_input.cameraMode = 1;
+    const OnSimulation hook(*app, run);
     app->m_save.tutorial = 0;
     g_Score = run.Score();
     g_CurrentLevel = run.CurrentLevel();
@@ -136,11 +159,6 @@ TEST_F(GameAppSimulationTest, SteeringAndUpdateMatchTheReferenceFrame)
         if (HasFailure())
             break;
     }
-
-    app->m_pGameState = ownState;
-    app->m_pGameStateBase = ownState;
-    app->m_pMazeWorld = nullptr;
-    app->m_pGameWorld = nullptr;
 }
 
 TEST_F(GameAppSimulationTest, HeldKeyWalksThePlayerThroughFrameMove)
@@ -163,34 +181,18 @@ TEST_F(GameAppSimulationTest, HeldKeyWalksThePlayerThroughFrameMove)
     const std::uint8_t bindings[6] = {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_SPACE, DIK_LMENU};
     std::memcpy(app->m_save.keyBindings, bindings, sizeof bindings);
     app->ResetMouse(640, 480);
-    CGameState* ownState = app->m_pGameState;
-    app->m_pGameState = &run.State();
-    app->m_pGameStateBase = &run.State();
-    app->m_pMazeWorld = &run.World();
-    app->m_pGameWorld = &run.World();
-    app->m_cameraMode = app->m_input.cameraMode = 1;
+    const OnSimulation hook(*app, run);
 
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
-    e.key.state = SDL_PRESSED;
-    SDL_PushEvent(&e);
+    sdl_events::Key(SDL_SCANCODE_RIGHT, true);
     for (int i = 0; i < kFrames; ++i) {
         app->elapsedTime = sim::kFrameTime;
         EXPECT_EQ(app->FrameMove(), S_OK);
     }
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
+    sdl_events::Key(SDL_SCANCODE_RIGHT, false);
 
     EXPECT_EQ(run.State().m_state, kStatePlaying);
     EXPECT_GT(run.Player().m_position.x, start.x);
     EXPECT_EQ(run.Player().m_position, expected);
-
-    app->m_pGameState = ownState;
-    app->m_pGameStateBase = ownState;
-    app->m_pMazeWorld = nullptr;
-    app->m_pGameWorld = nullptr;
     app->ReleaseInput();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);

@@ -5,10 +5,8 @@
 
 #include "actors/GameState.h"
 #include "media/TextureManager.h"
-#include "platform/win32/messagebox.h"
+#include "support/AppStartEnvironment.h"
 #include "support/KeepGlLoaded.h"
-#include "support/SavedEnvironmentVariable.h"
-#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -36,20 +34,11 @@ public:
 TEST(GameAppStartTest, StartsOnTheOffscreenDriverAndQuits)
 {
     ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
-    const std::filesystem::path root = test_files::TempRoot() / "game-start";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
-    const SavedEnvironmentVariable savedXdg("XDG_DATA_HOME");
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    std::vector<std::string> boxes;
-    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
-        boxes.push_back(text);
-        return IDOK;
-    });
+    AppStartEnvironment env("game-start");
 
     {
         FewFramesApp app;
-        ASSERT_EQ(app.Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0]);
+        ASSERT_EQ(app.Create(nullptr, kUserDataFolder), S_OK) << env.FirstBox();
         EXPECT_NE(app.m_pKeyboard, nullptr);
         EXPECT_NE(app.m_pMouse, nullptr);
         EXPECT_NE(g_pSprite, nullptr);
@@ -64,8 +53,7 @@ TEST(GameAppStartTest, StartsOnTheOffscreenDriverAndQuits)
         EXPECT_EQ(g_pSprite, nullptr);
         EXPECT_EQ(g_pTextureManager, nullptr);
     }
-    EXPECT_TRUE(boxes.empty()) << boxes[0];
-    SetMessageBoxHook(nullptr);
+    EXPECT_TRUE(env.boxes.empty()) << env.FirstBox();
 }
 
 // The program next to this test program's build folder.

@@ -2,6 +2,7 @@
 #include "game/GameApp.h"
 
 #include "platform/d3dx8/d3dx8sprite.h"
+#include "support/RecordingSprite.h"
 #include "support/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,31 +12,10 @@
 
 namespace {
 
-// A sprite that keeps the position of every Draw.
-class PositionSprite final : public RefCounted<ID3DXSprite> {
-public:
-    std::vector<D3DXVECTOR2> at;
-    HRESULT GetDevice(IDirect3DDevice8** device) override
-    {
-        *device = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT Begin() override { return E_NOTIMPL; }
-    HRESULT End() override { return E_NOTIMPL; }
-    HRESULT OnLostDevice() override { return S_OK; }
-    HRESULT OnResetDevice() override { return S_OK; }
-    HRESULT DrawTransform(IDirect3DTexture8*, const RECT*, const D3DXMATRIX*, D3DCOLOR) override { return E_NOTIMPL; }
-    HRESULT Draw(IDirect3DTexture8*, const RECT*, const D3DXVECTOR2*, const D3DXVECTOR2*, float,
-                 const D3DXVECTOR2* translation, D3DCOLOR) override
-    {
-        at.push_back(*translation);
-        return S_OK;
-    }
-};
-
 TEST(GameAppTextLines, PiecesGoOneLineDownEach)
 {
-    PositionSprite* sprite = new PositionSprite();
+    RecordingSprite* sprite = new RecordingSprite();
+    sprite->argumentsRequired = true;
     g_pSprite = sprite;
     {
         CMyD3DApplication app("Torvik");
@@ -48,16 +28,17 @@ TEST(GameAppTextLines, PiecesGoOneLineDownEach)
 
         const std::string text(46, 'A');
         app.DrawTextLines(10.0f, 100.0f, text.c_str(), 23, 0xFFFFFFFF);
-        ASSERT_EQ(sprite->at.size(), 46u);  // the third piece is empty
-        EXPECT_EQ(sprite->at[0].y, 100.0f);
-        EXPECT_EQ(sprite->at[22].y, 100.0f);
-        EXPECT_EQ(sprite->at[23].y, 131.0f);
-        EXPECT_EQ(sprite->at[23].x, sprite->at[0].x);
+        const auto& at = sprite->calls;
+        ASSERT_EQ(at.size(), 46u);  // the third piece is empty
+        EXPECT_EQ(at[0].y, 100.0f);
+        EXPECT_EQ(at[22].y, 100.0f);
+        EXPECT_EQ(at[23].y, 131.0f);
+        EXPECT_EQ(at[23].x, at[0].x);
 
-        sprite->at.clear();
+        sprite->calls.clear();
         app.DrawTextLines(10.0f, 100.0f, text.c_str(), 0, 0xFFFFFFFF);  // no piece length: nothing
         app.DrawTextLines(10.0f, 100.0f, nullptr, 23, 0xFFFFFFFF);
-        EXPECT_TRUE(sprite->at.empty());
+        EXPECT_TRUE(sprite->calls.empty());
     }
     g_pSprite = nullptr;
     sprite->Release();

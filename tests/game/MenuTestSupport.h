@@ -12,6 +12,7 @@
 #include "media/TextureManager.h"
 #include "platform/d3dx8/d3dx8sprite.h"
 #include "game/GameFilesFixture.h"
+#include "support/RecordingSprite.h"
 #include "support/RecordingTestDevice.h"
 #include "support/TextureTestSupport.h"
 
@@ -27,51 +28,8 @@
 
 namespace menu_test {
 
-// A sprite that keeps every Draw.
-class RecordingSprite final : public RefCounted<ID3DXSprite> {
-public:
-    struct Call {
-        IDirect3DTexture8* texture;
-        RECT rect;
-        bool hasRect;
-        float scaleX, scaleY;
-        bool hasCentre;
-        float rotation;
-        float x, y;
-        D3DCOLOR colour;
-    };
-    std::vector<Call> calls;
-    IDirect3DTexture8* failing = nullptr; // draws of this texture fail
-
-    HRESULT GetDevice(IDirect3DDevice8** device) override
-    {
-        *device = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT Begin() override { return E_NOTIMPL; }
-    HRESULT End() override { return E_NOTIMPL; }
-    HRESULT OnLostDevice() override { return S_OK; }
-    HRESULT OnResetDevice() override { return S_OK; }
-    HRESULT DrawTransform(IDirect3DTexture8*, const RECT*, const D3DXMATRIX*, D3DCOLOR) override { return E_NOTIMPL; }
-    HRESULT Draw(IDirect3DTexture8* texture, const RECT* rect, const D3DXVECTOR2* scaling, const D3DXVECTOR2* centre,
-                 float rotation, const D3DXVECTOR2* translation, D3DCOLOR colour) override
-    {
-        Call c{};
-        c.texture = texture;
-        c.hasRect = rect != nullptr;
-        if (rect)
-            c.rect = *rect;
-        c.scaleX = scaling ? scaling->x : 1.0f;
-        c.scaleY = scaling ? scaling->y : 1.0f;
-        c.hasCentre = centre != nullptr;
-        c.rotation = rotation;
-        c.x = translation ? translation->x : 0.0f;
-        c.y = translation ? translation->y : 0.0f;
-        c.colour = colour;
-        calls.push_back(c);
-        return texture && texture != failing ? S_OK : D3DERR_INVALIDCALL;
-    }
-};
+// The sprite of these tests: draws without a texture (or of `failing`) fail.
+using ::RecordingSprite;
 
 struct DrawnText {
     std::string text;
@@ -137,6 +95,7 @@ protected:
         app = std::make_unique<CMyD3DApplication>("Torvik");
         g_pd3dDevice = device;
         sprite = new RecordingSprite();
+        sprite->failsWithoutTexture = true;
         g_pSprite = sprite;
         manager = std::make_unique<CTextureManager>(64);
         g_pTextureManager = manager.get();

@@ -575,16 +575,7 @@ private:
         if (!level_mesh::ReadMesh(level, mesh.faces))
             return;
         level.CreateSubsetDrawnFlags();
-        for (int i = 0; i < level.m_leafCount; ++i) {
-            const CBspLeaf& leaf = level.m_pLeaves[i];
-            std::vector<INT> faces;
-            for (INT b = 0; b < leaf.brushCount; ++b) {
-                const INT brush = leaf.brushes[b];
-                if (brush >= 0 && static_cast<size_t>(brush) < mesh.brushFaces.size())
-                    faces.insert(faces.end(), mesh.brushFaces[brush].begin(), mesh.brushFaces[brush].end());
-            }
-            level_mesh::SetLeafFaces(level, i, faces);
-        }
+        level_mesh::ListBrushFaces(level, mesh);
     }
 
     // The level start; newLevel false restarts the level in memory.

@@ -217,6 +217,22 @@ inline MazeMesh MazeFaces(const std::vector<std::string>& rows, const Look& wall
     return mesh;
 }
 
+// Every leaf of the level lists the faces of its brushes (a brush's faces
+// from mesh.brushFaces; brushes outside it have none).
+inline void ListBrushFaces(CLevel& level, const MazeMesh& mesh)
+{
+    for (int i = 0; i < level.m_leafCount; ++i) {
+        const CBspLeaf& leaf = level.m_pLeaves[i];
+        std::vector<INT> faces;
+        for (INT b = 0; b < leaf.brushCount; ++b) {
+            const INT brush = leaf.brushes[b];
+            if (brush >= 0 && static_cast<size_t>(brush) < mesh.brushFaces.size())
+                faces.insert(faces.end(), mesh.brushFaces[brush].begin(), mesh.brushFaces[brush].end());
+        }
+        SetLeafFaces(level, i, faces);
+    }
+}
+
 // BuildMaze, then the maze's faces as the level mesh, each leaf listing the
 // faces of its brushes, and one more face per entity (the top of its rest
 // box, looking like entityLooks[k], else like the walls) as its face range.
@@ -235,16 +251,7 @@ inline bool BuildMazeWithMesh(CLevel& level, const std::vector<std::string>& row
     }
     if (!ReadMesh(level, mesh.faces))
         return false;
-    for (int i = 0; i < level.m_leafCount; ++i) {
-        const CBspLeaf& leaf = level.m_pLeaves[i];
-        std::vector<INT> faces;
-        for (INT b = 0; b < leaf.brushCount; ++b) {
-            const INT brush = leaf.brushes[b];
-            if (brush >= 0 && static_cast<size_t>(brush) < mesh.brushFaces.size())
-                faces.insert(faces.end(), mesh.brushFaces[brush].begin(), mesh.brushFaces[brush].end());
-        }
-        SetLeafFaces(level, i, faces);
-    }
+    ListBrushFaces(level, mesh);
     return true;
 }
 

@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include "actors/GameWorld.h"
 #include "core/Settings.h"
 #include "media/TextureManager.h"
-#include "platform/d3d8/d3d8.h"
-#include "platform/d3d8/recording/RecordingDirect3D.h"
 #include "tools/bspconv/BspConverter.h"
+#include "tools/bspconv/HeadlessDevice.h"
 #include "world/Level.h"
 
 namespace {
@@ -62,16 +60,9 @@ void Usage(std::ostream& out)
 // world does; prints what it holds.
 bool ConvertAndLoad(const std::string& levels, const std::string& name)
 {
-    IDirect3D8* d3d = Direct3DCreate8Recording(std::make_shared<RecordingScript>(RecordingScript::Default()));
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                         &g_pd3dDevice))) {
+    const HeadlessDevice device;
+    if (!device.Ok()) {
         std::cerr << "torvik-bspconv: no recording device to load the level on\n";
-        if (d3d)
-            d3d->Release();
         return false;
     }
     g_pTextureManager = new CTextureManager(kTextureCapacity);
@@ -95,9 +86,6 @@ bool ConvertAndLoad(const std::string& levels, const std::string& name)
     }
     delete g_pTextureManager;
     g_pTextureManager = nullptr;
-    g_pd3dDevice->Release();
-    g_pd3dDevice = nullptr;
-    d3d->Release();
     return ok;
 }
 

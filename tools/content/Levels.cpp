@@ -3,6 +3,7 @@
 #include "core/PathCost.h"
 #include "platform/win32/path.h"
 #include "tools/bspconv/BspConverter.h"
+#include "tools/bspconv/HeadlessDevice.h"
 #include "tools/mazemap/MazeMap.h"
 #include "world/Item.h"
 #include "world/Level.h"
@@ -19,9 +20,6 @@
 #include <mutex>
 #include <thread>
 #include <ostream>
-
-#include "platform/d3d8/recording/RecordingDirect3D.h"
-#include "platform/d3d8/recording/RecordingScript.h"
 
 namespace content {
 
@@ -309,44 +307,6 @@ bool MakeLevel(const std::string& mazeFolder, int number, std::vector<ArchiveIte
 }
 
 namespace {
-
-// A headless device for the level loads; released by its destructor.
-class HeadlessDevice {
-public:
-    HeadlessDevice()
-    {
-        m_d3d = Direct3DCreate8Recording(RecordingScript::Default());
-        if (!m_d3d)
-            return;
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        if (m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_device) !=
-            D3D_OK)
-            m_device = nullptr;
-        m_previous = g_pd3dDevice;
-        g_pd3dDevice = m_device;
-    }
-    ~HeadlessDevice()
-    {
-        g_pd3dDevice = m_previous;
-        if (m_device)
-            m_device->Release();
-        if (m_d3d)
-            m_d3d->Release();
-    }
-    HeadlessDevice(const HeadlessDevice&) = delete;
-    HeadlessDevice& operator=(const HeadlessDevice&) = delete;
-    bool Ok() const { return m_device != nullptr; }
-
-private:
-    IDirect3D8* m_d3d = nullptr;
-    IDirect3DDevice8* m_device = nullptr;
-    IDirect3DDevice8* m_previous = nullptr;
-};
 
 // The working directory for the converter's and the loader's game paths.
 class WorkingDirectory {

@@ -3,6 +3,8 @@
 #include "platform/win32/sync.h"
 #include "platform/win32/window.h"  // the game includes both
 
+#include "support/SdlEvents.h"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,55 +13,12 @@
 
 namespace {
 
+using namespace sdl_events;
+
 HWND FakeWindow()
 {
     static int window;
     return reinterpret_cast<HWND>(&window);
-}
-
-void Key(SDL_Scancode code, bool down, bool repeat = false)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = code;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.repeat = repeat ? 1 : 0;
-    SDL_PushEvent(&e);
-}
-
-void Motion(int dx, int dy)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.xrel = dx;
-    e.motion.yrel = dy;
-    SDL_PushEvent(&e);
-}
-
-void Button(Uint8 button, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
-
-void Wheel(int y)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = y;
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    SDL_PushEvent(&e);
-}
-
-void Focus(bool gained)
-{
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_PushEvent(&e);
 }
 
 class DirectInputTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "tools/content/Models.h"
 #include "tools/content/Texts.h"
 
+#include "ContentTestSupport.h"
 #include "support/RecordingDeviceFixture.h"
 
 #include <SDL.h>
@@ -59,24 +60,8 @@ std::string Where(const ManifestEntry& e)
 }
 
 // Every test runs in the data folder, as the game does.
-class ContentTest : public RecordingDeviceFixture {
+class ContentTest : public DataFolderFixture {
 protected:
-    void SetUp() override
-    {
-        RecordingDeviceFixture::SetUp();
-        ASSERT_TRUE(fs::exists(fs::path(TORVIK_DATA_DIR) / ".content-stamp")) << "the content build has not run";
-        m_previous = fs::current_path();
-        fs::current_path(TORVIK_DATA_DIR);
-        g_pTextureManager = new CTextureManager(255);
-    }
-    void TearDown() override
-    {
-        delete g_pTextureManager;
-        g_pTextureManager = nullptr;
-        fs::current_path(m_previous);
-        RecordingDeviceFixture::TearDown();
-    }
-
     // Each texture a .x file names loads from "data.tex".
     void ExpectTexturesLoad(const std::string& xFile)
     {

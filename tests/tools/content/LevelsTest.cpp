@@ -12,6 +12,7 @@
 #include "world/Item.h"
 #include "world/Level.h"
 
+#include "ContentTestSupport.h"
 #include "support/RecordingDeviceFixture.h"
 #include "support/ScratchFolder.h"
 
@@ -84,27 +85,13 @@ std::set<std::string> Things(const CLevel& level, const std::string& textureList
     return things;
 }
 
-class LevelsTest : public RecordingDeviceFixture {
+class LevelsTest : public DataFolderFixture {
 protected:
     void SetUp() override
     {
-        RecordingDeviceFixture::SetUp();
-        ASSERT_TRUE(fs::exists(fs::path(TORVIK_DATA_DIR) / ".content-stamp")) << "the content build has not run";
-        m_previous = fs::current_path();
-        fs::current_path(TORVIK_DATA_DIR);
-        g_pTextureManager = new CTextureManager(255);
+        ASSERT_NO_FATAL_FAILURE(DataFolderFixture::SetUp());
         content::SetLevelMazeFolder((fs::path(TORVIK_CONTENT_MANIFEST).parent_path() / "levels").string());
     }
-    void TearDown() override
-    {
-        delete g_pTextureManager;
-        g_pTextureManager = nullptr;
-        fs::current_path(m_previous);
-        RecordingDeviceFixture::TearDown();
-    }
-
-private:
-    fs::path m_previous;
 };
 
 TEST_F(LevelsTest, EveryLevelLoadsWithItsTexturesIsPlayableAndBonusLevelsAreTheFifths)
