@@ -1,32 +1,13 @@
 // Level 1 of the content set played headless: a scripted walk along its
 // corridors eats pellets.
+#include "ContentTestSupport.h"
 #include "support/GameSimulation.h"
-#include "support/RecordingDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
-namespace fs = std::filesystem;
-
-class LevelPlayTest : public RecordingDeviceFixture {
-protected:
-    void SetUp() override
-    {
-        RecordingDeviceFixture::SetUp();
-        ASSERT_TRUE(fs::exists(fs::path(TORVIK_DATA_DIR) / ".content-stamp")) << "the content build has not run";
-        m_previous = fs::current_path();
-        fs::current_path(TORVIK_DATA_DIR);
-    }
-    void TearDown() override
-    {
-        fs::current_path(m_previous);
-        RecordingDeviceFixture::TearDown();
-    }
-    fs::path m_previous;
-};
+using LevelPlayTest = DataFolderFixture;
 
 TEST_F(LevelPlayTest, ScriptedRouteOnLevelOneEatsPellets)
 {
