@@ -11,6 +11,7 @@
 #include "actors/GameState.h"
 #include "actors/MazeWorld.h"
 #include "actors/Player.h"
+#include "game/Menu.h"
 #include "game/TextTables.h"
 #include "media/MediaGlobals.h"
 #include "media/TextureManager.h"
@@ -97,7 +98,12 @@ HRESULT CMyD3DApplication::InitGame()
         g_CurrentLevel = 0;
     if (g_CurrentLevel >= kLevelCount)
         g_CurrentLevel = kLevelCount - 1;
-    m_save.Read("data.sav", g_szSaveIdentity);
+    // A first start (no record anywhere) plays on the default keys.
+    if (!m_save.Read("data.sav", g_szSaveIdentity) &&
+        std::all_of(std::begin(m_save.keyBindings), std::end(m_save.keyBindings), [](std::uint8_t k) { return k == 0; })) {
+        for (int i = 0; i < kKeyBindingCount; ++i)
+            m_save.SetKeyBinding(static_cast<std::uint8_t>(i), g_DefaultKeys[i]);
+    }
 
     // Intro music at the saved volume.
     FreeMusic(m_pMusic);
