@@ -6,6 +6,7 @@
 #include "actors/MazeWorld.h"
 #include "actors/Player.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,15 @@ bool Held(const InputState& input, std::uint8_t code)
 bool NewlyPressed(const InputState& input, std::uint8_t code)
 {
     return (input.keys[code] & kDownBit) != 0 && (input.previousKeys[code] & kDownBit) == 0;
+}
+
+// One axis of the pointer: moved by the event, held on the screen in full screen.
+void MoveAxis(std::int32_t delta, bool windowed, std::int32_t limit, std::int32_t& position, std::int32_t& moved)
+{
+    moved = delta;
+    position += delta;
+    if (!windowed)
+        position = std::clamp(position, 0, std::max(limit, 0));
 }
 
 }  // namespace
@@ -67,24 +77,12 @@ void CMyD3DApplication::ReadMouseEvents()
         const bool down = (record.dwData & kDownBit) != 0;
         switch (record.dwOfs) {
         case DIMOFS_X:
-            m_mouse.dx = static_cast<std::int32_t>(record.dwData);
-            m_mouse.x += m_mouse.dx;
-            if (m_mouse.windowed == 0) {
-                if (m_mouse.x < 0)
-                    m_mouse.x = 0;
-                if (m_mouse.x > m_mouse.width)
-                    m_mouse.x = m_mouse.width;
-            }
+            MoveAxis(static_cast<std::int32_t>(record.dwData), m_mouse.windowed != 0, m_mouse.width, m_mouse.x,
+                     m_mouse.dx);
             break;
         case DIMOFS_Y:
-            m_mouse.dy = static_cast<std::int32_t>(record.dwData);
-            m_mouse.y += m_mouse.dy;
-            if (m_mouse.windowed == 0) {
-                if (m_mouse.y < 0)
-                    m_mouse.y = 0;
-                if (m_mouse.y > m_mouse.height)
-                    m_mouse.y = m_mouse.height;
-            }
+            MoveAxis(static_cast<std::int32_t>(record.dwData), m_mouse.windowed != 0, m_mouse.height, m_mouse.y,
+                     m_mouse.dy);
             break;
         case DIMOFS_BUTTON0:
         case DIMOFS_BUTTON1:

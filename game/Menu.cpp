@@ -54,6 +54,24 @@ namespace {
 
 constexpr unsigned RowBit(int row) { return 1u << row; }
 
+// A click left of leftX chooses left, right of rightX right; false between.
+bool ClickSide(float x, float leftX, float rightX, int* choice)
+{
+    if (x > leftX && x < rightX)
+        return false;
+    *choice = x <= leftX ? kChoiceLeft : kChoiceRight;
+    return true;
+}
+
+// The left and right arrow keys choose a side.
+void KeySide(int horizontal, int* choice)
+{
+    if (horizontal == 1)
+        *choice = kChoiceLeft;
+    else if (horizontal == -1)
+        *choice = kChoiceRight;
+}
+
 } // namespace
 
 void CMyD3DApplication::SetMenuLayout()
@@ -150,12 +168,7 @@ bool CMyD3DApplication::ChooseLeftRight(float, float leftX, float rightX, int* c
             click = 0;
         if (click) {
             click = 0;
-            const float mx = static_cast<float>(m_mouse.x);
-            if (mx <= leftX) {
-                *choice = kChoiceLeft;
-            } else if (mx >= rightX) {
-                *choice = kChoiceRight;
-            } else {
+            if (!ClickSide(static_cast<float>(m_mouse.x), leftX, rightX, choice)) {
                 m_input.enter = 1;
                 return true;
             }
@@ -164,10 +177,7 @@ bool CMyD3DApplication::ChooseLeftRight(float, float leftX, float rightX, int* c
     }
     if (m_input.enter)
         return true;
-    if (m_input.horizontal == 1)
-        *choice = kChoiceLeft;
-    else if (m_input.horizontal == -1)
-        *choice = kChoiceRight;
+    KeySide(m_input.horizontal, choice);
     if (m_input.escape) {
         *choice = kChoiceBack;
         return true;
@@ -204,12 +214,7 @@ bool CMyD3DApplication::HandleMenuRow(float leftX, float rightX, int* choice, in
     *row = std::clamp(*row, 0, lastRow);
     if (click) {
         click = 0;
-        const float mx = static_cast<float>(m_mouse.x);
-        if (mx <= leftX) {
-            *choice = kChoiceLeft;
-        } else if (mx >= rightX) {
-            *choice = kChoiceRight;
-        } else {
+        if (!ClickSide(static_cast<float>(m_mouse.x), leftX, rightX, choice)) {
             *choice = kChoiceValidate;
             return true;
         }
@@ -223,10 +228,7 @@ bool CMyD3DApplication::HandleMenuRow(float leftX, float rightX, int* choice, in
         ++*row;
         return true;
     }
-    if (m_input.horizontal == 1)
-        *choice = kChoiceLeft;
-    else if (m_input.horizontal == -1)
-        *choice = kChoiceRight;
+    KeySide(m_input.horizontal, choice);
     return false;
 }
 

@@ -489,6 +489,33 @@ TEST(GameScenario, EffectsPlayOnTheirSlotsChannels)
     EXPECT_EQ(Mix_Playing(kSoundJump), 1);  // played at once, not through a request
 }
 
+TEST(GameScenario, CameraSwitchRunsTheTimersTwiceAsFastForItsLockOut)
+{
+    LevelDesc desc = Maze(kLoop);
+    desc.levelsPlayed = 4;  // the bonus clock runs on timer 1
+    GameSimulation s(desc);
+    EXPECT_EQ(s.CameraMode(), 1);
+    FrameInput camera = Idle();
+    camera.steer.cameraMode = 0;
+    const FrameDigest start = s.Digest();
+    const FrameDigest locked = s.Step(camera);
+    EXPECT_EQ(s.CameraMode(), 0);
+    EXPECT_FLOAT_EQ(locked.timers[kTimerCameraLock], 0.7f - 1.0f / 64.0f);
+    EXPECT_FLOAT_EQ(start.timers[kTimerPowerMode] - locked.timers[kTimerPowerMode], 1.0f / 64.0f);
+    camera.steer.cameraMode = 1;  // refused while the lock-out runs
+    FrameDigest d = s.Step(camera);
+    EXPECT_EQ(s.CameraMode(), 0);
+    EXPECT_FLOAT_EQ(locked.timers[kTimerPowerMode] - d.timers[kTimerPowerMode], 2.0f / 64.0f);
+    int frames = 2;
+    while (d.timers[kTimerCameraLock] > 0.0f && frames < kSecond) {
+        d = s.Step(Idle());
+        ++frames;
+    }
+    EXPECT_EQ(frames, 23);  // 0.7 s of game-state time in about 0.35 s
+    EXPECT_EQ(s.Step(camera).timers[kTimerCameraLock], 0.7f - 1.0f / 64.0f);
+    EXPECT_EQ(s.CameraMode(), 1);
+}
+
 TEST(GameScenario, SameInputsGiveSameDigests)
 {
     LevelDesc desc = Maze({

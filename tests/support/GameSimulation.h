@@ -343,6 +343,7 @@ public:
     int Score() const { return m_score; }
     int CurrentLevel() const { return m_currentLevel; }
     int FrameCount() const { return m_frame; }
+    int CameraMode() const { return m_cameraMode; }
     std::vector<CMonster*> Monsters()
     {
         std::vector<CMonster*> out;

@@ -1,5 +1,9 @@
 #include "tools/bspconv/BspConverter.h"
 
+#include <cstring>
+
+#include "world/BrushEntity.h"
+
 CBspConverter::CBspConverter(const char* mapName)
 {
     m_fileOk = OpenBsp(mapName);

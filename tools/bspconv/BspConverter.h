@@ -23,15 +23,41 @@
 //   "sky" gives "notex", any other folder appends ".dds"; '/' becomes '\'.
 //   The names are kept as strings, so nothing is ever cut.
 // - Axes: the map has Z up, the game Y up; positions are taken as (x, z, y).
+//
+// Conversion (Convert, BspConverter_convert.cpp and _output.cpp):
+// - the entity pass turns blocks of the entity text into starts, monsters,
+//   targets, cameras, waypoints, items and brush entities (BspEntities.h);
+// - map brushes become collision brushes with surface flags from their
+//   sides' shader names; the drawable surfaces (polygons and triangle meshes
+//   with at least one triangle) become the subsets of one level mesh;
+// - leaf face lists and brush-entity surface ranges name subsets: map
+//   surface numbers are renumbered, surfaces that draw nothing dropped;
+// - the level file, its texture list (<level path>.tex) and one TGA per
+//   lightmap (<levels folder><map name>\lightmapN.tga) are built in memory,
+//   written to temporary files, then renamed into place; a refused map
+//   writes nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/Brush.h"
 #include "platform/d3dx8/d3dx8math.h"
+#include "tools/bspconv/BspEntities.h"
 #include "tools/bspconv/BspFile.h"
+#include "world/Item.h"
+#include "world/LevelRecords.h"
+
+class CBrushEntity;
+
+// The import hook of the game world's level load: converts map <name> into
+// the level file levelPath (lightmaps under dir). False when the map cannot
+// be read or the level cannot be written; the reason goes to stderr.
+bool ImportLevel(const char* dir, const char* name, const char* levelPath);
 
 class CBspConverter {
 public:
@@ -62,6 +88,52 @@ public:
 
     // The texture file name of a 64-byte shader name field.
     static std::string ShaderTextureName(const char* field);
+
+    // Maps are read from this folder instead of the setting TORVIK_MAPS_DIR.
+    void SetMapsFolder(const std::string& folder) { m_mapsFolder = folder; }
+
+    // ---- entity pass (BspConverter_entities.cpp) ----
+    // Runs every pass once; false (with LastError) on a map the level file
+    // cannot hold. Surplus entities beyond a table's capacity are dropped
+    // with a warning.
+    bool CreateAllEntities();
+    // Map angle (degrees from +X towards +Y) to game heading in [0, 360).
+    static float MapHeading(float angle);
+
+    // ---- conversion (BspConverter_convert.cpp, _output.cpp) ----
+    // Converts the open map and writes the level file at levelPath, its
+    // texture list and the lightmaps under levelsFolder. False, with nothing
+    // written and LastError set, when the map cannot make a level the game
+    // reads or a file cannot be written. Creates the folders it needs.
+    bool Convert(const char* levelsFolder, const char* levelPath);
+    // Steps 1..8 of Convert and the level text, without writing any file.
+    // throughStreams: every record through the shared stream writers of the
+    // level file (slower; the same text).
+    bool BuildLevelText(std::string& levelText, bool throughStreams = false);
+    // The texture list text for a levels folder (after BuildLevelText).
+    std::string TextureListText(const std::string& levelsFolder) const;
+    // Game path of lightmap i under a levels folder.
+    std::string LightmapPath(const std::string& levelsFolder, int index) const;
+    // Writes lightmap index as a 128 x 128 24-bit TGA; false when it cannot.
+    bool WriteLightmapTga(int index, const char* path) const;
+    // The 49,170 bytes of a lightmap's TGA (brightened, rows bottom-up).
+    static void LightmapTga(const BspLightmap& lightmap, std::vector<std::uint8_t>& bytes);
+    // Brightens three colour bytes in place.
+    static void BrightenTexel(std::uint8_t texel[3]);
+
+    // Results of the entity pass and of the conversion.
+    const std::vector<StartRecord>& PlayerStarts() const { return m_playerStarts; }
+    const std::vector<StartRecord>& MonsterStarts() const { return m_monsterStarts; }
+    const std::vector<CameraRecord>& Cameras() const { return m_cameras; }
+    const std::vector<MapWaypoint>& MapWaypoints() const { return m_waypoints; }
+    const std::vector<CItem>& Items() const { return m_items; }
+    const std::vector<std::unique_ptr<CBrushEntity>>& Entities() const { return m_entities; }
+    const D3DXVECTOR3& TargetPoint(int i) const { return m_targetPoints[static_cast<std::size_t>(i)]; }
+    const std::vector<CBrush>& ConvertedBrushes() const { return m_convertedBrushes; }
+    const std::vector<std::string>& TextureNames() const { return m_textureNames; }
+    // Subset of each map surface; -1 for one that draws nothing.
+    const std::vector<int>& SubsetOfSurface() const { return m_subsetOfSurface; }
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
 
     bool IsOpen() const { return m_fileOk; }
     const std::string& LastError() const { return m_error; }
@@ -94,7 +166,21 @@ private:
     bool CheckShaderNames();
     bool CheckIndices();
     bool Fail(const std::string& message);
+    void Warn(const std::string& message);
     void ClearTables();
+
+    // Entity pass.
+    bool CreateClass(const EntityClassRow& row, const EntityBlock& block);
+    void ReadKeys(const EntityClassRow& row, const EntityBlock& block);
+    bool CreateBrushEntity(const EntityClassRow& row, const EntityBlock& block);
+    bool CheckRecords();
+
+    // Conversion.
+    bool ConvertBrushes();
+    void RenameTextures();
+    bool CheckPlanes();
+    bool WriteLevel(std::string& text, bool throughStreams);
+    bool WriteFiles(const std::string& levelsFolder, const std::string& levelPath, const std::string& levelText);
 
     std::vector<std::uint8_t> m_fileData;  // the whole map while it is open
     char m_magic[5] = {};
@@ -119,4 +205,26 @@ private:
     std::vector<std::int32_t> m_leafBrushes;
     std::vector<std::int32_t> m_drawIndexes;
     std::string m_entityText;  // up to its terminator
+
+    std::string m_mapsFolder;  // empty: the setting
+    std::vector<std::string> m_warnings;
+
+    // Entity pass.
+    bool m_entitiesDone = false;
+    EntityKeySlots m_slots;
+    std::vector<StartRecord> m_playerStarts;   // at most kConvPlayerStarts
+    std::vector<StartRecord> m_monsterStarts;  // at most kConvMonsters
+    D3DXVECTOR3 m_targetPoints[kConvTargets];
+    std::vector<CameraRecord> m_cameras;
+    std::vector<MapWaypoint> m_waypoints;
+    std::vector<CItem> m_items;
+    std::vector<std::unique_ptr<CBrushEntity>> m_entities;
+    std::vector<const char*> m_entityClasses;  // class name of each entity
+    std::vector<bool> m_modelTaken;
+
+    // Conversion.
+    std::vector<CBrush> m_convertedBrushes;
+    std::vector<std::string> m_textureNames;
+    std::vector<int> m_subsetOfSurface;
+    std::vector<int> m_subsetsBefore;  // drawable surfaces before surface i (size surfaces + 1)
 };

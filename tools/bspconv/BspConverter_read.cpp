@@ -36,7 +36,10 @@ bool CBspConverter::OpenBsp(const char* name)
         return false;
     if (m_fileOk || !m_fileData.empty())
         return Fail("a map is already open");
-    const std::string path = MapsDir() + name + ".bsp";
+    std::string folder = m_mapsFolder.empty() ? MapsDir() : m_mapsFolder;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    const std::string path = folder + name + ".bsp";
     if (path.size() > kMaxPathLength)
         return Fail("map path longer than " + std::to_string(kMaxPathLength) + " characters");
 

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "tools/content/Archive.h"
 #include "tools/content/Audio.h"
+#include "tools/content/Levels.h"
 #include "tools/content/Models.h"
 #include "tools/content/Pictures.h"
 #include "tools/content/Texts.h"
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -126,16 +129,23 @@ int BuildContent(const BuildOptions& options, std::ostream& log)
         return 1;
     }
     std::vector<const ManifestEntry*> work;
-    int levels = 0;
+    std::vector<int> levels;
     for (const ManifestEntry& e : entries) {
         if (!options.only.empty() && (e.archive + ":" + e.path).find(options.only) == std::string::npos)
             continue;
-        if (e.kind == "level")
-            ++levels;
-        else
+        if (e.kind == "level") {
+            // The level file's entry names the level; its list comes with it.
+            int number = 0;
+            char tail = 0;
+            const std::string file = fs::path(e.path).filename().string();
+            if (std::sscanf(file.c_str(), "tropic_%d.s3%c", &number, &tail) == 2 && tail == 'd' &&
+                file == LevelName(number) + ".s3d")
+                levels.push_back(number);
+        } else
             work.push_back(&e);
     }
 
+    SetLevelMazeFolder((fs::path(options.manifest).parent_path() / "levels").string());
     // Each worker takes the next entry; results keep the manifest's order.
     std::vector<std::vector<OutputFile>> results(work.size());
     std::vector<std::string> failures(work.size());
@@ -165,9 +175,24 @@ int BuildContent(const BuildOptions& options, std::ostream& log)
     if (failed)
         return 1;
 
-    const fs::path out(options.out);
+    const fs::path out = fs::absolute(options.out);
     std::error_code ec;
     fs::remove(out / kStampName, ec);
+    if (!levels.empty()) {
+        std::set<std::string> dataItems;
+        for (const auto& list : results)
+            for (const OutputFile& f : list)
+                if (f.archive == "data.tex")
+                    dataItems.insert(ArchiveKey(f.path));
+        std::vector<ArchiveItem> lightmaps;
+        const std::string mazes = (fs::path(options.manifest).parent_path() / "levels").string();
+        if (BuildLevels(levels, mazes, out.string(), options.threads,
+                        options.only.empty() ? &dataItems : nullptr, lightmaps, log) != 0)
+            return 1;
+        results.emplace_back();
+        for (ArchiveItem& item : lightmaps)
+            results.back().push_back({"data.tex", item.name, std::move(item.data)});
+    }
     std::map<std::string, std::vector<ArchiveItem>> archives;
     std::size_t files = 0;
     for (const auto& list : results)
@@ -199,9 +224,6 @@ int BuildContent(const BuildOptions& options, std::ostream& log)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     log << "content: " << files << " files on disk, " << work.size() << " entries made in " << seconds << " s into "
         << out.string() << "\n";
-    if (levels > 0)
-        log << "content: " << levels
-            << " level entries skipped: the level pipeline (mazemap and the converter) makes them\n";
     return 0;
 }
 

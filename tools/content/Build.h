@@ -1,6 +1,8 @@
-// The content build: every manifest entry made by its generator, files on
-// disk written under the data folder, archive items packed into "data.tex"
-// and "version.tex" with the archive password, and a stamp written last.
+// The content build: every manifest entry made by its generator, then the
+// levels (their mazes from the "levels" folder beside the manifest), files on
+// disk written under the data folder, archive items and level lightmaps packed
+// into "data.tex" and "version.tex" with the archive password, and a stamp
+// written last.
 #pragma once
 
 #include "tools/content/Manifest.h"
@@ -20,8 +22,9 @@ struct OutputFile {
     Bytes bytes;
 };
 
-// The files of one entry (none for level entries, which the level pipeline
-// makes). Throws with the reason on failure.
+// The files of one entry (none for level entries: BuildContent makes the
+// levels after the other entries, see Levels.h). Throws with the reason on
+// failure.
 std::vector<OutputFile> MakeEntry(const ManifestEntry& entry);
 
 struct BuildOptions {

@@ -6,7 +6,7 @@
 // target is "archive:item" for an item of "data.tex" or "version.tex", else
 // a path in the data folder; both with '/' between folders. Kinds: picture,
 // skinned (".x" and ".dsc" of a base name), model (".x"), sound, music, text
-// and level (made by the level pipeline, skipped by the content build).
+// and level (made by the level pipeline, Levels.h).
 // '#' starts a comment.
 #pragma once
 

@@ -5,6 +5,10 @@
 #include "tools/content/Pictures.h"
 #include "tools/content/Raster.h"
 #include "tools/content/TextRender.h"
+#include "tools/content/Levels.h"
+#include "tools/mazemap/MazeText.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <map>
@@ -507,14 +511,21 @@ Image TutorialPicture(const std::string& recipe, int w, int h)
     throw std::runtime_error("unknown tutorial picture '" + recipe + "'");
 }
 
-// A stand-in until the level pipeline can draw the level itself: a maze of
-// sandstone walls on sand seen from above, the same for a level every time.
+// The level's own maze seen from above: sandstone walls on sand, the pellets
+// the game lays along every corridor (fruit on a bonus level), the items,
+// traps and monsters where the maze puts them, the start and the exit.
 Image LevelPreview(int level, int w, int h)
 {
+    MazeText maze;
+    std::string error;
+    if (!ParseMazeText(ReadLevelMaze(level), maze, error))
+        throw std::runtime_error("level " + std::to_string(level) + ": " + error);
+    const int cols = std::max(maze.width, 1), rows = std::max(maze.Height(), 1);
+    const float cell = std::min(static_cast<float>(w - 12) / static_cast<float>(cols),
+                                static_cast<float>(h - 12) / static_cast<float>(rows));
+    const float ox = (static_cast<float>(w) - cell * static_cast<float>(cols)) * 0.5f;
+    const float oy = (static_cast<float>(h) - cell * static_cast<float>(rows)) * 0.5f;
     Image img(w, h, Hex(0x2FA9B8));
-    const int cols = 11, rows = 8;
-    const float cell = std::min(static_cast<float>(w - 16) / cols, static_cast<float>(h - 16) / rows);
-    const float ox = (static_cast<float>(w) - cell * cols) * 0.5f, oy = (static_cast<float>(h) - cell * rows) * 0.5f;
     // Water around the island.
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -523,88 +534,88 @@ Image LevelPreview(int level, int w, int h)
                                                          static_cast<std::uint32_t>(level)));
     img.FillShape(
         [&](float x, float y) {
-            return SdRoundBox(x, y, static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f, cell * cols * 0.5f + 4,
-                              cell * rows * 0.5f + 4, 10);
+            return SdRoundBox(x, y, static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f,
+                              cell * static_cast<float>(cols) * 0.5f + 3, cell * static_cast<float>(rows) * 0.5f + 3,
+                              6);
         },
         [&](float x, float y) { return Scaled(kSand, 0.9f + 0.12f * Fbm(x / 5, y / 5, 3, 3)); }, 0, 0,
         static_cast<float>(w), static_cast<float>(h));
-    // A maze by depth-first carving from the level's seed.
-    Rng rng(static_cast<std::uint64_t>(level) * 7919u);
-    std::vector<int> open(static_cast<std::size_t>(cols * rows), 0); // bit per direction: 1 E, 2 S, 4 W, 8 N
-    std::vector<bool> seen(static_cast<std::size_t>(cols * rows), false);
-    std::vector<int> stack{0};
-    seen[0] = true;
-    while (!stack.empty()) {
-        const int c = stack.back();
-        const int cx = c % cols, cy = c / cols;
-        int choices[4], n = 0;
-        const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
-        for (int d = 0; d < 4; ++d) {
-            const int nx = cx + dx[d], ny = cy + dy[d];
-            if (nx >= 0 && ny >= 0 && nx < cols && ny < rows && !seen[static_cast<std::size_t>(ny * cols + nx)])
-                choices[n++] = d;
-        }
-        if (n == 0) {
-            stack.pop_back();
-            continue;
-        }
-        const int d = choices[rng.Int(0, n - 1)];
-        const int next = (cy + dy[d]) * cols + cx + dx[d];
-        open[static_cast<std::size_t>(c)] |= 1 << d;
-        open[static_cast<std::size_t>(next)] |= 1 << ((d + 2) % 4);
-        seen[static_cast<std::size_t>(next)] = true;
-        stack.push_back(next);
-    }
-    // Some loops, as the game's mazes have.
-    for (int i = 0; i < cols * rows / 6; ++i) {
-        const int c = rng.Int(0, cols * rows - 1);
-        const int d = rng.Int(0, 1);
-        const int cx = c % cols, cy = c / cols;
-        if ((d == 0 && cx + 1 < cols) || (d == 1 && cy + 1 < rows)) {
-            open[static_cast<std::size_t>(c)] |= 1 << d;
-            open[static_cast<std::size_t>(d == 0 ? c + 1 : c + cols)] |= 1 << (d + 2);
-        }
-    }
-    const float wall = cell * 0.26f;
-    auto wallAt = [&](float x, float y) {
-        float d = 1e9f;
-        const int px = static_cast<int>(std::floor((x - ox) / cell)),
-                  py = static_cast<int>(std::floor((y - oy) / cell));
-        for (int j = py - 1; j <= py + 1; ++j)
-            for (int i = px - 1; i <= px + 1; ++i) {
-                if (i < 0 || j < 0 || i >= cols || j >= rows)
-                    continue;
-                const int c = j * cols + i;
-                const float x0 = ox + static_cast<float>(i) * cell, y0 = oy + static_cast<float>(j) * cell;
-                if (!(open[static_cast<std::size_t>(c)] & 1))
-                    d = std::min(d, SdSegment(x, y, x0 + cell, y0, x0 + cell, y0 + cell, wall));
-                if (!(open[static_cast<std::size_t>(c)] & 2))
-                    d = std::min(d, SdSegment(x, y, x0, y0 + cell, x0 + cell, y0 + cell, wall));
-                if (c % cols == 0)
-                    d = std::min(d, SdSegment(x, y, x0, y0, x0, y0 + cell, wall));
-                if (c / cols == 0)
-                    d = std::min(d, SdSegment(x, y, x0, y0, x0 + cell, y0, wall));
-            }
-        return d;
+
+    const auto centre = [&](int r, int c, float& x, float& y) {
+        x = ox + (static_cast<float>(c) + 0.5f) * cell;
+        y = oy + (static_cast<float>(r) + 0.5f) * cell;
     };
+    const auto square = [&](Image& into, int r, int c, float inset, const Colour& colour) {
+        float x, y;
+        centre(r, c, x, y);
+        const float half = cell * 0.5f - inset;
+        into.FillShape([&](float px, float py) { return SdRoundBox(px, py, x, y, half, half, inset * 0.5f); }, colour,
+                       x - half - 1, y - half - 1, x + half + 1, y + half + 1);
+    };
+    const auto dot = [&](int r, int c, float radius, const Colour& colour) {
+        float x, y;
+        centre(r, c, x, y);
+        const float rr = std::max(cell * radius, 0.8f);
+        img.FillShape([&](float px, float py) { return SdCircle(px, py, x, y, rr); }, colour, x - rr - 1, y - rr - 1,
+                      x + rr + 1, y + rr + 1);
+    };
+
+    // Floors first, then the walls with their shadow over them.
     Image walls(w, h, {0, 0, 0, 0});
-    walls.FillShape([&](float x, float y) { return wallAt(x - 1.5f, y - 2.0f); }, {0, 0, 0, 0.35f}, 0, 0,
-                    static_cast<float>(w), static_cast<float>(h));
-    walls.FillShape(
-        wallAt, [&](float x, float y) { return Scaled(kSandstone, 0.85f + 0.25f * Fbm(x / 3, y / 3, 2, 8)); }, 0, 0,
-        static_cast<float>(w), static_cast<float>(h));
-    // Pellets along the corridors, a few fruit, the start.
+    Image shadow(w, h, {0, 0, 0, 0});
     const bool bonus = level % 5 == 0;
-    for (int c = 0; c < cols * rows; ++c) {
-        const float x = ox + (static_cast<float>(c % cols) + 0.5f) * cell,
-                    y = oy + (static_cast<float>(c / cols) + 0.5f) * cell;
-        const bool fruit = bonus || rng.Uniform() < 0.05f;
-        const float r = fruit ? cell * 0.2f : cell * 0.09f;
-        const Colour colour = fruit ? (rng.Uniform() < 0.5f ? Hex(0xE23B2E) : Hex(0xF7D640)) : Hex(0xFFF3B0);
-        img.FillShape([&](float px, float py) { return SdCircle(px, py, x, y, r); }, colour, x - r, y - r, x + r,
-                      y + r);
-    }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const char s = maze.At(r, c);
+            switch (s) {
+            case '\0': break;
+            case '#':
+            case '&':
+                square(shadow, r, c, 0.0f, {0, 0, 0, 0.35f});
+                square(walls, r, c, 0.0f, Scaled(kSandstone, 0.9f + 0.1f * static_cast<float>((r * 7 + c * 3) % 3) / 2));
+                break;
+            case '+': square(walls, r, c, 0.0f, Hex(0x7FD3E0)); break;
+            case '!': square(img, r, c, 0.0f, Hex(0xC8321E)); break;
+            case '~':
+            case 'G': square(img, r, c, 0.0f, Hex(0xCFEFF7)); break;
+            case 'T': square(img, r, c, cell * 0.1f, kWood); break;
+            case 'D': square(img, r, c, cell * 0.1f, Hex(0x9C8C78)); break;
+            default: break;
+            }
+        }
+    img.Composite(shadow, 1, 2);
     img.Composite(walls, 0, 0);
+
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const char s = maze.At(r, c);
+            if (s == ' ' || s == '.' || s == '~' || s == 'T' || s == 'D' || s == 'G' || s == 'w') {
+                // The game's pellets: one a cell along every corridor.
+                if (bonus)
+                    dot(r, c, 0.22f, (r + c) % 2 ? Hex(0xE23B2E) : Hex(0xF7D640));
+                else
+                    dot(r, c, 0.12f, Hex(0xFFF3B0));
+            } else if (s >= '0' && s <= '7') {
+                dot(r, c, 0.42f, Hex(0x3A0E0E));
+                dot(r, c, 0.34f, s == '1' ? Hex(0x8A8F98) : s == '6' ? Hex(0xEDEFF5) : Hex(0xD8342A));
+            } else if (s == 'P') {
+                dot(r, c, 0.42f, Hex(0x1E4A12));
+                dot(r, c, 0.34f, Hex(0x6BD24A));
+            } else if (s == 'X') {
+                dot(r, c, 0.46f, Hex(0x12306A));
+                dot(r, c, 0.30f, Hex(0x7AD0FF));
+            } else if (s == '@' || s == '*') {
+                dot(r, c, 0.4f, Hex(0x8E44C8));
+                dot(r, c, 0.22f, s == '@' ? Hex(0xF0D8FF) : Hex(0x8E44C8));
+            } else if (s == 'O' || s == 'B' || s == 'C' || s == 'R') {
+                square(img, r, c, cell * 0.12f, s == 'O' ? kWood : Hex(0x8C8C8C));
+            } else if (s == 'L') {
+                dot(r, c, 0.2f, Hex(0xFF3030));
+            } else if (s >= 'a' && s <= 'z') {
+                dot(r, c, 0.26f, s == 'e' || s == 'm' ? Hex(0xFFE070) : Hex(0xF08A24));
+            }
+        }
+
     TextStyle t;
     t.em = h / 8;
     t.outline = Hex(0x2A1A0E);

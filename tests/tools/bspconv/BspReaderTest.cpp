@@ -188,18 +188,6 @@ TEST(BspReader, LumpsAreFoundWhereverTheyLie)
     EXPECT_EQ(a.DrawIndexes(), b.DrawIndexes());
 }
 
-// Maps on disk are read from TORVIK_MAPS_DIR, which is taken once per process.
-const std::filesystem::path& MapsFolder()
-{
-    static const std::filesystem::path dir = [] {
-        const std::filesystem::path d = std::filesystem::path(TORVIK_TEST_TMP) / "maps";
-        std::filesystem::create_directories(d);
-        setenv("TORVIK_MAPS_DIR", (d.string() + "/").c_str(), 1);
-        return d;
-    }();
-    return dir;
-}
-
 TEST(BspReader, OpensMapsFromTheMapsFolder)
 {
     const std::string name = "maze_" + std::to_string(::getpid());

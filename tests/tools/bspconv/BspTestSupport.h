@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "tools/bspconv/BspConverter.h"
+#include "core/MeshRecords.h"
+#include "core/TextIO.h"
+#include "models/MeshSubset.h"
 #include "tools/mazemap/MazeMap.h"
 
 namespace bsptest {
@@ -114,6 +121,66 @@ inline std::int32_t LumpLength(const Bytes& bytes, int lump) { return GetI32(byt
 inline std::size_t FieldAt(const Bytes& bytes, int lump, int record, int fieldOffset)
 {
     return LumpOffset(bytes, lump) + static_cast<std::size_t>(record) * kBspRecordSize[lump] + fieldOffset;
+}
+
+// Maps on disk are read from TORVIK_MAPS_DIR, which is taken once per process.
+inline const std::filesystem::path& MapsFolder()
+{
+    static const std::filesystem::path dir = [] {
+        const std::filesystem::path d = std::filesystem::path(TORVIK_TEST_TMP) / "maps";
+        std::filesystem::create_directories(d);
+        setenv("TORVIK_MAPS_DIR", (d.string() + "/").c_str(), 1);
+        return d;
+    }();
+    return dir;
+}
+
+// The map with a new entity lump (the text and its NUL) at its end.
+inline Bytes WithEntities(Bytes bytes, const std::string& text)
+{
+    const auto offset = static_cast<std::int32_t>(bytes.size());
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.push_back(0);
+    PutI32(bytes, 8 + 8 * kLumpEntities, offset);
+    PutI32(bytes, 12 + 8 * kLumpEntities, static_cast<std::int32_t>(text.size() + 1));
+    return bytes;
+}
+
+// The mesh section at the start of a level text.
+struct LevelMesh {
+    DWORD format = 0, vertexCount = 0, faceCount = 0, subsetCount = 0, textureCount = 0;
+    std::vector<CLevelVertex> vertices;
+    std::vector<CTriangle> triangles;
+    std::vector<std::unique_ptr<CMeshSubset>> subsets;
+};
+inline LevelMesh ReadLevelMesh(const std::string& text)
+{
+    LevelMesh mesh;
+    std::istringstream in(text);
+    D3DXVECTOR3 position, lo, hi;
+    in >> mesh.format >> mesh.vertexCount >> mesh.faceCount >> mesh.subsetCount >> mesh.textureCount >> position >>
+        lo >> hi;
+    mesh.vertices.resize(mesh.vertexCount);
+    for (CLevelVertex& v : mesh.vertices)
+        in >> v;
+    mesh.triangles.resize(mesh.faceCount);
+    for (CTriangle& t : mesh.triangles)
+        in >> t;
+    for (DWORD i = 0; i < mesh.subsetCount && in; ++i) {
+        mesh.subsets.push_back(std::make_unique<CMeshSubset>());
+        in >> *mesh.subsets.back();
+    }
+    EXPECT_TRUE(in) << "the mesh section does not read";
+    return mesh;
+}
+
+inline std::size_t FilesIn(const std::filesystem::path& dir)
+{
+    std::size_t n = 0;
+    if (std::filesystem::exists(dir))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+            n += e.is_regular_file() ? 1 : 0;
+    return n;
 }
 
 } // namespace bsptest

@@ -5,8 +5,13 @@
 #include <cstdlib>
 #include <map>
 
+#include "core/MemoryTextStream.h"
+#include "world/LevelFile.h"
+
 #include "BspTestSupport.h"
+#include "support/RecordingDeviceFixture.h"
 #include "support/ScratchFolder.h"
+#include "world/Level.h"
 
 using namespace bsptest;
 
@@ -83,6 +88,94 @@ TEST(OpenArenaMaps, ShaderNamesMapAsTheConverterNeeds)
             EXPECT_EQ(texture, shader.substr(16));
         } else if (shader.find('/', 9) != std::string::npos) {
             EXPECT_EQ(texture.substr(texture.size() - 4), ".dds") << shader;
+        }
+    }
+}
+
+class OpenArenaConversion : public RecordingDeviceFixture {};
+
+// Converted, read back, and every subset drawn from the map's own surface.
+TEST_F(OpenArenaConversion, LevelsReadBackWithTheirOwnSurfaces)
+{
+    const struct {
+        const char* name;
+        std::size_t playerStarts;
+        std::size_t warnings;
+    } maps[] = {
+        {"oa_bases5", 2, 0},     // polygons only
+        {"am_galmevish", 2, 2},  // triangle meshes too; four starts, two dropped
+        {"oa_ctf2", 0, 0},       // patches and flares before drawn surfaces; no lightmaps
+    };
+    testsupport::ScratchFolder scratch("openarena-convert");
+    for (const auto& m : maps) {
+        SCOPED_TRACE(m.name);
+        const std::string item = std::string("maps/") + m.name + ".bsp";
+        const std::string command = "unzip -o -qq /usr/share/games/openarena/baseoa/pak1-maps.pk3 '" + item +
+                                    "' -d '" + scratch.Path().string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "cannot extract " << item;
+        const Bytes bytes = testsupport::ReadFileBytes(scratch.Path() / item);
+        CBspConverter map(nullptr);
+        ASSERT_TRUE(map.OpenBspMemory(bytes.data(), bytes.size(), m.name)) << map.LastError();
+        const std::string levels = (scratch.Path() / "levels").string() + "/";
+        const std::string path = levels + m.name + "/" + m.name + ".s3d";
+        ASSERT_TRUE(map.Convert(levels.c_str(), path.c_str())) << map.LastError();
+        EXPECT_EQ(map.PlayerStarts().size(), m.playerStarts);
+        EXPECT_EQ(map.Warnings().size(), m.warnings);
+        EXPECT_TRUE(map.Items().empty());  // "speed" keys of doors make no speed shoes
+        EXPECT_EQ(FilesIn(scratch.Path() / "levels" / m.name), 2 + map.Lightmaps().size());
+
+        std::string text;
+        ASSERT_TRUE(ReadWholeTextFile(path, text, kMaxLevelFileBytes));
+        {
+            // Written as the shared stream writers write it.
+            CBspConverter streams(nullptr);
+            ASSERT_TRUE(streams.OpenBspMemory(bytes.data(), bytes.size(), m.name));
+            std::string expected;
+            ASSERT_TRUE(streams.BuildLevelText(expected, true));
+            EXPECT_TRUE(text == expected);
+        }
+        const LevelMesh mesh = ReadLevelMesh(text);
+        std::size_t drawable = 0;
+        for (std::size_t s = 0; s < map.Surfaces().size(); ++s) {
+            const BspSurface& surface = map.Surfaces()[s];
+            const int subset = map.SubsetOfSurface()[s];
+            const bool draws = (surface.type == kSurfacePolygon || surface.type == kSurfaceTriangles) &&
+                               surface.indexCount >= 3;
+            ASSERT_EQ(subset >= 0, draws) << "surface " << s;
+            if (!draws)
+                continue;
+            ASSERT_EQ(subset, static_cast<int>(drawable++));
+            const CMeshSubset& sub = *mesh.subsets[static_cast<std::size_t>(subset)];
+            ASSERT_EQ(sub.faceCount, static_cast<DWORD>(surface.indexCount / 3));
+            // The subset's first triangle is the surface's first, in game axes.
+            const CTriangle& t = mesh.triangles[sub.faceStart];
+            for (int c = 0; c < 3; ++c) {
+                const BspDrawVertex& v = map.DrawVertices()[static_cast<std::size_t>(
+                    surface.firstVertex + map.DrawIndexes()[static_cast<std::size_t>(surface.firstIndex + c)])];
+                ASSERT_EQ(mesh.vertices[t.index[c]].position, D3DXVECTOR3(v.position[0], v.position[2], v.position[1]))
+                    << "surface " << s;
+            }
+            ASSERT_GE(t.index[0], sub.vertexStart);
+            ASSERT_LT(t.index[0], sub.vertexStart + sub.vertexCount);
+        }
+
+        CLevel level;
+        ASSERT_TRUE(level.Load(path.c_str(), 0));
+        EXPECT_EQ(level.GetSubsetCount(), drawable);
+        EXPECT_EQ(level.m_playerStartCount, m.playerStarts);
+        ASSERT_EQ(level.m_leafCount, static_cast<int>(map.Leaves().size()));
+        for (int i = 0; i < level.m_leafCount; ++i) {
+            const BspLeaf& leaf = map.Leaves()[static_cast<std::size_t>(i)];
+            std::vector<INT> expected;
+            for (int k = 0; k < leaf.leafFaceCount; ++k) {
+                const int subset = map.SubsetOfSurface()[static_cast<std::size_t>(
+                    map.LeafFaces()[static_cast<std::size_t>(leaf.firstLeafFace + k)])];
+                if (subset >= 0)
+                    expected.push_back(subset);
+            }
+            ASSERT_EQ(std::vector<INT>(level.m_pLeaves[i].faces, level.m_pLeaves[i].faces + level.m_pLeaves[i].faceCount),
+                      expected)
+                << "leaf " << i;
         }
     }
 }

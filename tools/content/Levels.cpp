@@ -1,0 +1,455 @@
+#include "tools/content/Levels.h"
+
+#include "core/PathCost.h"
+#include "platform/win32/path.h"
+#include "tools/bspconv/BspConverter.h"
+#include "tools/mazemap/MazeMap.h"
+#include "world/Item.h"
+#include "world/Level.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <stdexcept>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <ostream>
+
+#include "platform/d3d8/recording/RecordingDirect3D.h"
+#include "platform/d3d8/recording/RecordingScript.h"
+
+namespace content {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How far off a link an item or a start may lie and still be on the way.
+constexpr float kOnPathTolerance = 8.0f;
+
+// Pellet types of the bonus levels 5, 10, ..., 60: fruit, points, treasure.
+constexpr unsigned kBonusTypes[12][3] = {
+    {0x2011, 0x2012, 0x2013}, {0x2005, 0x2005, 0x2013}, {0x2014, 0x2012, 0x2015}, {0x2015, 0x2005, 0x2016},
+    {0x2005, 0x2011, 0x2013}, {0x2016, 0x2005, 0x2015}, {0x2015, 0x2015, 0x2015}, {0x2005, 0x2012, 0x2017},
+    {0x2016, 0x2013, 0x2015}, {0x2015, 0x2005, 0x2015}, {0x2005, 0x2013, 0x2005}, {0x2015, 0x2016, 0x2015},
+};
+constexpr unsigned kPelletType[1] = {kItemPellet};
+
+bool ReadWhole(const fs::path& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+// Distance across (x, z) from p to the segment a..b.
+float DistanceToSegment(const D3DXVECTOR3& p, const D3DXVECTOR3& a, const D3DXVECTOR3& b)
+{
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    const float length2 = dx * dx + dz * dz;
+    float t = 0.0f;
+    if (length2 > 0.0f)
+        t = std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / length2, 0.0f, 1.0f);
+    const float ex = a.x + t * dx - p.x, ez = a.z + t * dz - p.z;
+    return std::sqrt(ex * ex + ez * ez);
+}
+
+std::string Where(const D3DXVECTOR3& p)
+{
+    // Back to the maze text's cell: column x / 64, row counted from the bottom.
+    std::ostringstream s;
+    s << "(x " << p.x << ", z " << p.z << ": column " << std::lround(p.x / 64.0f) << ", row "
+      << std::lround(p.z / 64.0f) << " from the bottom)";
+    return s.str();
+}
+
+std::string g_mazeFolder = "levels";
+
+} // namespace
+
+void SetLevelMazeFolder(const std::string& folder) { g_mazeFolder = folder; }
+
+std::string ReadLevelMaze(int level)
+{
+    const fs::path path = fs::path(g_mazeFolder) / MazeFileName(level);
+    std::string text;
+    if (!ReadWhole(path, text))
+        throw std::runtime_error("cannot read " + path.string());
+    return text;
+}
+
+std::string LevelName(int level) { return std::string(kLevelTheme) + "_" + std::to_string(level); }
+
+std::string LevelPath(int level)
+{
+    return std::string(kLevelTheme) + "\\" + LevelName(level) + "\\" + LevelName(level) + ".s3d";
+}
+
+std::string MazeFileName(int level)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%s_%02d.txt", kLevelTheme, level);
+    return name;
+}
+
+void ApplyTheme(MazeText& maze)
+{
+    static const std::pair<const char*, const char*> kTheme[] = {
+        {"wall", "mur"},       {"floor", "sol"},      {"ice", "glace"},  {"danger", "danger"}, {"glass", "eau"},
+        {"obstacle", "bois"},  {"trapdoor", "bois"},  {"slab", "dalle"}, {"block", "pave"},    {"slide", "glace"},
+        {"cannon", "pave"},    {"laser", "pave"},     {"turret", "pave"},
+    };
+    for (const auto& [role, texture] : kTheme)
+        maze.shaders.try_emplace(role, std::string("textures/") + kLevelTheme + "/" + texture);
+}
+
+const unsigned* PelletTypes(int level, int& count)
+{
+    if (IsBonusLevel(level) && level >= 5 && level <= kLevelCount) {
+        count = 3;
+        return kBonusTypes[level / 5 - 1];
+    }
+    count = 1;
+    return kPelletType;
+}
+
+std::string ArchiveKey(std::string name)
+{
+    for (char& c : name)
+        c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::vector<std::string> ArchiveNamesOfList(const std::string& listText)
+{
+    std::istringstream in(listText);
+    std::vector<std::string> names;
+    std::size_t count = 0;
+    in >> count;
+    std::string name;
+    for (std::size_t i = 0; i < count && in >> name;) {
+        ++i;
+        // Flag shaders and skies draw nothing: the list keeps them as bare names.
+        if (name.find('\\') != std::string::npos || name.find('/') != std::string::npos)
+            names.push_back(ArchiveKey(name));
+    }
+    return names;
+}
+
+std::vector<D3DXVECTOR3> WalkableCells(const MazeText& maze)
+{
+    std::vector<D3DXVECTOR3> cells;
+    for (int r = 0; r < maze.Height(); ++r)
+        for (int c = 0; c < maze.width; ++c) {
+            const char s = maze.At(r, c);
+            if (s == '\0' || std::string_view("#+&%=OBCLRG").find(s) != std::string_view::npos)
+                continue;
+            float at[3];
+            MazeCellCentre(maze, r, c, at);
+            cells.emplace_back(at[0], at[2], at[1]);  // map z up, game y up
+        }
+    return cells;
+}
+
+bool CheckLevelPlayable(CLevel& level, int number, LevelSummary& summary, std::string& error,
+                        const std::vector<D3DXVECTOR3>* floor)
+{
+    summary = {};
+    if (level.m_nodeCount < 1) {
+        error = "the level file did not load";
+        return false;
+    }
+    if (level.m_playerStartCount < 1) {
+        error = "no player start";
+        return false;
+    }
+    if (!level.BuildWaypointGraph()) {
+        error = "the waypoint graph overflows (" + std::to_string(level.m_waypointCount) + " waypoints)";
+        return false;
+    }
+    level.ComputePaths();
+    level.ComputeNodeExits();
+    int typeCount = 0;
+    const unsigned* types = PelletTypes(number, typeCount);
+    level.PlacePellets(IsBonusLevel(number) ? 1 : 0, reinterpret_cast<const DWORD*>(types), typeCount);
+
+    const int n = level.m_waypointCount;
+    summary.waypoints = n;
+    summary.monsters = level.m_monsterStartCount;
+    summary.entities = level.m_entityCount;
+    if (n < 2 || !level.HasPathTable()) {
+        error = "the navigation graph has fewer than two waypoints";
+        return false;
+    }
+    const auto cell = [&](int from, int to) -> const CPathCost& {
+        return level.m_pPathTable[static_cast<std::size_t>(from) * static_cast<std::size_t>(n) + to];
+    };
+    const D3DXVECTOR3& start = level.m_playerStarts[0].position;
+    const int seed = level.FindNodeAt(start, 32.0f);
+    if (seed < 0) {
+        error = "no waypoint at the player start " + Where(start);
+        return false;
+    }
+    for (int i = 0; i < n; ++i)
+        if (cell(seed, i).hops == kUnreachableHops) {
+            error = "waypoint " + std::to_string(i) + " " + Where(level.m_pWaypoints[i].position) +
+                    " cannot be reached from the start";
+            return false;
+        }
+    // The ways the player walks: every direct link of the path table.
+    std::vector<std::pair<int, int>> links;
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b)
+            if (cell(a, b).hops == 1)
+                links.emplace_back(a, b);
+    const auto onPath = [&](const D3DXVECTOR3& p) {
+        for (int i = 0; i < n; ++i)
+            if (DistanceToSegment(p, level.m_pWaypoints[i].position, level.m_pWaypoints[i].position) <=
+                kOnPathTolerance)
+                return true;
+        for (const auto& [a, b] : links)
+            if (DistanceToSegment(p, level.m_pWaypoints[a].position, level.m_pWaypoints[b].position) <=
+                kOnPathTolerance)
+                return true;
+        return false;
+    };
+
+    int exits = 0;
+    for (const CItem* item : level.m_items) {
+        const DWORD type = item->GetType();
+        ++summary.items;
+        if (type == kItemExit)
+            ++exits;
+        if (type == kItemPellet || (IsBonusLevel(number) && (type & kItemBonusFlag)))
+            ++summary.pellets;
+        if (!onPath(item->GetPosition())) {
+            std::ostringstream s;
+            s << "item of type 0x" << std::hex << type << std::dec << " at " << Where(item->GetPosition())
+              << " cannot be reached from the start";
+            error = s.str();
+            return false;
+        }
+        if (type == kItemTeleporter && !onPath(item->GetTarget())) {
+            error = "a teleporter leads off the maze, to " + Where(item->GetTarget());
+            return false;
+        }
+    }
+    if (exits != 1) {
+        error = "the level has " + std::to_string(exits) + " exits (one wanted)";
+        return false;
+    }
+    if (summary.pellets < 1) {
+        error = "the level has no pellets";
+        return false;
+    }
+    if (floor)
+        for (const D3DXVECTOR3& p : *floor)
+            if (!onPath(p)) {
+                error = "the floor at " + Where(p) + " is off the waypoint graph: no pellets there";
+                return false;
+            }
+    for (int i = 0; i < level.m_monsterStartCount; ++i)
+        if (!onPath(level.m_monsterStarts[i].position)) {
+            error = "monster " + std::to_string(i) + " starts off the graph at " +
+                    Where(level.m_monsterStarts[i].position);
+            return false;
+        }
+    return true;
+}
+
+bool MakeLevel(const std::string& mazeFolder, int number, std::vector<ArchiveItem>& lightmaps, std::string& error)
+{
+    const fs::path mazePath = fs::path(mazeFolder) / MazeFileName(number);
+    std::string maze;
+    if (!ReadWhole(mazePath, maze)) {
+        error = "cannot read " + mazePath.string();
+        return false;
+    }
+    MazeText parsed;
+    std::vector<std::uint8_t> bsp;
+    if (!ParseMazeText(maze, parsed, error)) {
+        error = mazePath.string() + ": " + error;
+        return false;
+    }
+    ApplyTheme(parsed);
+    if (!BuildMazeMap(parsed, bsp, error)) {
+        error = mazePath.string() + ": " + error;
+        return false;
+    }
+    const std::string name = LevelName(number);
+    CBspConverter converter(nullptr);
+    const std::string folder = std::string(kLevelTheme) + "\\";
+    if (!converter.OpenBspMemory(bsp.data(), bsp.size(), name.c_str()) ||
+        !converter.Convert(folder.c_str(), LevelPath(number).c_str())) {
+        error = "converting " + name + ": " + converter.LastError();
+        return false;
+    }
+    for (std::size_t i = 0; i < converter.Lightmaps().size(); ++i) {
+        const std::string gamePath = converter.LightmapPath(folder, static_cast<int>(i));
+        const fs::path disk = ResolveGamePath(gamePath);
+        std::string bytes;
+        if (!ReadWhole(disk, bytes)) {
+            error = "cannot read back " + disk.string();
+            return false;
+        }
+        lightmaps.push_back({ArchiveKey(gamePath), Bytes(bytes.begin(), bytes.end())});
+        std::error_code ec;
+        fs::remove(disk, ec);
+    }
+    return true;
+}
+
+namespace {
+
+// A headless device for the level loads; released by its destructor.
+class HeadlessDevice {
+public:
+    HeadlessDevice()
+    {
+        m_d3d = Direct3DCreate8Recording(RecordingScript::Default());
+        if (!m_d3d)
+            return;
+        D3DPRESENT_PARAMETERS pp{};
+        pp.Windowed = TRUE;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        if (m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_device) !=
+            D3D_OK)
+            m_device = nullptr;
+        m_previous = g_pd3dDevice;
+        g_pd3dDevice = m_device;
+    }
+    ~HeadlessDevice()
+    {
+        g_pd3dDevice = m_previous;
+        if (m_device)
+            m_device->Release();
+        if (m_d3d)
+            m_d3d->Release();
+    }
+    HeadlessDevice(const HeadlessDevice&) = delete;
+    HeadlessDevice& operator=(const HeadlessDevice&) = delete;
+    bool Ok() const { return m_device != nullptr; }
+
+private:
+    IDirect3D8* m_d3d = nullptr;
+    IDirect3DDevice8* m_device = nullptr;
+    IDirect3DDevice8* m_previous = nullptr;
+};
+
+// The working directory for the converter's and the loader's game paths.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingDirectory()
+    {
+        std::error_code ec;
+        fs::current_path(m_previous, ec);
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    fs::path m_previous;
+};
+
+} // namespace
+
+int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, const std::string& out, int threads,
+                const std::set<std::string>* dataItems, std::vector<ArchiveItem>& lightmaps, std::ostream& log)
+{
+    std::set<std::string> archive;
+    if (dataItems)
+        archive = *dataItems;
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    const std::string mazes = fs::absolute(mazeFolder).string();
+    WorkingDirectory inData{fs::path(out)};
+
+    std::vector<std::vector<ArchiveItem>> made(numbers.size());
+    std::vector<std::string> failures(numbers.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    const int workers = std::max(1, std::min<int>(threads, static_cast<int>(numbers.size())));
+    for (int t = 0; t < workers; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i = next++; i < numbers.size(); i = next++)
+                MakeLevel(mazes, numbers[i], made[i], failures[i]);
+        });
+    for (std::thread& t : pool)
+        t.join();
+    int failed = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (!failures[i].empty()) {
+            log << "content: level " << numbers[i] << ": " << failures[i] << "\n";
+            ++failed;
+        }
+        for (const ArchiveItem& item : made[i])
+            archive.insert(item.name);
+    }
+    if (failed)
+        return 1;
+
+    // Loaded back one by one, as the level start does, on a device that draws nothing.
+    HeadlessDevice device;
+    if (!device.Ok()) {
+        log << "content: no headless device for the level check\n";
+        return 1;
+    }
+    std::size_t lightmapCount = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const int number = numbers[i];
+        std::string error;
+        std::string list;
+        if (!ReadWhole(ResolveGamePath(LevelPath(number) + ".tex"), list))
+            error = "no texture list";
+        for (const std::string& name : ArchiveNamesOfList(list))
+            if (error.empty() && dataItems && !archive.count(name))
+                error = "its texture list names " + name + ", which data.tex does not hold";
+        LevelSummary summary;
+        if (error.empty()) {
+            MazeText maze;
+            std::string text;
+            CLevel level;
+            if (!ReadWhole(fs::path(mazes) / MazeFileName(number), text) || !ParseMazeText(text, maze, error))
+                error = "the maze cannot be read again";
+            else if (!level.Load(LevelPath(number).c_str(), 0))
+                error = "the level file does not load";
+            else {
+                const std::vector<D3DXVECTOR3> floor = WalkableCells(maze);
+                CheckLevelPlayable(level, number, summary, error, &floor);
+            }
+        }
+        if (!error.empty()) {
+            log << "content: level " << number << " (" << mazeFolder << "/" << MazeFileName(number)
+                << ") is not playable: " << error << "\n";
+            ++failed;
+            continue;
+        }
+        log << "content: " << LevelName(number) << ": " << summary.waypoints << " waypoints, " << summary.pellets
+            << (IsBonusLevel(number) ? " bonus pellets, " : " pellets, ") << summary.items << " items, "
+            << summary.monsters << " monsters, " << summary.entities << " traps, " << made[i].size()
+            << " lightmaps\n";
+        lightmapCount += made[i].size();
+        for (ArchiveItem& item : made[i])
+            lightmaps.push_back(std::move(item));
+    }
+    if (failed)
+        return 1;
+    log << "content: " << numbers.size() << " levels made and walked, " << lightmapCount
+        << " lightmaps for data.tex\n";
+    return 0;
+}
+
+} // namespace content
