@@ -267,6 +267,8 @@ TEST_F(GameProgramTest, SplashToGameOverAndHighScoreThenQuit)
         script->log->Clear();
     });
     ASSERT_EQ(game->Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+        Key(static_cast<SDL_Scancode>(code), false);  // the devices keep their keys between runs
     Wait(kFrame);
     EXPECT_EQ(game->Run(), 0);
     EXPECT_LT(game->frames, kFrameLimit) << "the run did not end";

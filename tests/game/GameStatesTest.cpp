@@ -42,6 +42,9 @@ protected:
         game = std::make_unique<CMyD3DApplication>("Torvik");
         ASSERT_EQ(game->Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
         game->m_firstStart = 0;
+        // The devices keep their keys between DirectInput objects: all up.
+        for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+            Key(static_cast<SDL_Scancode>(code), false);
     }
     void TearDown() override
     {
