@@ -21,6 +21,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,10 +117,8 @@ protected:
         // The data folder: the build's files, our own levels.
         m_data = m_root / "data";
         fs::create_directories(m_data);
-        for (const fs::directory_entry& entry : fs::directory_iterator(TORVIK_DATA_DIR)) {
-            if (entry.path().filename() != "tropic")
-                fs::create_symlink(entry.path(), m_data / entry.path().filename());
-        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(TORVIK_DATA_DIR))
+            fs::create_symlink(entry.path(), m_data / entry.path().filename());
         m_savedDir = fs::current_path();
         fs::current_path(m_data);
         ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) << SDL_GetError();
@@ -176,6 +175,7 @@ private:
 TEST_F(GameProgramTest, SplashToGameOverAndHighScoreThenQuit)
 {
     // Level 1: pellets right of the start; level 2: a monster at the far end.
+    fs::remove(m_data / "tropic");
     ASSERT_NO_FATAL_FAILURE(WriteLevel(m_data, 1, {"#######", "#P....#", "#######"}, 90.0f));
     ASSERT_NO_FATAL_FAILURE(WriteLevel(m_data, 2, {"#########", "#P.....0#", "#########"}, 90.0f));
     WriteConfig("0\n640\n480\n0\n23\n\n");
@@ -300,6 +300,76 @@ TEST_F(GameProgramTest, SplashToGameOverAndHighScoreThenQuit)
     EXPECT_EQ(save.highestLevel, 1);
     EXPECT_EQ(save.keyBindings[kKeyLeft], DIK_LEFT);
     game.reset();
+}
+
+// The game's own first level: a game started, a walk that eats pellets, the
+// pause menu's quit back to the menus, and the quit page.
+TEST_F(GameProgramTest, FirstLevelOfTheDataFolderPlaysAndQuitsFromThePause)
+{
+    ASSERT_TRUE(fs::exists(m_data / "tropic" / "tropic_1" / "tropic_1.s3d"));
+    WriteConfig("0\n640\n480\n0\n23\n\n");
+    Keyboard keys;
+    int playFrames = 0;
+    int scoreInPlay = 0;
+    bool leftGame = false;
+    auto play = [&](PlayedGame& game, int frame) {
+        keys.Frame(frame);
+        switch (game.CurrentState()) {
+        case kStateMenus:
+            if (!leftGame)
+                keys.Tap(SDL_SCANCODE_RETURN, frame);  // new game, level 1
+            else if (game.m_menuPage == -1)
+                keys.Tap(SDL_SCANCODE_ESCAPE, frame);
+            else if (game.m_menuPage == 4)
+                keys.Tap(game.m_quitChoice == 1 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_DOWN, frame);
+            break;
+        case kStateGetReady:
+        case kStateTutorial:
+        case kStateLifeLost:
+            keys.Hold(SDL_SCANCODE_UNKNOWN);
+            keys.Tap(SDL_SCANCODE_RETURN, frame);
+            break;
+        case kStatePlaying: {
+            // Each way in turn, two thirds of a second each.
+            static const SDL_Scancode kWays[] = {SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT,
+                                                 SDL_SCANCODE_UP};
+            ++playFrames;
+            scoreInPlay = std::max(scoreInPlay, g_Score);
+            if (playFrames < 60 * 20 && scoreInPlay < 50) {
+                keys.Hold(kWays[(playFrames / 40) % 4]);
+            } else {
+                keys.Hold(SDL_SCANCODE_UNKNOWN);
+                keys.Tap(SDL_SCANCODE_ESCAPE, frame);
+            }
+            break;
+        }
+        case kStatePause:
+            leftGame = true;
+            keys.Tap(game.m_menuItem == 1 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_DOWN, frame);
+            break;
+        default:
+            break;
+        }
+    };
+    auto game = std::make_unique<PlayedGame>(play, [this] {
+        Wait(kFrame);
+        script->log->Clear();
+    });
+    ASSERT_EQ(game->Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+        Key(static_cast<SDL_Scancode>(code), false);
+    Wait(kFrame);
+    EXPECT_EQ(game->Run(), 0);
+    EXPECT_LT(game->frames, kFrameLimit) << "the run did not end";
+    for (const fwtest::Box& box : boxes)
+        ADD_FAILURE() << "message box: " << box.text;
+    EXPECT_EQ(game->states, (std::vector<int>{kStateSplash, kStateMenus, kStateLoading, kStateGetReady, kStatePlaying,
+                                              kStatePause, kStateMenus}));
+    EXPECT_GT(scoreInPlay, 0);
+    SaveData save{};
+    ASSERT_TRUE(save.Read("data.sav", g_szSaveIdentity));
+    EXPECT_EQ(save.highestLevel, 0);
+    EXPECT_EQ(save.scores[0], 0);  // a game left from the pause enters no score
 }
 
 }  // namespace
