@@ -299,6 +299,8 @@ TEST_F(GameProgramTest, SplashToGameOverAndHighScoreThenQuit)
     EXPECT_GT(save.scores[0], scoreBeforeExit - 1);
     EXPECT_EQ(save.highestLevel, 1);
     EXPECT_EQ(save.keyBindings[kKeyLeft], DIK_LEFT);
+    // The display mode, kept by the quit from the menu (the start wrote width 0).
+    EXPECT_EQ(ReadConfig().rfind("0\n640\n480\n0\n", 0), 0u) << ReadConfig();
     game.reset();
 }
 
