@@ -41,7 +41,6 @@ const LevelTheme kThemes[] = {
 
 constexpr DWORD kPelletTypes[1] = {0x1001};
 constexpr int kBonusEvery = 5;
-constexpr int kNoPage = 28;
 constexpr int kFirstBonusPageLevel = 6;
 constexpr int kFirstMonsterPage = 11;
 constexpr int kLastBonusPage = 18;
