@@ -257,6 +257,31 @@ TEST_F(GameStatesTest, NameEntryTypesAtMostEightCharacters)
     }
 }
 
+TEST_F(GameStatesTest, SetUpStartsOnTheSplashOnceThenOnTheMainPage)
+{
+    // The first start (no record anywhere): splash, volumes 75, tutorial on, the default keys.
+    EXPECT_EQ(State(), kStateSplash);
+    EXPECT_EQ(game->m_save.musicVolume, 75);
+    EXPECT_EQ(game->m_save.tutorial, 1);
+    EXPECT_EQ(game->m_save.keyBindings[kKeyJump], DIK_SPACE);
+    EXPECT_EQ(game->m_pMusic->volume, 75);
+
+    struct Case {
+        int level;
+        int clamped;
+    };
+    for (const Case c : {Case{60, 59}, Case{75, 59}, Case{-4, 0}, Case{12, 12}}) {
+        g_CurrentLevel = c.level;
+        game->m_menuPage = 3;
+        EXPECT_EQ(game->InitGame(), S_OK);
+        EXPECT_EQ(g_CurrentLevel, c.clamped);
+        EXPECT_EQ(game->m_pGameState->m_levelsPlayed, c.clamped);
+        EXPECT_EQ(State(), kStateMenus);
+        EXPECT_EQ(game->m_menuPage, -1);
+        EXPECT_EQ(game->m_tutorialPage, 28);
+    }
+}
+
 TEST_F(GameStatesTest, MissingLevelFileReturnsToTheMenus)
 {
     AttachGameWorld(*game);
