@@ -19,7 +19,8 @@ data=$(realpath "$2")
 out=$3
 
 # The run, one step a word: "shot:NAME" saves OUT_DIR/NAME.png and checks it,
-# "key:KEY" presses and releases a key (X key names), "wait:SECONDS" waits,
+# "key:KEY" presses and releases a key (X key names), "hold:KEY:SECONDS"
+# holds it down that long, "wait:SECONDS" waits,
 # "exit" waits for the program to end by itself.
 menu_steps=(
   wait:1.5 shot:splash
@@ -27,10 +28,14 @@ menu_steps=(
   key:Down key:Return wait:1 shot:highscores
   key:space wait:1 key:Up
 )
-# A game of level 1, then back to the high scores.
+# A game of level 1: PLAY, level 1, the get-ready page (a tutorial page on
+# level 1), a walk down the first corridor, the pause page, "YES" to leave
+# the game, then the high scores.
 play_steps=(
-  key:Return wait:1 key:Return wait:4 shot:level1
-  key:Escape wait:1 key:Escape wait:1.5
+  key:Return wait:1 key:Return wait:4 shot:level1-start
+  key:Return wait:1 hold:Down:1.5 shot:level1
+  key:Escape wait:1 shot:pause
+  key:Down key:Return wait:1.5 shot:menu-after-game
   key:Down key:Return wait:1 shot:highscores-after-game
   key:space wait:1 key:Up
 )
@@ -107,10 +112,11 @@ shot() {
   echo "$1: $colours colours, $file"
 }
 
+# press KEY [SECONDS]: held for a few frames at least, as the game reads the
+# keyboard state once a frame.
 press() {
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the key $1"
-  # Held for a few frames: the game reads the keyboard state once a frame.
-  timeout 5 xdotool keydown "$1" && sleep 0.15 && timeout 5 xdotool keyup "$1" || fail "cannot press $1"
+  timeout 5 xdotool keydown "$1" && sleep "${2:-0.15}" && timeout 5 xdotool keyup "$1" || fail "cannot press $1"
   sleep 0.2
 }
 
@@ -135,6 +141,7 @@ run() {
     case $step in
       shot:*) shot "${step#shot:}" ;;
       key:*) press "${step#key:}" ;;
+      hold:*) step=${step#hold:}; press "${step%%:*}" "${step#*:}" ;;
       wait:*) sleep "${step#wait:}" ;;
       exit) wait_exit ;;
       *) fail "unknown step $step" ;;
