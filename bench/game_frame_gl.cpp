@@ -14,6 +14,7 @@
 #include "BenchSupport.h"
 #include "GlBenchWindow.h"
 #include "support/GameSimulation.h"
+#include "support/KeepGlLoaded.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -472,13 +473,17 @@ struct Game {
         game = std::make_unique<sim::GameSimulation>(sim::FullLevel());
         next = 0;
     }
-    // The update and the draws of one frame, presented and finished.
-    void Frame(IDirect3DDevice8* device)
+    void Update()
     {
         const int s = game->State().m_state;
         if (s == kStateGameOver || s == kStateAllLevelsDone || next >= inputs.size())
             Restart();
         game->Step(inputs[next++]);
+    }
+    // The update and the draws of one frame, presented and finished.
+    void Frame(IDirect3DDevice8* device)
+    {
+        Update();
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1.0f, 0);
         game->Draw();
         device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -501,6 +506,16 @@ void BM_DeviceGameFrame(benchmark::State& state)
         g_game->Frame(g_window->device);
 }
 BENCHMARK(BM_DeviceGameFrame)->Unit(benchmark::kMillisecond);
+
+// The update alone, for the share of the frame that is not drawing.
+void BM_GameUpdate(benchmark::State& state)
+{
+    Game game;
+    game.Restart();
+    for (auto _ : state)
+        game.Update();
+}
+BENCHMARK(BM_GameUpdate)->Unit(benchmark::kMillisecond);
 
 void BM_DirectGlGameFrame(benchmark::State& state)
 {
@@ -525,6 +540,9 @@ int main(int argc, char** argv)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     bench::InitializeInterleaved(argc, argv);
+    if (!std::getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    KeepGlLoaded();  // the driver stays loaded until the leak check at exit
     bench::GlBenchWindow window;
     Game game;
     if (window.CreateDevice(kWidth, kHeight)) {
@@ -565,10 +583,13 @@ int main(int argc, char** argv)
     const double direct = reporter.MedianTime("BM_DirectGlGameFrame", false);
     const double bestDevice = reporter.BestRealTime("BM_DeviceGameFrame");
     const double bestDirect = reporter.BestRealTime("BM_DirectGlGameFrame");
+    const double update = reporter.MedianTime("BM_GameUpdate", false);
     if (device > 0 && direct > 0 && bestDevice > 0 && bestDirect > 0) {
         std::printf("game frame (update and draw through the device): %.3f ms; its GL replayed directly: %.3f ms "
                     "(median); best %.3f / %.3f ms\n",
                     device, direct, bestDevice, bestDirect);
+        if (update > 0)
+            std::printf("of the game frame, the update alone: %.3f ms (median)\n", update);
         bench::PrintRatio("game frame, device / direct GL (median)", device / direct, "under 1.3",
                           device / direct < 1.3);
         bench::PrintRatio("game frame, device / direct GL (best)", bestDevice / bestDirect, "under 1.3",
