@@ -21,8 +21,8 @@
 // The class is split by concern over several files: GameApp.cpp (entry
 // classes, input and audio start, device objects), GameApp_input.cpp (mouse
 // polling, key readers, steering), GameApp_frame.cpp (game update and
-// drawing), GameApp_states.cpp (state machine and set-up), and the menu, HUD
-// and tutorial files.
+// drawing), GameApp_states.cpp (state machine), GameApp_setup.cpp (set-up),
+// GameApp_level.cpp (level start), and the menu, HUD and tutorial files.
 #pragma once
 
 #include "core/Countdown.h"
@@ -32,6 +32,7 @@
 #include "game/GameFolders.h"
 #include "game/SaveData.h"
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3dx8/d3dx8math.h"
 #include "platform/dinput/dinput.h"
 
 #include <SDL2/SDL_mixer.h>
@@ -51,6 +52,15 @@ extern float g_UiScale[5];       // w/512, h/512, h/392, w/640, h/480 of the bac
 extern float g_AspectRatio;      // back-buffer width / height, set at each level start
 extern DWORD g_texStarShot;      // "bonus/tir_etoile.tga"
 extern DWORD g_texBall;          // "bonus/boule.tga"
+
+// The monsters' models by kind, and the scale each kind is drawn with.
+constexpr int kMonsterModelCount = 8;
+extern const char* const g_MonsterModelNames[kMonsterModelCount];
+extern const D3DXVECTOR3 g_MonsterScales[kMonsterModelCount];
+// Item types of the pellets of each bonus level (levels 5, 10, ..., 60).
+extern const DWORD g_BonusLevelTypes[12][3];
+// Theme of each bonus description page 0..18; a page shows only in its theme.
+extern const int g_BonusPageTheme[19];
 
 // Mouse buttons of MouseState.
 constexpr int kMouseLeft = 0;
@@ -200,6 +210,11 @@ public:
     // ---- state machine ----
     void UpdateSplash(float dt);
     HRESULT RenderSplash();
+    // After a level file that could not be read: the game ends and the menus
+    // come back (the level select on the missing level).
+    HRESULT ReturnToMenusAfterLevelError();
+    // "data.sav" written with the game's identity.
+    void SaveProgress();
 
     // ---- input commands and steering ----
     // Reads the mouse's buffered events into m_mouse (once per frame).
@@ -248,6 +263,7 @@ public:
     CCountdown m_cursorTimer;
     std::uint8_t m_waitingForKey;    // the key page waits for a key to bind
     char m_textFilePath[MAX_PATH];   // the extracted "e.txt"
+    std::uint8_t m_levelLoadFailed = 0; // the last LoadLevel could not read its level file
 
     // ---- Menus, tutorial and HUD ----
     // Menu input and layout (Menu.cpp)

@@ -1,33 +1,65 @@
-// The per-frame callbacks, the splash screen and the game set-up.
+// The per-frame callbacks: FrameMove dispatches on the game state (splash,
+// menus, loading, get ready, play, level done, life lost, game over, all
+// levels done, pause, name entry, tutorial page) and runs its transitions;
+// Render draws the state's picture and the mouse cursor.
 //
-// FrameMove and Render dispatch on the game state; only the states the
-// front end reaches so far have their full behaviour (splash, menus, play and
-// the game update of the states around it). A new game (loading, level
-// start) is refused with E_NOTIMPL, which closes the window cleanly.
+// Long operations (the game's resources, a level start, the return to the
+// menus) are bracketed by Pause so that their time is not a frame's time.
+// "data.sav" is written after every level start, when a game ends, after the
+// name entry and when the game is left from the pause menu.
 #include "game/GameApp.h"
 
 #include "actors/GameState.h"
 #include "actors/MazeWorld.h"
-#include "game/TextTables.h"
-#include "media/MediaGlobals.h"
+#include "actors/Player.h"
+#include "game/Menu.h"
 #include "media/TextureManager.h"
 #include "platform/d3dx8/d3dx8sprite.h"
-#include "platform/win32/path.h"
 
 #include <cstring>
-#include <fstream>
-#include <string>
 
 namespace {
 
-constexpr UINT kTextureCapacity = 255;
-constexpr float kSplashSeconds = 4.0f;
 constexpr D3DCOLOR kSplashBackground = 0x00ABC2D3;
 constexpr float kSplashWidth = 512.0f;
-constexpr int kPictureFont = 0;
 constexpr int kPictureSplash = 12;
+constexpr float kInputCooldown = 0.5f;
+constexpr int kMusicFadeMs = 200;
+constexpr int kNameLength = 8;
+constexpr int kNoPage = 28;
+constexpr std::uint8_t kDownBit = 0x80;
+
+bool NewlyPressed(const InputState& input, int code)
+{
+    return (input.keys[code] & kDownBit) != 0 && (input.previousKeys[code] & kDownBit) == 0;
+}
+
+// Keys that never type a character into a name.
+bool SkippedInName(int code)
+{
+    return code == DIK_BACK || code == DIK_TAB || code == DIK_RETURN || code == DIK_LCONTROL || code == DIK_GRAVE ||
+           code == DIK_LSHIFT || code == DIK_BACKSLASH;
+}
 
 }  // namespace
+
+void CMyD3DApplication::SaveProgress()
+{
+    m_save.Write("data.sav");
+}
+
+HRESULT CMyD3DApplication::ReturnToMenusAfterLevelError()
+{
+    // The load error's box re-created the device, which already brought the
+    // menus back; the game is ended here in any case, as after a game over.
+    m_levelLoadFailed = 0;
+    Pause(TRUE);
+    m_pGameState->SetState(kStateLoading);
+    g_CurrentLevel -= 1;
+    const HRESULT hr = InitGame();
+    Pause(FALSE);
+    return hr;
+}
 
 HRESULT CMyD3DApplication::FrameMove()
 {
@@ -38,38 +70,200 @@ HRESULT CMyD3DApplication::FrameMove()
     ReadMouseEvents();
 
     const float dt = elapsedTime;
-    switch (CurrentState()) {
+    const int state = CurrentState();
+    switch (state) {
     case kStateSplash:
         ReadMenuKeys(&m_input);
         UpdateSplash(dt);
         return S_OK;
+
     case kStateMenus:
         ReadMenuKeys(&m_input);
         UpdateMenu(dt);
         return S_OK;
+
     case kStateLoading: {
         Pause(TRUE);
         const HRESULT hr = LoadGameResources();
+        if (FAILED(hr)) {
+            Pause(FALSE);
+            return m_levelLoadFailed ? ReturnToMenusAfterLevelError() : hr;
+        }
+        m_hudTimer.Start(0.0f);
         Pause(FALSE);
-        return hr;
+        m_menuItem = 0;
+        if (const CPlayer* player = Player0())
+            g_Score = player->m_score;
+        const HRESULT update = UpdateGame(0.0f);
+        m_pGameState->SetState(kStateGetReady);
+        m_inputCooldown.Start(kInputCooldown);
+        m_pMazeWorld->AttachPlayer(0);
+        return update;
     }
+
+    case kStateGetReady:
+    case kStateTutorial: {
+        ReadGameKeys(&m_input);
+        if (!AnyKeyOrClick())
+            return UpdateGame(dt);
+        // The page shown is dismissed.
+        std::memcpy(m_tutorialUnseen, m_tutorialUnseenNext, sizeof(m_tutorialUnseen));
+        std::memcpy(m_bonusUnseen + 1, m_bonusUnseenNext + 1, sizeof(m_bonusUnseen) - 1);
+        if (m_introIndex >= 0 && m_introIndex <= 5)
+            m_introPending[m_introIndex] = 0;
+        m_introIndex += 1;
+        m_tutorialPage = kNoPage;
+        ClearMouseButtons();
+        m_mouse.x = m_mouse.centreX = m_mouse.width / 2;
+        m_mouse.y = m_mouse.centreY * 80 / 100;
+        // Play: the left button steers while held, the others fire once per press.
+        if (!m_mouse.continuous[kMouseLeft]) {
+            m_mouse.held[kMouseLeft] = 0;
+            m_mouse.click[kMouseLeft] = 0;
+            m_mouse.continuous[kMouseLeft] = 1;
+        }
+        for (int b : {kMouseRight, kMouseMiddle}) {
+            if (m_mouse.continuous[b]) {
+                m_mouse.held[b] = 0;
+                m_mouse.click[b] = 0;
+                m_mouse.continuous[b] = 0;
+            }
+        }
+        if (state == kStateGetReady && m_pMazeWorld) {
+            m_pMazeWorld->AttachPlayer(0);
+            if (CPlayer* player = Player0())
+                player->LeaveVehicle();
+        }
+        m_pGameState->SetState(kStatePlaying);
+        return S_OK;
+    }
+
     case kStatePlaying:
         ReadGameKeys(&m_input);
+        if ((m_tutorialPage >= 0 && m_tutorialPage < kNoPage) ||
+            (m_tutorialPage < 0 && m_tutorialPage >= -18 && m_bonusUnseen[-m_tutorialPage]))
+            m_pGameState->SetState(kStateTutorial);
         m_menuItem = 0;
         SteerPlayer();
         return UpdateGame(dt);
-    case kStateGetReady:
+
     case kStateLevelDone:
-    case kStateLifeLost:
+    case kStateLifeLost: {
+        ReadGameKeys(&m_input);
+        if (m_pMusic && m_pMusic->music)
+            Mix_FadeOutMusic(kMusicFadeMs);
+        HRESULT r = UpdateGame(dt);
+        if (AnyKeyOrClick()) {
+            Pause(TRUE);
+            r = LoadLevel(state == kStateLevelDone);
+            if (FAILED(r)) {
+                Pause(FALSE);
+                return m_levelLoadFailed ? ReturnToMenusAfterLevelError() : r;
+            }
+            m_pGameState->SetState(kStatePlaying);
+            Pause(FALSE);
+            SaveProgress();
+        }
+        return r;
+    }
+
     case kStateGameOver:
-    case kStateAllLevelsDone:
-    case kStateNameEntry:
-    case kStateTutorial:
+    case kStateAllLevelsDone: {
         ReadGameKeys(&m_input);
-        return UpdateGame(dt);
-    case kStatePause:
+        HRESULT r = UpdateGame(dt);
+        if (AnyKeyOrClick()) {
+            if (state == kStateAllLevelsDone)
+                SaveProgress();
+            m_highScoreRank = m_save.GetHighScoreRank(g_Score);
+            if (state == kStateGameOver)
+                SaveProgress();
+            if (m_highScoreRank >= 0) {
+                m_pGameState->SetState(kStateNameEntry);
+                // Eight blanks, and zeros behind them: the cursor may stand on the ninth place.
+                std::memset(m_playerName, 0, sizeof(m_playerName));
+                std::memset(m_playerName, ' ', kNameLength);
+                m_nameLength = 0;
+            } else {
+                Pause(TRUE);
+                m_pGameState->SetState(kStateLoading);
+                g_CurrentLevel -= 1;
+                r = InitGame();
+                if (state == kStateAllLevelsDone)
+                    m_menuPage = kPageMain;
+                Pause(FALSE);
+            }
+        }
+        return r;
+    }
+
+    case kStatePause: {
         ReadGameKeys(&m_input);
-        return S_OK;
+        const int row = static_cast<int>(static_cast<float>(m_spriteText.m_cellSize) * m_spriteText.m_scaleY) * 2;
+        g_MenuOriginX = g_UiScale[0] * 160.0f;
+        g_MenuItemUnderMouse = row > 0 ? m_mouse.y / row - 5 : 0;
+        g_MenuOriginY = static_cast<float>(5 * row);
+        bool chosen = SelectMenuItem(&m_menuItem, 1, true);
+        if (m_input.escape)
+            chosen = false;
+        if (!chosen)
+            return S_OK;
+        HRESULT r = S_OK;
+        Pause(TRUE);
+        if (m_menuItem == 1) {
+            if (g_CurrentLevel - 1 > static_cast<int>(m_save.highestLevel))
+                m_save.highestLevel = static_cast<std::uint8_t>(g_CurrentLevel - 1);
+            SaveProgress();
+            m_pGameState->SetState(kStateMenus);
+            g_CurrentLevel -= 1;
+            r = InitGame();
+        } else {
+            m_inputCooldown.Advance(dt);
+            m_pGameState->SetState(kStatePlaying);
+        }
+        Pause(FALSE);
+        return r;
+    }
+
+    case kStateNameEntry: {
+        ReadGameKeys(&m_input);
+        HRESULT r = UpdateGame(dt);
+        m_playerName[m_nameLength] = '-';
+        if (NewlyPressed(m_input, DIK_BACK)) {
+            m_playerName[m_nameLength] = ' ';
+            if (m_nameLength > 0)
+                m_nameLength -= 1;
+            m_playerName[m_nameLength] = '-';
+        } else {
+            for (int code = 2; code <= 51; ++code) {
+                if (SkippedInName(code) || !NewlyPressed(m_input, code))
+                    continue;
+                if (m_nameLength < kNameLength) {
+                    m_playerName[m_nameLength] = g_KeyCharMap[code];
+                    m_nameLength += 1;
+                } else {
+                    m_nameLength = kNameLength;
+                    m_playerName[kNameLength] = '-';
+                }
+                break;
+            }
+        }
+        if (m_input.enter) {
+            m_playerName[m_nameLength] = '\0';
+            m_save.SetHighScoreName(m_playerName, m_highScoreRank);
+            SaveProgress();
+            Pause(TRUE);
+            m_mouse.click[kMouseLeft] = 0;
+            m_input.enter = 0;
+            m_pGameState->SetState(kStateLoading);
+            g_CurrentLevel -= 1;
+            r = InitGame();
+            m_menuPage = kPageHighScores;
+            SetMenuKeyDelay(0.07f);
+            Pause(FALSE);
+        }
+        return r;
+    }
+
     default:
         return S_OK;
     }
@@ -125,133 +319,4 @@ HRESULT CMyD3DApplication::RenderSplash()
     }
     device->EndScene();
     return S_OK;
-}
-
-HRESULT CMyD3DApplication::InitGame()
-{
-    if (exitRequested)
-        return S_OK;
-    g_pd3dDevice = device;
-    ReleaseGameObjects();
-    m_waitingForKey = 0;
-    if (g_CurrentLevel < 0)
-        g_CurrentLevel = 0;
-    if (g_CurrentLevel >= kLevelCount)
-        g_CurrentLevel = kLevelCount - 1;
-    m_save.Read("data.sav", g_szSaveIdentity);
-
-    // Intro music at the saved volume.
-    if (m_pMusic) {
-        if (m_pMusic->music)
-            Mix_FreeMusic(m_pMusic->music);
-        delete m_pMusic;
-    }
-    m_pMusic = new MusicTrack{nullptr, 64};
-    m_pMusic->music = Mix_LoadMUS(ResolveGamePath("sons\\intro.ogg").c_str());
-    int volume = m_save.musicVolume;
-    m_pMusic->volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
-    if (m_pMusic->music) {
-        Mix_VolumeMusic(m_pMusic->volume);
-        Mix_FadeInMusic(m_pMusic->music, -1, 1000);
-    }
-
-    g_pTextureManager = new CTextureManager(kTextureCapacity);
-    LoadFrontEndTextures();
-    m_pictures[2] = g_pTextureManager->AddTexture("tor_1.jpg", g_szVersionArchive);
-    m_pictures[13] = g_pTextureManager->AddTexture("tor_2.jpg", g_szVersionArchive);
-    m_pictures[1] = g_pTextureManager->AddTexture("intro/cursor.tga", g_szDataArchive);
-    m_pictures[9] = g_pTextureManager->AddTexture("intro/cadre.s3d", g_szDataArchive);
-    m_pictures[10] = g_pTextureManager->AddTexture("intro/power.dds", g_szDataArchive);
-    m_pictures[4] = g_pTextureManager->AddTexture("tutorial\\fenetre.tga", nullptr);
-    g_texParticle = g_pTextureManager->AddTexture("bonus/particule.dds", g_szDataArchive);
-    g_texParticleAlpha = g_pTextureManager->AddTexture("bonus/particule_alpha.tga", g_szDataArchive);
-    g_texStar = g_pTextureManager->AddTexture("bonus/etoile2.tga", g_szDataArchive);
-    g_texStarShot = g_pTextureManager->AddTexture("bonus/tir_etoile.tga", g_szDataArchive);
-    g_texBall = g_pTextureManager->AddTexture("bonus/boule.tga", g_szDataArchive);
-    g_pTextureManager->AddTexture("bonus/shoes.dds", g_szDataArchive);
-    m_pictures[8] = g_pTextureManager->AddTexture("screenshots\\level_1.jpg", nullptr);
-
-    m_menuItem = 0;
-    ResetTutorialFlags();
-    ReadTextTables(m_textFilePath);
-    m_pGameState->m_levelsPlayed = g_CurrentLevel;
-
-    m_theme = 0;
-    g_Score = 0;
-    elapsedTime = 0.0f;
-    m_tutorialPage = 28;
-    m_introIndex = 0;
-    showCursorWhenFullscreen = FALSE;
-    m_input.cameraMode = 1;
-    m_cameraMode = 1;
-
-    m_spriteText.m_textureId = m_pictures[kPictureFont];
-    m_spriteText.m_cellSize = 20;
-    m_spriteText.m_glyphsPerRow = 12;
-    m_spriteText.m_spacing = 0.75f;
-    UpdateScreenMetrics();
-
-    if (m_mouse.continuous[kMouseLeft]) {
-        m_mouse.click[kMouseLeft] = 0;
-        m_mouse.held[kMouseLeft] = 0;
-        m_mouse.continuous[kMouseLeft] = 0;
-    }
-
-    if (m_firstStart) {
-        m_splashTimer.Start(kSplashSeconds);
-        m_pGameState->SetState(kStateSplash);
-        g_CurrentLevel = m_save.highestLevel;
-    } else {
-        m_pGameState->SetState(kStateMenus);
-        m_menuPage = -1;
-    }
-
-    m_inputCooldown.Start(0.0f);
-    m_cursorTimer.Start(10.0f);
-    return S_OK;
-}
-
-void CMyD3DApplication::LoadFrontEndTextures()
-{
-    m_pictures[0] = g_pTextureManager->AddTexture("font.s3d", g_szVersionArchive);
-    m_pictures[12] = g_pTextureManager->AddTexture("logos.s3d", g_szVersionArchive);
-    m_pictures[3] = g_pTextureManager->AddTexture("titre.s3d", g_szVersionArchive);
-    m_pictures[5] = g_pTextureManager->AddTexture("menus.s3d", g_szVersionArchive);
-    ExtractTextFile(m_textFilePath);
-}
-
-void CMyD3DApplication::ResetTutorialFlags()
-{
-    m_tutorialPage = 28;
-    std::memset(m_tutorialUnseen, 1, sizeof(m_tutorialUnseen));
-    std::memset(m_tutorialUnseenNext, 1, sizeof(m_tutorialUnseenNext));
-    std::memset(m_introPending, 1, sizeof(m_introPending));
-    std::memset(m_bonusUnseen, 1, sizeof(m_bonusUnseen));
-    std::memset(m_bonusUnseenNext, 1, sizeof(m_bonusUnseenNext));
-}
-
-void CMyD3DApplication::WriteDisplayConfig(ModeInfo* mode, const char* folder, BYTE writeAgain)
-{
-    if (writeConfig != 1 || !mode)
-        return;
-    mode->windowed = windowed;
-    char path[MAX_PATH] = {};
-    GetUserDataPath("configmode.cfg", folder, path);
-    std::ofstream out;
-    if (OpenGameStream(out, path)) {
-        out << currentAdapter << '\n';
-        WriteModeRecord(out, *mode);
-        out << '\n';
-    }
-    writeConfig = writeAgain;
-}
-
-HRESULT CMyD3DApplication::LoadGameResources()
-{
-    return E_NOTIMPL;
-}
-
-HRESULT CMyD3DApplication::LoadLevel(bool)
-{
-    return E_NOTIMPL;
 }

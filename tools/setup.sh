@@ -11,6 +11,7 @@ packages=(
   libvorbis-dev libogg-dev
   libimgui-dev libassimp-dev
   zip unzip
+  xvfb xdotool imagemagick
   assimp-testmodels openarena-data openarena-081-maps openarena-085-data alsa-utils
 )
 

@@ -344,6 +344,9 @@ void GlDevice::BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DC
 HRESULT GlDevice::BackendPresent()
 {
     MakeCurrent();
+    // A swap of an off-screen (pbuffer) surface does not flush: without this
+    // the driver queues every frame's commands, and memory grows without end.
+    glFlush();
     SDL_GL_SwapWindow(m_window);
     return D3D_OK;
 }

@@ -1,0 +1,379 @@
+// The whole program through its own message loop: SDL's offscreen video and
+// dummy audio, the recording Direct3D device, a clock that steps 1/60 s per
+// frame, and a player that presses keys by what the screen shows (the game
+// state). The data folder is the one the build makes, with two small levels
+// of our own: a corridor to clear and a corridor with a monster.
+//
+// splash -> menus -> a new game -> level 1 eaten and left by its exit ->
+// level 2 -> pause and resume -> every life lost to the monster -> game over
+// -> a name for the high score -> the high-score page -> main page -> quit.
+#include "framework/FrameworkTestSupport.h"
+#include "game/GameApp.h"
+
+#include "actors/GameState.h"
+#include "actors/MazeWorld.h"
+#include "actors/Player.h"
+#include "game/SaveData.h"
+#include "support/GameSimulation.h"
+#include "support/RecordingTestDevice.h"
+#include "world/Level.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifdef TORVIK_DATA_DIR
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kFrameLimit = 60 * 300;  // five minutes of game
+
+void Key(SDL_Scancode code, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = code;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+// Writes the maze as the level file dir/tropic/tropic_<n>/tropic_<n>.s3d.
+void WriteLevel(const fs::path& dataDir, int n, const std::vector<std::string>& rows, float playerYaw)
+{
+    RecordingTestDevice recording;
+    ASSERT_NO_FATAL_FAILURE(recording.Open());
+    IDirect3DDevice8* saved = g_pd3dDevice;
+    g_pd3dDevice = recording.device;
+    {
+        sim::LevelDesc desc;
+        desc.rows = rows;
+        desc.playerYaw = playerYaw;
+        desc.levelMesh = true;
+        sim::GameSimulation level(desc);
+        const std::string name = "tropic_" + std::to_string(n);
+        const fs::path folder = dataDir / "tropic" / name;
+        fs::create_directories(folder);
+        std::ofstream out(folder / (name + ".s3d"));
+        CLevel::Write(out, level.Level());
+        ASSERT_TRUE(out.good());
+    }
+    g_pd3dDevice = saved;
+}
+
+// The game, whose every frame first lets the player act on the state, then
+// runs, then moves the clock on.
+class PlayedGame : public CMyD3DApplication {
+public:
+    PlayedGame(std::function<void(PlayedGame&, int)> player, std::function<void()> tick)
+        : CMyD3DApplication("Torvik"), m_player(std::move(player)), m_tick(std::move(tick))
+    {
+    }
+    HRESULT FrameMove() override
+    {
+        m_player(*this, frames);
+        const HRESULT hr = CMyD3DApplication::FrameMove();
+        const int state = CurrentState();
+        if (states.empty() || states.back() != state)
+            states.push_back(state);
+        ++frames;
+        m_tick();
+        if (frames > kFrameLimit)
+            exitRequested = 1;  // a run that never ends fails below
+        return hr;
+    }
+    // The clock stands still while paused: a frame needs time after every resume.
+    void Pause(BOOL pause) override
+    {
+        CMyD3DApplication::Pause(pause);
+        if (!pause)
+            m_tick();
+    }
+    std::vector<int> states;  // every state entered, in order
+    int frames = 0;
+
+private:
+    std::function<void(PlayedGame&, int)> m_player;
+    std::function<void()> m_tick;
+};
+
+class GameProgramTest : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override
+    {
+        FrameworkTest::SetUp();
+        ASSERT_TRUE(fs::exists(fs::path(TORVIK_DATA_DIR) / ".content-stamp")) << "the content build has not run";
+        // The data folder: the build's files, our own levels.
+        m_data = m_root / "data";
+        fs::create_directories(m_data);
+        for (const fs::directory_entry& entry : fs::directory_iterator(TORVIK_DATA_DIR))
+            fs::create_symlink(entry.path(), m_data / entry.path().filename());
+        m_savedDir = fs::current_path();
+        fs::current_path(m_data);
+        ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) << SDL_GetError();
+    }
+    void TearDown() override
+    {
+        for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+            Key(static_cast<SDL_Scancode>(code), false);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        fs::current_path(m_savedDir);
+        FrameworkTest::TearDown();
+    }
+
+    fs::path m_data;
+    fs::path m_savedDir;
+};
+
+// One key pressed for a frame, then released; at most one a few frames.
+class Keyboard {
+public:
+    void Frame(int frame)
+    {
+        if (m_down != SDL_SCANCODE_UNKNOWN && frame > m_downFrame) {
+            Key(m_down, false);
+            m_down = SDL_SCANCODE_UNKNOWN;
+        }
+    }
+    void Tap(SDL_Scancode code, int frame)
+    {
+        if (m_down != SDL_SCANCODE_UNKNOWN || frame < m_downFrame + 6)
+            return;
+        Key(code, true);
+        m_down = code;
+        m_downFrame = frame;
+    }
+    void Hold(SDL_Scancode code)
+    {
+        if (code == m_held)
+            return;
+        if (m_held != SDL_SCANCODE_UNKNOWN)
+            Key(m_held, false);
+        if (code != SDL_SCANCODE_UNKNOWN)
+            Key(code, true);
+        m_held = code;
+    }
+
+private:
+    SDL_Scancode m_down = SDL_SCANCODE_UNKNOWN;
+    SDL_Scancode m_held = SDL_SCANCODE_UNKNOWN;
+    int m_downFrame = -100;
+};
+
+TEST_F(GameProgramTest, SplashToGameOverAndHighScoreThenQuit)
+{
+    // Level 1: pellets right of the start; level 2: a monster at the far end.
+    fs::remove(m_data / "tropic");
+    ASSERT_NO_FATAL_FAILURE(WriteLevel(m_data, 1, {"#######", "#P....#", "#######"}, 90.0f));
+    ASSERT_NO_FATAL_FAILURE(WriteLevel(m_data, 2, {"#########", "#P.....0#", "#########"}, 90.0f));
+    WriteConfig("0\n640\n480\n0\n23\n\n");
+
+    Keyboard keys;
+    int scoreBeforeExit = 0;
+    int pausedFrames = 0;
+    bool resumed = false;
+    int lifeLost = 0;
+    int levelsStarted = 0;
+    const char* const name = "flow";
+    size_t typed = 0;
+    int lastState = -1;
+
+    auto play = [&](PlayedGame& game, int frame) {
+        keys.Frame(frame);
+        const int state = game.CurrentState();
+        if (state != lastState && state == kStateGetReady)
+            ++levelsStarted;
+        CPlayer* player = game.Player0();
+        switch (state) {
+        case kStateMenus:
+            if (game.m_menuPage == -1 && game.m_menuItem == 0 && typed == 0)
+                keys.Tap(SDL_SCANCODE_RETURN, frame);  // new game: the level select
+            else if (game.m_menuPage == 0)
+                keys.Tap(SDL_SCANCODE_RETURN, frame);  // level 1
+            else if (game.m_menuPage == 1)
+                keys.Tap(SDL_SCANCODE_SPACE, frame);   // leave the high scores
+            else if (game.m_menuPage == -1)
+                keys.Tap(SDL_SCANCODE_ESCAPE, frame);  // the quit page
+            else if (game.m_menuPage == 4)
+                keys.Tap(game.m_quitChoice == 1 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_DOWN, frame);
+            break;
+        case kStateGetReady:
+        case kStateTutorial:
+        case kStateLifeLost:
+        case kStateLevelDone:
+            keys.Hold(SDL_SCANCODE_UNKNOWN);
+            if (state == kStateLifeLost && lastState != kStateLifeLost)
+                ++lifeLost;
+            keys.Tap(SDL_SCANCODE_RETURN, frame);
+            break;
+        case kStatePlaying:
+            if (lastState == kStatePause)
+                resumed = true;
+            if (g_CurrentLevel == 1) {
+                // Right to the end eating the pellets, then back to the exit on the start.
+                const bool exitOpen = player && player->m_pLevel && player->m_pLevel->m_pelletsLeft == 0;
+                if (exitOpen && scoreBeforeExit == 0)
+                    scoreBeforeExit = g_Score;
+                keys.Hold(exitOpen ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT);
+            } else if (!resumed) {
+                keys.Hold(SDL_SCANCODE_UNKNOWN);
+                if (pausedFrames == 0)
+                    keys.Tap(SDL_SCANCODE_ESCAPE, frame);
+            } else {
+                keys.Hold(SDL_SCANCODE_UNKNOWN);  // the monster comes
+            }
+            break;
+        case kStatePause:
+            keys.Hold(SDL_SCANCODE_UNKNOWN);
+            if (++pausedFrames > 30)
+                keys.Tap(SDL_SCANCODE_RETURN, frame);  // resume
+            break;
+        case kStateGameOver:
+            keys.Hold(SDL_SCANCODE_UNKNOWN);
+            keys.Tap(SDL_SCANCODE_RETURN, frame);
+            break;
+        case kStateNameEntry: {
+            static const std::map<char, SDL_Scancode> kLetters = {
+                {'f', SDL_SCANCODE_F}, {'l', SDL_SCANCODE_L}, {'o', SDL_SCANCODE_O}, {'w', SDL_SCANCODE_W}};
+            if (typed < std::strlen(name)) {
+                keys.Tap(kLetters.at(name[typed]), frame);
+                if (game.m_nameLength > static_cast<int>(typed))
+                    ++typed;
+            } else {
+                keys.Tap(SDL_SCANCODE_RETURN, frame);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        lastState = state;
+    };
+
+    auto game = std::make_unique<PlayedGame>(play, [this] {
+        Wait(kFrame);
+        script->log->Clear();
+    });
+    ASSERT_EQ(game->Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+        Key(static_cast<SDL_Scancode>(code), false);  // the devices keep their keys between runs
+    Wait(kFrame);
+    EXPECT_EQ(game->Run(), 0);
+    EXPECT_LT(game->frames, kFrameLimit) << "the run did not end";
+    for (const fwtest::Box& box : boxes)
+        ADD_FAILURE() << "message box: " << box.text;
+
+    // Every state the way went through, in order (first entries only).
+    std::vector<int> firstSeen;
+    std::set<int> seen;
+    for (int s : game->states)
+        if (seen.insert(s).second)
+            firstSeen.push_back(s);
+    EXPECT_EQ(firstSeen, (std::vector<int>{kStateSplash, kStateMenus, kStateLoading, kStateGetReady, kStatePlaying,
+                                           kStateLevelDone, kStateTutorial, kStatePause, kStateLifeLost,
+                                           kStateGameOver, kStateNameEntry}));
+    EXPECT_EQ(game->states.back(), kStateMenus);
+    EXPECT_GT(scoreBeforeExit, 0);
+    EXPECT_EQ(levelsStarted, 1);  // only the first level waits in get-ready
+    EXPECT_EQ(lifeLost, 3);       // four lives: three restarts, then the game is over
+    EXPECT_EQ(game->device, nullptr);
+
+    // The record: the new high score under its name, level 2 reached.
+    SaveData save{};
+    ASSERT_TRUE(save.Read("data.sav", g_szSaveIdentity));
+    char first[kHighScoreNameSize + 1];
+    save.GetHighScoreName(0, first);
+    EXPECT_STREQ(first, "flow");
+    EXPECT_GT(save.scores[0], scoreBeforeExit - 1);
+    EXPECT_EQ(save.highestLevel, 1);
+    EXPECT_EQ(save.keyBindings[kKeyLeft], DIK_LEFT);
+    // The display mode, kept by the quit from the menu (the start wrote width 0).
+    EXPECT_EQ(ReadConfig().rfind("0\n640\n480\n0\n", 0), 0u) << ReadConfig();
+    game.reset();
+}
+
+// The game's own first level: a game started, a walk that eats pellets, the
+// pause menu's quit back to the menus, and the quit page.
+TEST_F(GameProgramTest, FirstLevelOfTheDataFolderPlaysAndQuitsFromThePause)
+{
+    ASSERT_TRUE(fs::exists(m_data / "tropic" / "tropic_1" / "tropic_1.s3d"));
+    WriteConfig("0\n640\n480\n0\n23\n\n");
+    Keyboard keys;
+    int playFrames = 0;
+    int scoreInPlay = 0;
+    bool leftGame = false;
+    auto play = [&](PlayedGame& game, int frame) {
+        keys.Frame(frame);
+        switch (game.CurrentState()) {
+        case kStateMenus:
+            if (!leftGame)
+                keys.Tap(SDL_SCANCODE_RETURN, frame);  // new game, level 1
+            else if (game.m_menuPage == -1)
+                keys.Tap(SDL_SCANCODE_ESCAPE, frame);
+            else if (game.m_menuPage == 4)
+                keys.Tap(game.m_quitChoice == 1 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_DOWN, frame);
+            break;
+        case kStateGetReady:
+        case kStateTutorial:
+        case kStateLifeLost:
+            keys.Hold(SDL_SCANCODE_UNKNOWN);
+            keys.Tap(SDL_SCANCODE_RETURN, frame);
+            break;
+        case kStatePlaying: {
+            // Each way in turn, two thirds of a second each.
+            static const SDL_Scancode kWays[] = {SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT,
+                                                 SDL_SCANCODE_UP};
+            ++playFrames;
+            scoreInPlay = std::max(scoreInPlay, g_Score);
+            if (playFrames < 60 * 20 && scoreInPlay < 50) {
+                keys.Hold(kWays[(playFrames / 40) % 4]);
+            } else {
+                keys.Hold(SDL_SCANCODE_UNKNOWN);
+                keys.Tap(SDL_SCANCODE_ESCAPE, frame);
+            }
+            break;
+        }
+        case kStatePause:
+            leftGame = true;
+            keys.Tap(game.m_menuItem == 1 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_DOWN, frame);
+            break;
+        default:
+            break;
+        }
+    };
+    auto game = std::make_unique<PlayedGame>(play, [this] {
+        Wait(kFrame);
+        script->log->Clear();
+    });
+    ASSERT_EQ(game->Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+        Key(static_cast<SDL_Scancode>(code), false);
+    Wait(kFrame);
+    EXPECT_EQ(game->Run(), 0);
+    EXPECT_LT(game->frames, kFrameLimit) << "the run did not end";
+    for (const fwtest::Box& box : boxes)
+        ADD_FAILURE() << "message box: " << box.text;
+    EXPECT_EQ(game->states, (std::vector<int>{kStateSplash, kStateMenus, kStateLoading, kStateGetReady, kStatePlaying,
+                                              kStatePause, kStateMenus}));
+    EXPECT_GT(scoreInPlay, 0);
+    SaveData save{};
+    ASSERT_TRUE(save.Read("data.sav", g_szSaveIdentity));
+    EXPECT_EQ(save.highestLevel, 0);
+    EXPECT_EQ(save.scores[0], 0);  // a game left from the pause enters no score
+}
+
+}  // namespace
+
+#endif  // TORVIK_DATA_DIR
