@@ -7,14 +7,20 @@
 // and then issues exactly those calls again, with nothing of the device or
 // the game in between. Prints the frame time and the ratio device / direct.
 //
-// The level is the tests' full text maze (a grid maze with every monster
-// kind, items, shooters and a turret) until the real levels are in the data
-// folder.
+// The level is the game's own level 1 from the build's data folder, with its
+// textures and lightmaps (characters are the simulation's stand-in boxes);
+// without it, the tests' full text maze (every monster kind, items, shooters
+// and a turret).
 #define GL_GLEXT_PROTOTYPES 1
 #include "BenchSupport.h"
 #include "GlBenchWindow.h"
 #include "support/GameSimulation.h"
 #include "support/KeepGlLoaded.h"
+#include "media/MediaGlobals.h"
+#include "media/TextureManager.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -467,10 +473,12 @@ struct Game {
     std::vector<sim::FrameInput> inputs = sim::WanderScript(64 * 60);
     std::size_t next = 0;
 
+    sim::LevelDesc desc = sim::FullLevel();
+
     void Restart()
     {
         game.reset();
-        game = std::make_unique<sim::GameSimulation>(sim::FullLevel());
+        game = std::make_unique<sim::GameSimulation>(desc);
         next = 0;
     }
     void Update()
@@ -548,6 +556,18 @@ int main(int argc, char** argv)
     if (window.CreateDevice(kWidth, kHeight)) {
         g_window = &window;
         g_pd3dDevice = window.device;
+#ifdef TORVIK_DATA_DIR
+        // The game's own first level, with its textures, when the data folder has it.
+        const std::filesystem::path data = TORVIK_DATA_DIR;
+        if (std::filesystem::exists(data / "tropic" / "tropic_1" / "tropic_1.s3d") && chdir(data.c_str()) == 0) {
+            g_pTextureManager = new CTextureManager(255);
+            const UINT base = g_pTextureManager->AppendFromList("tropic\\tropic_1\\tropic_1.s3d.tex", g_szDataArchive);
+            std::printf("level 1 of the data folder (%s), textures from id %u\n", data.c_str(), base);
+            game.desc = sim::LevelDesc{};
+            game.desc.levelFile = "tropic\\tropic_1\\tropic_1.s3d";
+            game.desc.lives = 250;
+        }
+#endif
         game.Restart();
         // A few frames to upload everything, then one recorded.
         for (int i = 0; i < 8; ++i)
@@ -597,6 +617,8 @@ int main(int argc, char** argv)
     }
     g_game = nullptr;
     game.game.reset();
+    delete g_pTextureManager;
+    g_pTextureManager = nullptr;
     g_pd3dDevice = nullptr;
     g_frameCalls.clear();
     benchmark::Shutdown();
