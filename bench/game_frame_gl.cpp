@@ -5,16 +5,26 @@
 // the device and the GL library, records every GL call of one settled frame
 // with copies of the memory they read (client arrays, uploads, matrices),
 // and then issues exactly those calls again, with nothing of the device or
-// the game in between. Prints the frame time and the ratio device / direct.
+// the game in between. The device draws the recorded frame again (the game
+// stands still after it); the update is timed on a game of its own. Prints
+// the frame time (update + device draws) and the ratio frame / direct.
+// llvmpipe's threads make the times follow the machine's load: with
+// LP_NUM_THREADS=1 the reading is steadier.
 //
-// The level is the tests' full text maze (a grid maze with every monster
-// kind, items, shooters and a turret) until the real levels are in the data
-// folder.
+// The level is the game's own level 1 from the build's data folder, with its
+// textures and lightmaps (characters are the simulation's stand-in boxes);
+// without it, the tests' full text maze (every monster kind, items, shooters
+// and a turret).
 #define GL_GLEXT_PROTOTYPES 1
 #include "BenchSupport.h"
 #include "GlBenchWindow.h"
 #include "support/GameSimulation.h"
 #include "support/KeepGlLoaded.h"
+#include "media/MediaGlobals.h"
+#include "media/TextureManager.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -467,10 +477,12 @@ struct Game {
     std::vector<sim::FrameInput> inputs = sim::WanderScript(64 * 60);
     std::size_t next = 0;
 
+    sim::LevelDesc desc = sim::FullLevel();
+
     void Restart()
     {
         game.reset();
-        game = std::make_unique<sim::GameSimulation>(sim::FullLevel());
+        game = std::make_unique<sim::GameSimulation>(desc);
         next = 0;
     }
     void Update()
@@ -480,14 +492,18 @@ struct Game {
             Restart();
         game->Step(inputs[next++]);
     }
-    // The update and the draws of one frame, presented and finished.
-    void Frame(IDirect3DDevice8* device)
+    // The draws of the frame, presented and finished.
+    void Draw(IDirect3DDevice8* device)
     {
-        Update();
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1.0f, 0);
         game->Draw();
         device->Present(nullptr, nullptr, nullptr, nullptr);
         glFinish();
+    }
+    void Frame(IDirect3DDevice8* device)
+    {
+        Update();
+        Draw(device);
     }
 };
 
@@ -495,7 +511,9 @@ bench::GlBenchWindow* g_window = nullptr;
 Game* g_game = nullptr;
 std::vector<glrec::Call> g_frameCalls;
 
-void BM_DeviceGameFrame(benchmark::State& state)
+// The draws of the recorded frame through the device: the game stands
+// still after it, so each run draws the same picture as the replay.
+void BM_DeviceGameDraws(benchmark::State& state)
 {
     if (!g_game) {
         state.SkipWithError("no OpenGL device");
@@ -503,14 +521,17 @@ void BM_DeviceGameFrame(benchmark::State& state)
     }
     g_window->gl->MakeCurrent();
     for (auto _ : state)
-        g_game->Frame(g_window->device);
+        g_game->Draw(g_window->device);
 }
-BENCHMARK(BM_DeviceGameFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceGameDraws)->Unit(benchmark::kMillisecond);
 
-// The update alone, for the share of the frame that is not drawing.
+// The update of a frame, on a game of its own on the same level (the
+// recorded one stays as it is).
 void BM_GameUpdate(benchmark::State& state)
 {
     Game game;
+    if (g_game)
+        game.desc = g_game->desc;
     game.Restart();
     for (auto _ : state)
         game.Update();
@@ -548,6 +569,18 @@ int main(int argc, char** argv)
     if (window.CreateDevice(kWidth, kHeight)) {
         g_window = &window;
         g_pd3dDevice = window.device;
+#ifdef TORVIK_DATA_DIR
+        // The game's own first level, with its textures, when the data folder has it.
+        const std::filesystem::path data = TORVIK_DATA_DIR;
+        if (std::filesystem::exists(data / "tropic" / "tropic_1" / "tropic_1.s3d") && chdir(data.c_str()) == 0) {
+            g_pTextureManager = new CTextureManager(255);
+            const UINT base = g_pTextureManager->AppendFromList("tropic\\tropic_1\\tropic_1.s3d.tex", g_szDataArchive);
+            std::printf("level 1 of the data folder (%s), textures from id %u\n", data.c_str(), base);
+            game.desc = sim::LevelDesc{};
+            game.desc.levelFile = "tropic\\tropic_1\\tropic_1.s3d";
+            game.desc.lives = 250;
+        }
+#endif
         game.Restart();
         // A few frames to upload everything, then one recorded.
         for (int i = 0; i < 8; ++i)
@@ -579,17 +612,19 @@ int main(int argc, char** argv)
     }
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double device = reporter.MedianTime("BM_DeviceGameFrame", false);
+    const double draws = reporter.MedianTime("BM_DeviceGameDraws", false);
     const double direct = reporter.MedianTime("BM_DirectGlGameFrame", false);
-    const double bestDevice = reporter.BestRealTime("BM_DeviceGameFrame");
+    const double bestDraws = reporter.BestRealTime("BM_DeviceGameDraws");
     const double bestDirect = reporter.BestRealTime("BM_DirectGlGameFrame");
     const double update = reporter.MedianTime("BM_GameUpdate", false);
-    if (device > 0 && direct > 0 && bestDevice > 0 && bestDirect > 0) {
-        std::printf("game frame (update and draw through the device): %.3f ms; its GL replayed directly: %.3f ms "
-                    "(median); best %.3f / %.3f ms\n",
-                    device, direct, bestDevice, bestDirect);
-        if (update > 0)
-            std::printf("of the game frame, the update alone: %.3f ms (median)\n", update);
+    const double bestUpdate = reporter.BestRealTime("BM_GameUpdate");
+    // The frame: its update and its draws through the device.
+    const double device = update + draws;
+    const double bestDevice = bestUpdate + bestDraws;
+    if (update > 0 && draws > 0 && direct > 0 && bestDraws > 0 && bestDirect > 0) {
+        std::printf("game frame through the device: %.3f ms (update %.3f ms, draws %.3f ms); its GL replayed "
+                    "directly: %.3f ms (median); best %.3f / %.3f ms\n",
+                    device, update, draws, direct, bestDevice, bestDirect);
         bench::PrintRatio("game frame, device / direct GL (median)", device / direct, "under 1.3",
                           device / direct < 1.3);
         bench::PrintRatio("game frame, device / direct GL (best)", bestDevice / bestDirect, "under 1.3",
@@ -597,6 +632,8 @@ int main(int argc, char** argv)
     }
     g_game = nullptr;
     game.game.reset();
+    delete g_pTextureManager;
+    g_pTextureManager = nullptr;
     g_pd3dDevice = nullptr;
     g_frameCalls.clear();
     benchmark::Shutdown();

@@ -99,15 +99,23 @@ timeout 5 xdotool mousemove 0 0
 timeout 5 xdotool windowfocus --sync "$window" || fail "cannot focus the game window"
 
 last_signature=
+# A slow machine may show the picture late: up to 10 s for it to appear.
 shot() {
   local file="$out/$1.png"
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the $1 screenshot"
-  timeout 10 import -window "$window" "$file" || fail "cannot capture $1"
-  local colours signature
-  colours=$(identify -format '%k' "$file") || fail "cannot read $file"
-  signature=$(identify -format '%#' "$file")
-  [ "$colours" -ge "$min_colours" ] || fail "$1 is blank ($colours colours): $file"
-  [ "$signature" != "$last_signature" ] || fail "$1 is the same picture as the screenshot before it: $file"
+  local colours signature tries=0
+  while :; do
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the $1 screenshot"
+    timeout 10 import -window "$window" "$file" || fail "cannot capture $1"
+    colours=$(identify -format '%k' "$file") || fail "cannot read $file"
+    signature=$(identify -format '%#' "$file")
+    [ "$colours" -ge "$min_colours" ] && [ "$signature" != "$last_signature" ] && break
+    tries=$((tries + 1))
+    if [ "$tries" -ge 20 ]; then
+      [ "$colours" -ge "$min_colours" ] || fail "$1 is blank ($colours colours): $file"
+      fail "$1 is the same picture as the screenshot before it: $file"
+    fi
+    sleep 0.5
+  done
   last_signature=$signature
   echo "$1: $colours colours, $file"
 }
