@@ -22,7 +22,7 @@ if [ "${TORVIK_FUZZ_NO_BUILD:-0}" != 1 ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
     -DTORVIK_FUZZ=ON -DTORVIK_TESTS=OFF -DTORVIK_BENCH=OFF >/dev/null
-  cmake --build "$build" -j "${JOBS:-$(nproc)}"
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target fuzz_all
 fi
 
 if [ "$which" = all ]; then

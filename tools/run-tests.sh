@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice:
 # a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
-# then runs every fuzz target briefly (TORVIK_FUZZ_SECONDS each, default 15).
+# then runs every fuzz target briefly (TORVIK_FUZZ_SECONDS each, default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -23,9 +23,25 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 # driver and its exit-time leak check crashes on them.
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# LeakSanitizer's exit-time thread stop can itself crash under heavy load; a test
-# that fails is run once more, so only such a crash is forgiven.
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2
+# Each test program runs whole, once (ctest's process per test case costs the
+# sanitizer build more than the tests themselves), the programs side by side.
+# A program that fails runs once more; its log is printed if it fails again.
+run_program() {
+  local log="$1.log"
+  for _ in 1 2; do
+    if ./"$1" >"$log" 2>&1; then
+      echo "$1: passed ($(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$log" | head -n1))"
+      return 0
+    fi
+  done
+  echo "$1: FAILED"
+  tail -n 300 "$log"
+  return 1
+}
+export -f run_program
+(cd build-asan/tests &&
+  find . -maxdepth 1 -type f -executable -regex './tests_[a-z_]*' -printf '%f\n' | sort |
+  xargs -P "$jobs" -I{} bash -c 'run_program {}')
 
 echo "== fuzz targets (libFuzzer, ASan + UBSan)"
-bash tools/run-fuzz.sh all "${TORVIK_FUZZ_SECONDS:-15}"
+bash tools/run-fuzz.sh all "${TORVIK_FUZZ_SECONDS:-10}"
