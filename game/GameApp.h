@@ -57,8 +57,6 @@ extern DWORD g_texBall;          // "bonus/boule.tga"
 constexpr int kMonsterModelCount = 8;
 extern const char* const g_MonsterModelNames[kMonsterModelCount];
 extern const D3DXVECTOR3 g_MonsterScales[kMonsterModelCount];
-// Item types of the pellets of each bonus level (levels 5, 10, ..., 60).
-extern const DWORD g_BonusLevelTypes[12][3];
 // Theme of each bonus description page 0..18; a page shows only in its theme.
 extern const int g_BonusPageTheme[19];
 

@@ -14,16 +14,11 @@
 #include "actors/Player.h"
 #include "media/MediaGlobals.h"
 #include "media/TextureManager.h"
+#include "world/Item.h"
 #include "world/Level.h"
 
 #include <algorithm>
 #include <cstdio>
-
-const DWORD g_BonusLevelTypes[12][3] = {
-    {0x2011, 0x2012, 0x2013}, {0x2005, 0x2005, 0x2013}, {0x2014, 0x2012, 0x2015}, {0x2015, 0x2005, 0x2016},
-    {0x2005, 0x2011, 0x2013}, {0x2016, 0x2005, 0x2015}, {0x2015, 0x2015, 0x2015}, {0x2005, 0x2012, 0x2017},
-    {0x2016, 0x2013, 0x2015}, {0x2015, 0x2005, 0x2015}, {0x2005, 0x2013, 0x2005}, {0x2015, 0x2016, 0x2015},
-};
 
 const int g_BonusPageTheme[19] = {0, 0, 1, 1, 0, 1, 2, 2, 2, 3, 3, 0, 0, 0, 1, 0, 0, 2, 3};
 
@@ -106,7 +101,7 @@ HRESULT CMyD3DApplication::LoadLevel(bool newLevel)
         const bool bonus = n % kBonusEvery == 0;
         m_pGameState->m_bonusLevel = bonus ? 1 : 0;
         if (bonus) {
-            const int row = std::clamp(n / kBonusEvery - 1, 0, 11);
+            const int row = std::clamp(n / kBonusEvery - 1, 0, kBonusLevelRows - 1);
             level.PlacePellets(1, g_BonusLevelTypes[row], 3);
         } else {
             level.PlacePellets(0, kPelletTypes, 1);

@@ -68,6 +68,10 @@ constexpr DWORD kItemTreasure = 0x2016;
 constexpr DWORD kItemLamp = 0x2017;
 constexpr DWORD kItemKey = 0x3002;
 
+// Item types of the pellets of each bonus level (levels 5, 10, ..., 60).
+constexpr int kBonusLevelRows = 12;
+extern const DWORD g_BonusLevelTypes[kBonusLevelRows][3];
+
 constexpr DWORD kItemBonusFlag = 0x2000;
 
 // ---- sprite indices ----

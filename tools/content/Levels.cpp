@@ -30,13 +30,7 @@ namespace {
 // How far off a link an item or a start may lie and still be on the way.
 constexpr float kOnPathTolerance = 8.0f;
 
-// Pellet types of the bonus levels 5, 10, ..., 60: fruit, points, treasure.
-constexpr unsigned kBonusTypes[12][3] = {
-    {0x2011, 0x2012, 0x2013}, {0x2005, 0x2005, 0x2013}, {0x2014, 0x2012, 0x2015}, {0x2015, 0x2005, 0x2016},
-    {0x2005, 0x2011, 0x2013}, {0x2016, 0x2005, 0x2015}, {0x2015, 0x2015, 0x2015}, {0x2005, 0x2012, 0x2017},
-    {0x2016, 0x2013, 0x2015}, {0x2015, 0x2005, 0x2015}, {0x2005, 0x2013, 0x2005}, {0x2015, 0x2016, 0x2015},
-};
-constexpr unsigned kPelletType[1] = {kItemPellet};
+constexpr DWORD kPelletType[1] = {kItemPellet};
 
 bool ReadWhole(const fs::path& path, std::string& text)
 {
@@ -112,9 +106,9 @@ void ApplyTheme(MazeText& maze)
 
 const unsigned* PelletTypes(int level, int& count)
 {
-    if (IsBonusLevel(level) && level >= 5 && level <= kLevelCount) {
+    if (IsBonusLevel(level) && level >= 5 && level / 5 <= kBonusLevelRows) {
         count = 3;
-        return kBonusTypes[level / 5 - 1];
+        return g_BonusLevelTypes[level / 5 - 1];
     }
     count = 1;
     return kPelletType;
