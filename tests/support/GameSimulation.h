@@ -595,15 +595,10 @@ private:
             level.ComputePaths();
             level.ComputeNodeExits();
             m_state.m_bonusLevel = bonus ? 1 : 0;
-            static const DWORD kBonusTypes[12][3] = {
-                {0x2011, 0x2012, 0x2013}, {0x2005, 0x2005, 0x2013}, {0x2014, 0x2012, 0x2015},
-                {0x2015, 0x2005, 0x2016}, {0x2005, 0x2011, 0x2013}, {0x2016, 0x2005, 0x2015},
-                {0x2015, 0x2015, 0x2015}, {0x2005, 0x2012, 0x2017}, {0x2016, 0x2013, 0x2015},
-                {0x2015, 0x2005, 0x2015}, {0x2005, 0x2013, 0x2005}, {0x2015, 0x2016, 0x2015}};
             static const DWORD kPellet[1] = {kItemPellet};
             if (bonus) {
                 const int row = m_currentLevel / 5 - 1;
-                level.PlacePellets(1, kBonusTypes[row >= 0 && row < 12 ? row : 0], 3);
+                level.PlacePellets(1, g_BonusLevelTypes[row >= 0 && row < kBonusLevelRows ? row : 0], 3);
             } else {
                 level.PlacePellets(0, kPellet, 1);
             }
