@@ -1,6 +1,7 @@
 #include "platform/win32/window.h"
 
 #include "platform/win32/cursor.h"
+#include "platform/win32/messagebox.h"
 #include "platform/win32/windowmanager.h"
 
 #include <SDL2/SDL.h>
@@ -235,9 +236,7 @@ bool StartVideo()
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    if (!headless || (asked && asked[0] != '\0'))
+    if (HasDisplay() || (asked && asked[0] != '\0'))
         return true;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     static bool said = false;
