@@ -2,14 +2,12 @@
 // Every user action goes through the Dialog... calls of dialog.h, after the
 // frame, so the dialog procedure may rebuild its controls freely.
 #include "platform/win32/dialog.h"
+#include "platform/win32/imguiwindow.h"
 #include "platform/win32/windowmanager.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_opengl.h>
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl2.h>
-#include <backends/imgui_impl_sdl.h>
 
 #include <cctype>
 #include <vector>
@@ -22,21 +20,6 @@ struct Action {
     int id = 0;
     int index = 0;
 };
-
-Uint32 EventWindowId(const SDL_Event& e)
-{
-    switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    case SDL_MOUSEWHEEL: return e.wheel.windowID;
-    default: return 0;
-    }
-}
 
 // "Use desktop &window" -> "Use desktop window"; the mnemonic letter in `key`.
 std::string Label(const std::string& text, char* key = nullptr)
@@ -159,52 +142,19 @@ namespace win32 {
 
 bool RunDialogWindow(HWND dialog)
 {
-    if (!EnsureVideo())
-        return false;
-    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
-    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
-
     RECT client{};
     GetClientRect(dialog, &client);
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    if (HWND owner = dialog->parent; owner && owner->sdlWindow) {
-        const int display = SDL_GetWindowDisplayIndex(owner->sdlWindow);
-        if (display >= 0)
-            x = y = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-    }
-    PrepareGlWindowAttributes();
-    SDL_Window* window = SDL_CreateWindow(dialog->text.c_str(), x, y, client.right, client.bottom,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    if (!window)
+    ImGuiWindow window;
+    if (!window.Open(dialog->text.c_str(), client.right, client.bottom, dialog->parent, 0))
         return false;
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) {
-        SDL_DestroyWindow(window);
-        if (previousWindow)
-            SDL_GL_MakeCurrent(previousWindow, previousContext);
-        return false;
-    }
-    SDL_GL_MakeCurrent(window, context);
-    SDL_GL_SetSwapInterval(1);
-    SDL_RaiseWindow(window);
+    SDL_RaiseWindow(window.Window());
 
-    ImGuiContext* previousImGui = ImGui::GetCurrentContext();
-    ImGuiContext* imgui = ImGui::CreateContext();
-    ImGui::SetCurrentContext(imgui);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-    ImGui::StyleColorsLight();
-    ImGui_ImplSDL2_InitForOpenGL(window, context);
-    ImGui_ImplOpenGL2_Init();
-
-    const Uint32 windowId = SDL_GetWindowID(window);
     while (IsWindow(dialog) && !dialog->dialogEnded) {
         std::vector<Action> actions;
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, 50)) {
             do {
-                if (EventWindowId(event) != windowId) {
+                if (EventWindowId(event) != window.Id()) {
                     // A request to quit (session end, SIGTERM) ends the dialog as
                     // "Play !" does, since Escape leaves it open; the quit then
                     // reaches the main window as WM_CLOSE.
@@ -240,29 +190,19 @@ bool RunDialogWindow(HWND dialog)
                         }
                     }
                 }
-                ImGui_ImplSDL2_ProcessEvent(&event);
+                window.ProcessEvent(event);
             } while (SDL_PollEvent(&event));
         }
 
-        int width = 0, height = 0;
-        SDL_GL_GetDrawableSize(window, &width, &height);
-        ImGui_ImplOpenGL2_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        ImGui::NewFrame();
+        window.NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("##dialog", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoBringToFrontOnFocus);
         const Action drawn = DrawControls(dialog);
         ImGui::End();
-        ImGui::Render();
-        glViewport(0, 0, width, height);
-        const ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-        glClearColor(background.x, background.y, background.z, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
-        SDL_GL_SwapWindow(window);
+        window.Present();
 
         if (drawn.kind != Action::None)
             actions.push_back(drawn);
@@ -271,15 +211,6 @@ bool RunDialogWindow(HWND dialog)
             if (IsWindow(dialog) && !dialog->dialogEnded)
                 Perform(dialog, action);
     }
-
-    ImGui_ImplOpenGL2_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext(imgui);
-    ImGui::SetCurrentContext(previousImGui);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    if (previousWindow)
-        SDL_GL_MakeCurrent(previousWindow, previousContext);
     return true;
 }
 
