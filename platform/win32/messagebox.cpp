@@ -1,17 +1,100 @@
 #include "platform/win32/messagebox.h"
+#include "platform/win32/hwnd.h"
+#include "platform/win32/textconv.h"
 
 #include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
+
 MessageBoxHook& Hook()
 {
     static MessageBoxHook hook;
     return hook;
 }
+
+// Windows-1252 to UTF-8, as SDL and Dear ImGui take it.
+std::string AnsiToUtf8(const char* text)
+{
+    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (units <= 0)
+        return {};
+    std::u16string wide(static_cast<size_t>(units), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
+    wide.pop_back(); // the terminator
+    std::string out;
+    out.reserve(wide.size());
+    for (const char16_t unit : wide) { // Windows-1252 lies inside the BMP
+        const unsigned c = unit;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// "&Yes" -> "Yes".
+std::string PlainLabel(const char* label)
+{
+    std::string out;
+    for (const char* p = label; *p; ++p)
+        if (*p != '&')
+            out += *p;
+    return out;
+}
+
+// SDL's own box: 0 when it cannot be shown.
+int ShowSdlBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
+               const win32::MessageBoxButtons& choice)
+{
+    std::vector<std::string> labels;
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (const win32::MessageBoxButton& b : choice.buttons)
+        labels.push_back(PlainLabel(b.label));
+    for (size_t i = 0; i < choice.buttons.size(); ++i) {
+        Uint32 flags = 0;
+        if (i == choice.defaultButton)
+            flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (choice.buttons[i].answer == choice.escapeAnswer)
+            flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        buttons.push_back({flags, choice.buttons[i].answer, labels[i].c_str()});
+    }
+    const UINT icon = type & MB_ICONMASK;
+    SDL_MessageBoxData data{};
+    data.flags = (icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
+                  : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                           : SDL_MESSAGEBOX_INFORMATION) |
+                 SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.window = owner ? owner->sdlWindow : nullptr;
+    data.title = caption.c_str();
+    data.message = text.c_str();
+    data.numbuttons = static_cast<int>(buttons.size());
+    data.buttons = buttons.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0)
+        return 0;
+    return pressed > 0 ? pressed : choice.escapeAnswer; // -1: closed without a button
+}
+
+const char* AnswerName(const win32::MessageBoxButtons& choice, int answer)
+{
+    for (const win32::MessageBoxButton& b : choice.buttons)
+        if (b.answer == answer)
+            return b.label[0] == '&' ? b.label + 1 : b.label;
+    return "?";
+}
+
 } // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
@@ -27,6 +110,35 @@ bool HasDisplay()
     return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
+namespace win32 {
+
+bool ButtonsOfMessageBox(UINT type, MessageBoxButtons* out)
+{
+    static const MessageBoxButton ok{IDOK, "OK"}, cancel{IDCANCEL, "Cancel"}, abort{IDABORT, "&Abort"},
+        retry{IDRETRY, "&Retry"}, ignore{IDIGNORE, "&Ignore"}, yes{IDYES, "&Yes"}, no{IDNO, "&No"},
+        tryAgain{IDTRYAGAIN, "&Try Again"}, continueButton{IDCONTINUE, "&Continue"};
+    MessageBoxButtons b;
+    switch (type & MB_TYPEMASK) {
+    case MB_OK: b.buttons = {ok}; b.escapeAnswer = IDOK; break;
+    case MB_OKCANCEL: b.buttons = {ok, cancel}; b.escapeAnswer = IDCANCEL; break;
+    // Abort stops what failed; Retry without a user could loop for ever.
+    case MB_ABORTRETRYIGNORE: b.buttons = {abort, retry, ignore}; b.escapeAnswer = IDABORT; break;
+    case MB_YESNOCANCEL: b.buttons = {yes, no, cancel}; b.escapeAnswer = IDCANCEL; break;
+    // No Cancel: Escape declines.
+    case MB_YESNO: b.buttons = {yes, no}; b.escapeAnswer = IDNO; break;
+    case MB_RETRYCANCEL: b.buttons = {retry, cancel}; b.escapeAnswer = IDCANCEL; break;
+    case MB_CANCELTRYCONTINUE: b.buttons = {cancel, tryAgain, continueButton}; b.escapeAnswer = IDCANCEL; break;
+    default: return false;
+    }
+    // A default past the last button is the first.
+    const size_t wanted = (type & MB_DEFMASK) >> 8;
+    b.defaultButton = wanted < b.buttons.size() ? wanted : 0;
+    *out = std::move(b);
+    return true;
+}
+
+} // namespace win32
+
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     if (!text)
@@ -36,15 +148,24 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     if (Hook())
         return Hook()(owner, text, caption, type);
 
-    if (HasDisplay() && (type & MB_TYPEMASK) == MB_OK) {
-        const UINT icon = type & MB_ICONMASK;
-        const Uint32 flags = icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
-                             : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
-                                                      : SDL_MESSAGEBOX_INFORMATION;
-        if (SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) == 0)
-            return IDOK;
+    const std::string utf8Text = AnsiToUtf8(text), utf8Caption = AnsiToUtf8(caption);
+    win32::MessageBoxButtons choice;
+    if (!win32::ButtonsOfMessageBox(type, &choice)) {
+        std::fprintf(stderr, "%s: %s\n(a message box of unknown type 0x%X: not shown)\n", utf8Caption.c_str(),
+                     utf8Text.c_str(), type);
+        std::fflush(stderr);
+        return 0;
     }
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    if (HasDisplay()) {
+        if (const int answer = ShowSdlBox(owner, utf8Text, utf8Caption, type, choice))
+            return answer;
+        if (const int answer = win32::RunMessageBoxWindow(owner, utf8Text.c_str(), utf8Caption.c_str(), type))
+            return answer;
+    }
+    // Nobody to ask: the safe answer.
+    std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
+    if (choice.buttons.size() > 1)
+        std::fprintf(stderr, "(no message box could be shown: answered %s)\n", AnswerName(choice, choice.escapeAnswer));
     std::fflush(stderr);
-    return IDOK;
+    return choice.escapeAnswer;
 }

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Message boxes on a bare X server (Xvfb: no window manager, no X core
+# fonts, so SDL's own box cannot be shown there): each box must be on the
+# screen (the screen's pixels where its window is make a picture, not one
+# colour), take the keyboard by itself, and answer the key pressed or the
+# button clicked.
+#
+#   run-messagebox.sh PROBE OUT_DIR      (PROBE: torvik-messagebox-probe)
+#
+# Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
+set -uo pipefail
+
+if ! command -v Xvfb >/dev/null; then
+  echo "Xvfb is not installed (tools/setup.sh installs it): skipped"
+  exit 77
+fi
+
+probe=$(realpath "$1")
+out=$2
+min_colours=6
+
+# name, MB_ type, what the user does ("key:KEYS" X key names, "click:2" the
+# second of two buttons), the answer (IDOK 1, IDCANCEL 2, IDABORT 3,
+# IDRETRY 4, IDIGNORE 5, IDYES 6, IDNO 7), caption, text.
+cases=(
+  "error-ok|0x10|key:Return|1|Error loading file|Cannot open levels\\tropic\\tropic_1\\tropic_1.s3d: the file is missing or damaged."
+  "warning-escape|0x30|key:Escape|1|Torvik|Switching to the reference rasterizer, a software device that implements the entire feature set, but runs very slowly."
+  "yesno-escape|0x24|key:Escape|7|Leave the game|Do you really want to leave the game?"
+  "yesnocancel-default2|0x123|key:Return|7|Save|Save the high scores before leaving?"
+  "okcancel-escape|0x1|key:Escape|2|Settings|The display mode cannot be set."
+  "abortretryignore-tab|0x32|key:Tab key:Return|4|Can't load level|The level file is damaged."
+  "retrycancel-click|0x5|click:2|2|Sound|The sound device is busy."
+)
+
+for tool in xdotool import identify; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh installs it)"; exit 1; }
+done
+
+mkdir -p "$out"
+rm -f "$out"/*.png
+scratch=$(mktemp -d)
+xvfb_pid=
+probe_pid=
+finish() {
+  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$scratch"
+}
+trap finish EXIT
+
+fail() {
+  echo "FAILED: $*"
+  [ -s "$scratch/probe.log" ] && { echo "--- probe output:"; cat "$scratch/probe.log"; }
+  exit 1
+}
+
+# No display reachable although X11 is asked for: no box can be shown, the
+# text goes to standard error and a Yes/No box answers No, at once.
+DISPLAY=:32767 SDL_VIDEODRIVER=x11 timeout 20 "$probe" 0x4 "Question" "Go on?" >"$scratch/probe.log" 2>&1
+grep -q '^answer 7$' "$scratch/probe.log" || fail "without a reachable display a Yes/No box must answer No"
+grep -q '^Question: Go on?$' "$scratch/probe.log" || fail "without a reachable display the text must go to standard error"
+echo "no display: answered No, text on standard error"
+
+# A display of its own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+[ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+export DISPLAY=":$(head -n1 "$scratch/display")"
+
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name type actions answer caption text <<<"$entry"
+  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$probe" "$type" "$caption" "$text" >"$scratch/probe.log" 2>&1 &
+  probe_pid=$!
+
+  window=
+  for _ in $(seq 100); do
+    kill -0 "$probe_pid" 2>/dev/null || fail "$name: the box ended without being answered"
+    window=$(timeout 5 xdotool search --onlyvisible --pid "$probe_pid" 2>/dev/null | head -n1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "$name: no box on the screen"
+  # The pointer away from the box: the keys must reach it all the same.
+  timeout 5 xdotool mousemove 0 0
+
+  # The screen where the box is, once it is drawn (up to 10 s).
+  file="$out/$name.png"
+  for try in $(seq 20); do
+    eval "$(timeout 5 xdotool getwindowgeometry --shell "$window")" || fail "$name: the box has no geometry"
+    timeout 10 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$file" || fail "$name: cannot capture"
+    colours=$(identify -format '%k' "$file") || fail "$name: cannot read $file"
+    [ "$colours" -ge "$min_colours" ] && break
+    [ "$try" -eq 20 ] && fail "$name: the box is blank ($colours colours): $file"
+    sleep 0.5
+  done
+  [ "$WIDTH" -ge 200 ] && [ "$HEIGHT" -ge 80 ] || fail "$name: the box is ${WIDTH}x${HEIGHT}"
+
+  for action in $actions; do
+    case $action in
+      key:*) timeout 5 xdotool key "${action#key:}" || fail "$name: cannot press ${action#key:}" ;;
+      # The second of two centred buttons: right of the middle, level with
+      # the buttons' row near the bottom edge.
+      click:2)
+        timeout 5 xdotool mousemove --window "$window" $((WIDTH / 2 + 24)) $((HEIGHT - 26)) click 1 ||
+          fail "$name: cannot click" ;;
+      *) fail "unknown action $action" ;;
+    esac
+    sleep 0.2
+  done
+
+  for _ in $(seq 50); do
+    kill -0 "$probe_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$probe_pid" 2>/dev/null && fail "$name: the box did not close on $actions"
+  wait "$probe_pid"
+  code=$?
+  probe_pid=
+  [ "$code" -eq 0 ] || fail "$name: the probe ended with code $code"
+  got=$(sed -n 's/^answer //p' "$scratch/probe.log")
+  [ "$got" = "$answer" ] || fail "$name: answered '$got', expected $answer"
+  echo "$name: ${WIDTH}x${HEIGHT}, $colours colours, answered $got ($file)"
+done
+echo "message boxes passed"
