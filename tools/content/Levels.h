@@ -21,6 +21,14 @@ namespace content {
 constexpr int kLevelCount = 60;
 constexpr const char* kLevelTheme = "tropic";
 
+// Wall height of every level maze (":wall"), map units. The default camera
+// looks down at 40 degrees from 541 units behind the top of the player (39
+// units tall, centre 19.4 up): its line to the player's centre passes the
+// face of the wall just south of a corridor 47.7 units up, so a wall of 40
+// hides no player; every character's walking probe (at most 13 units up)
+// still meets it, and jumps are planned at the player's centre height.
+constexpr int kLevelWallHeight = 40;
+
 // Every fifth level is a bonus level: its pellets become fruit and treasure.
 inline bool IsBonusLevel(int level) { return level % 5 == 0; }
 

@@ -1,6 +1,7 @@
 #include "tools/content/MazeGenerator.h"
 
 #include "tools/content/Levels.h"
+#include "tools/mazemap/MazeMap.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -102,7 +103,7 @@ public:
         else
             text += Describe(fresh) + "\n";
         text += "; Made by torvik-content --write-mazes (seeded); may be edited by hand.\n";
-        text += ":key P angle 0\n" + keys;
+        text += ":wall " + std::to_string(kLevelWallHeight) + "\n:key P angle 0\n" + keys;
         for (const std::string& row : m_grid)
             text += row + "\n";
         return text;
@@ -232,7 +233,7 @@ private:
             if (s == 'B' && At(r, c + 1) != ' ')
                 continue;  // the block slides one cell along +x
             Set(r, c, s);
-            if (Blocking(s) && !AllConnected()) {
+            if ((Blocking(s) && !AllConnected()) || (IsMonster(s) && !ClearOfBallRoutes())) {
                 Set(r, c, ' ');
                 continue;
             }
@@ -241,6 +242,45 @@ private:
             return true;
         }
         return false;
+    }
+
+    static bool IsMonster(char s) { return s >= '0' && s <= '7'; }
+    static constexpr char kSpikedBall = '5';
+
+    // The maze as the maze map builder will read it (reserved cells are floor).
+    MazeText AsMaze() const
+    {
+        MazeText maze;
+        for (std::string row : m_grid) {
+            std::replace(row.begin(), row.end(), kReserved, ' ');
+            maze.rows.push_back(row);
+        }
+        maze.width = m_width;
+        return maze;
+    }
+
+    // A spiked ball rolls straight along its start heading and back: no other
+    // monster may start on that line, where the ball would kill it over and over.
+    bool ClearOfBallRoutes() const
+    {
+        const MazeText maze = AsMaze();
+        for (int r = 1; r < m_height - 1; ++r)
+            for (int c = 1; c < m_width - 1; ++c) {
+                if (At(r, c) != kSpikedBall)
+                    continue;
+                const float angle = MazeMonsterAngle(maze, r, c);
+                const int dr = angle == 90.0f ? -1 : angle == 270.0f ? 1 : 0;
+                const int dc = angle == 0.0f ? 1 : angle == 180.0f ? -1 : 0;
+                for (const int way : {1, -1})
+                    for (int k = 1;; ++k) {
+                        const int rr = r + way * k * dr, cc = c + way * k * dc;
+                        if (!Open(rr, cc))
+                            break;
+                        if (IsMonster(At(rr, cc)))
+                            return false;
+                    }
+            }
+        return true;
     }
 
     void PlaceTraps(const std::set<std::string>& known, const std::string& fresh, const std::vector<int>& distance,

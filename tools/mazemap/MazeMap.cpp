@@ -62,6 +62,8 @@ MazeMapBuilder::MazeMapBuilder(const MazeText& maze)
     : m_maze(maze), m_rows(maze.Height()), m_columns(maze.width), m_wallHeight(maze.wallHeight),
       m_zMax(maze.wallHeight)
 {
+    if (HasPits())
+        m_zMin = -(kMazePitDepth + kMazeFloorThickness);
     // Fixed shaders first: wall 0, floor 1, then the flag names.
     RoleShader("wall");
     RoleShader("floor");
@@ -94,6 +96,14 @@ int MazeMapBuilder::Shader(const std::string& name, int surfaceFlags, int conten
     const int index = static_cast<int>(m_shaders.size()) - 1;
     m_shaderIndex[name] = index;
     return index;
+}
+
+int MazeMapBuilder::NamedFlagShader(const char* flag)
+{
+    for (const FlagShader& f : kFlagShaders)
+        if (std::strcmp(f.name, flag) == 0)
+            return Shader(FlagShaderName(flag), f.surfaceFlags, f.contentFlags);
+    return -1;
 }
 
 int MazeMapBuilder::RoleShader(const std::string& role)
@@ -288,7 +298,7 @@ void MazeMapBuilder::BuildEntityModels()
             const Vec3 centre = CellCentre(r, c);
             Box box = CellBox(r, c, 0, blockTop);
             if (IsEntityFloor(s))
-                box = CellBox(r, c, m_zMin, 0);
+                box = CellBox(r, c, -kMazeFloorThickness, 0);
             else if (s == 'L')
                 box = {{centre.x - 8, centre.y - 8, 0}, {centre.x + 8, centre.y + 8, blockTop}};
 
@@ -383,7 +393,11 @@ int MazeMapBuilder::BuildColumn(int row, int column)
     std::vector<int> slab;
     if (parts.floorBrush >= 0)
         slab.push_back(parts.floorBrush);
-    const int below = AddLeaf(slab.empty() ? 0 : -1, CellBox(row, column, m_zMin, 0), {}, slab);
+    if (parts.pitBrush >= 0)
+        slab.push_back(parts.pitBrush);
+    // Under an entity floor lies open air (the entity's room, a pit) above any slab.
+    const bool solid = !slab.empty() && !IsEntityFloor(s);
+    const int below = AddLeaf(solid ? -1 : 0, CellBox(row, column, m_zMin, 0), parts.pitFaces, slab);
     m_nodes[static_cast<std::size_t>(floorNode)].children[0] = above;
     m_nodes[static_cast<std::size_t>(floorNode)].children[1] = below;
     return floorNode;
@@ -427,6 +441,7 @@ bool MazeMapBuilder::Build(std::vector<std::uint8_t>& bsp, std::string& error)
 
     // Model 0 is the world: the cells' brushes and faces come first.
     BuildWorld();
+    BuildPits();
     BspModel world{};
     world.firstSurface = 0;
     world.surfaceCount = static_cast<std::int32_t>(m_quads.size());

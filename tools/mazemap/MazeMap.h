@@ -5,7 +5,8 @@
 //   and "origin" next (cell centre; items 16 units above the floor), then the
 //   class's keys (defaults below, replaced or added by ":key");
 //   brush entities name their model ("*1", "*2", ... in reading order);
-//   teleporters carry "dest" and targets "nom"; monsters "angle", "vitesse";
+//   teleporters carry "dest" and targets "nom"; monsters "angle" (along
+//   their corridor, MazeMonsterAngle) and "vitesse";
 // - shaders: wall, floor, then "textures/common/<name>" for the nine surface
 //   flag names, then the shaders of the other roles used;
 // - brushes: one box per wall, floor slab and barrier cell (world, model 0),
@@ -18,6 +19,10 @@
 //   at z = 0 (floor slab below) and, for walls, at the wall top; so each cell
 //   has its own leaves: below the floor, the wall itself, and the open air;
 //   open leaves are cluster 0, area 0; solid and void leaves -1;
+// - a pit under every trapdoor and falling slab: its floor is danger floor
+//   kMazePitDepth below the floor top (the world's bottom goes down with it,
+//   so the floors around are its sides), where a character that falls
+//   through lands and dies;
 // - 128 x 128 lightmaps: ambient plus one light with shadows cast by the
 //   walls, stored at half brightness as Quake III keeps them; a light grid;
 //   visibility with one cluster that sees itself.
@@ -34,6 +39,9 @@
 constexpr float kMazeCell = 64.0f;
 constexpr float kMazeFloorThickness = 16.0f;
 constexpr float kMazeItemHeight = 16.0f;  // items float this high over the floor
+// Top of a pit's danger floor below the floor top: deeper than a hanging
+// trapdoor (16 + 64) reaches, shallow enough that a fall ends within 0.6 s.
+constexpr float kMazePitDepth = 128.0f;
 
 // Capacities the game's tables hold.
 constexpr int kMazeMaxPlayerStarts = 2;
@@ -46,6 +54,13 @@ constexpr int kMazeMaxVertices = 65535;     // the game's level mesh
 
 // Map position (x, y, z) of the centre of a cell, on the floor.
 void MazeCellCentre(const MazeText& maze, int row, int column, float out[3]);
+
+// Map "angle" a monster starting in cell (row, column) gets unless the maze
+// sets one: along its corridor, towards the first side of up, right, down,
+// left (angles 90, 0, 270, 180) a monster can walk on without harm (no
+// wall, barrier, block, post, danger floor or pit); 90 when there is none.
+// Monsters that roam straight on never leave a start facing a wall.
+float MazeMonsterAngle(const MazeText& maze, int row, int column);
 
 // Builds the map's bytes; false with a message on a maze that breaks a rule.
 bool BuildMazeMap(const MazeText& maze, std::vector<std::uint8_t>& bsp, std::string& error);

@@ -47,6 +47,8 @@ struct CellParts {
     int barrierBrush = -1;  // invisible barriers standing on the floor
     std::vector<int> airFaces;  // quads seen from the cell's open air
     std::vector<int> topFaces;  // the top of a wall
+    int pitBrush = -1;          // the danger floor of a pit, or the slab under a slide floor
+    std::vector<int> pitFaces;  // the inside of a pit
 };
 
 constexpr float kLuxel = 16.0f;  // map units per lightmap texel
@@ -60,6 +62,8 @@ public:
     static bool IsWallLike(char s) { return s == '#' || s == '+'; }
     static bool Encloses(char s) { return s == '#' || s == '+' || s == '&'; }
     static bool IsEntityFloor(char s) { return s == 'T' || s == 'D' || s == 'G'; }
+    // Floors that open or fall away: a pit lies under them.
+    static bool IsPit(char s) { return s == 'T' || s == 'D'; }
 
 private:
     // MazeMap.cpp: rules and geometry.
@@ -68,6 +72,7 @@ private:
     Box CellBox(int row, int column, float zMin, float zMax) const;
     int Shader(const std::string& name, int surfaceFlags, int contentFlags);
     int RoleShader(const std::string& role);
+    int NamedFlagShader(const char* flag);  // one of the nine flag shaders, -1 for another name
     int Plane(int axis, bool positive, float distance);
     int AddBrush(const Box& box, int sideShader);
     int AddQuad(int shader, Vec3 corner, Vec3 u, Vec3 v, Vec3 normal);
@@ -77,6 +82,10 @@ private:
     int BuildColumn(int row, int column);
     int AddNode(int plane, const Box& bounds);
     int AddLeaf(int cluster, const Box& bounds, const std::vector<int>& faces, const std::vector<int>& brushes);
+
+    // MazeMap_pits.cpp: pits under trapdoors and falling slabs.
+    bool HasPits() const;
+    void BuildPits();
 
     // MazeMap_light.cpp: lightmaps, light grid, visibility.
     Vec3 LightPosition() const;

@@ -114,6 +114,8 @@ void MazeMapBuilder::BuildEntities()
 
             for (const MazeKeyValue& kv : DefaultKeys(symbol))
                 keys.push_back(kv);
+            if (symbol.cell == MazeCell::Monster)
+                SetKey(keys, "angle", Number(MazeMonsterAngle(m_maze, r, c)));
             if (symbol.cell == MazeCell::Teleporter) {
                 const int target = std::min(teleporters++, static_cast<int>(targets.size()) - 1);
                 keys.push_back({"dest", std::to_string(target)});
@@ -147,3 +149,23 @@ void MazeMapBuilder::BuildEntities()
 }
 
 } // namespace mazemap
+
+float MazeMonsterAngle(const MazeText& maze, int row, int column)
+{
+    struct Side {
+        int dr, dc;
+        float angle;
+    };
+    static const Side kSides[4] = {{-1, 0, 90.0f}, {0, 1, 0.0f}, {1, 0, 270.0f}, {0, -1, 180.0f}};
+    for (const Side& side : kSides) {
+        const char s = maze.At(row + side.dr, column + side.dc);
+        const MazeSymbol* symbol = s ? FindMazeSymbol(s) : nullptr;
+        if (!symbol || mazemap::MazeMapBuilder::Encloses(s) || mazemap::MazeMapBuilder::IsPit(s))
+            continue;
+        if (symbol->cell == MazeCell::MonsterBarrier || symbol->cell == MazeCell::DangerFloor ||
+            (symbol->cell == MazeCell::BrushEntity && !mazemap::MazeMapBuilder::IsEntityFloor(s)))
+            continue;
+        return side.angle;
+    }
+    return 90.0f;
+}

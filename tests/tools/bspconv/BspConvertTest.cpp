@@ -435,7 +435,8 @@ TEST(BspConvertProgram, ConvertsChecksAndFailsClearly)
     const std::string levels = "'" + (scratch.Path() / "levels").string() + "'";
     std::string output;
     EXPECT_EQ(RunProgram("maze " + levels + " " + maps, output), 0) << output;
-    EXPECT_NE(output.find("read back: 64 subsets"), std::string::npos) << output;
+    // 64 faces of the maze and 5 of the pit under its trapdoor (floor and four sides).
+    EXPECT_NE(output.find("read back: 69 subsets"), std::string::npos) << output;
     EXPECT_NE(output.find("1 brush entities, 1 player starts, 1 monsters, 9 items"), std::string::npos) << output;
     EXPECT_TRUE(std::filesystem::exists(scratch.Path() / "levels" / "maze" / "maze.s3d.tex"));
 

@@ -143,7 +143,7 @@ TEST_F(EveryCellMap, EntityTextNamesEveryClassFirstWithItsKeys)
     EXPECT_EQ(Value(start, "angle"), "0");  // set by :key
     EXPECT_EQ(Value(byClass["pion"][0], "origin"), "128 512 16");
     EXPECT_EQ(Value(byClass["simplet_proche"][0], "vitesse"), "-80");
-    EXPECT_EQ(Value(byClass["pnj"][0], "angle"), "90");
+    EXPECT_EQ(Value(byClass["pnj"][0], "angle"), "0");  // wall above: along its corridor, to the right
     EXPECT_EQ(Value(byClass["teleporteur"][0], "dest"), "0");
     EXPECT_EQ(Value(byClass["cible"][0], "nom"), "0");
     EXPECT_EQ(Value(byClass["cible"][0], "origin"), "704 384 0");
