@@ -39,9 +39,14 @@ char AsciiLower(char c)
 }
 
 // Our record from the file at `path`: a whole record with our identity.
+// Only a plain file is opened (a pipe there would never end).
 bool ReadRecordFile(const std::string& path, const char* expectedIdentity, SaveData& out)
 {
-    std::FILE* file = OpenGameFile(path, "rb");
+    const std::string host = ResolveGamePath(path);
+    struct stat info {};
+    if (::stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    std::FILE* file = std::fopen(host.c_str(), "rb");
     if (!file)
         return false;
     unsigned char bytes[kSaveDataSize];
@@ -148,9 +153,11 @@ bool CopyToNewFile(const std::string& from, const std::string& copy)
 // such a file could not be kept (it must not be written over).
 bool KeepUnreadableFile(const std::string& target)
 {
+    // Only a plain file with bytes in it holds anything to keep; the rename
+    // that saves never replaces a folder.
     struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && info.st_size == 0))
-        return true; // nothing to keep; a folder is never replaced anyway
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+        return true;
     SaveData scratch{};
     if (ReadRecordFile(target, g_szSaveIdentity, scratch))
         return true;

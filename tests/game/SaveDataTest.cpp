@@ -9,6 +9,7 @@
 #include <functional>
 #include <linux/capability.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,11 +202,16 @@ TEST_F(SaveDataFiles, FileThatIsNotOurWholeRecordCountsAsMissing)
         EXPECT_EQ(s.highestLevel, 9);
         fs::remove(WorkFile());
     }
-    // A folder in the file's place reads as no file.
+    // A folder in the file's place reads as no file; a pipe too, at once.
     fs::remove(AppFile());
     fs::create_directories(AppFile());
     SaveData s = FilledRecord();
     EXPECT_FALSE(s.Read("data.sav", g_szSaveIdentity));
+    fs::remove(AppFile());
+    ASSERT_EQ(::mkfifo(AppFile().c_str(), 0600), 0);
+    EXPECT_FALSE(s.Read("data.sav", g_szSaveIdentity));
+    EXPECT_TRUE(s.Write("data.sav"));  // the pipe makes way for the record
+    EXPECT_TRUE(s.Read("data.sav", g_szSaveIdentity));
 
     // Bytes after the record are not read.
     fs::remove(AppFile());
