@@ -17,6 +17,10 @@ const LevelLook kLevelLooks[kLookCount] = {
 namespace {
 
 constexpr float kPi = 3.14159265f;
+// Texels over which a wall joint fades into the brick. Wall sides are often
+// seen nearly edge-on, a texel column standing for a dozen texels or more:
+// only joints this smooth keep from breaking up into dots there.
+constexpr float kWallJoint = 8.0f;
 
 struct PartInfo {
     LookPart part;
@@ -61,26 +65,26 @@ float Soft(float u, float v, int period, std::uint32_t seed) { return PeriodicFb
 Colour Wall(const std::string& look, float u, float v, float s)
 {
     if (look == "tropic") {
-        const Brick b = BrickAt(u, v, 4, 2, s, 3.5f, 31);
+        const Brick b = BrickAt(u, v, 4, 2, s, kWallJoint, 31);
         const Colour c = Mix(Hex(0xD9A86C), Hex(0xC49058), 0.5f + 0.5f * b.tone);
         return Scaled(c, (1.0f + 0.06f * Soft(u, v, 4, 32)) * (1.0f - 0.28f * b.joint) *
                              (1.0f + 0.05f * (1.0f - SmoothStep(0.0f, 0.4f, b.fy))));
     }
     if (look == "jungle") {
-        const Brick b = BrickAt(u, v, 4, 2, s, 3.5f, 51);
+        const Brick b = BrickAt(u, v, 4, 2, s, kWallJoint, 51);
         Colour c = Mix(Hex(0x9A9C86), Hex(0x7A7E6C), 0.5f + 0.5f * b.tone);
         const float moss = SmoothStep(0.05f, 0.45f, PeriodicFbm(u * 2, v * 2, 2, 3, 52));
         c = Mix(c, Hex(0x5E8A3E), 0.7f * moss);
         return Scaled(c, (1.0f + 0.05f * Soft(u, v, 4, 53)) * (1.0f - 0.3f * b.joint));
     }
     if (look == "lagon") {
-        const Brick b = BrickAt(u, v, 4, 2, s, 3.5f, 61);
+        const Brick b = BrickAt(u, v, 4, 2, s, kWallJoint, 61);
         const Colour c = Mix(Hex(0xE48C72), Hex(0xCC735E), 0.5f + 0.5f * b.tone);
         return Scaled(Mix(c, Hex(0xF2E2D0), 0.55f * b.joint), 1.0f + 0.05f * Soft(u, v, 4, 62));
     }
     if (look == "volcan") {
-        const Brick b = BrickAt(u, v, 4, 2, s, 3.5f, 71);
-        Colour c = Mix(Hex(0x5C5457), Hex(0x463F42), 0.5f + 0.5f * b.tone);
+        const Brick b = BrickAt(u, v, 4, 2, s, kWallJoint, 71);
+        Colour c = Mix(Hex(0x6E6568), Hex(0x564E51), 0.5f + 0.5f * b.tone);
         c = Scaled(c, 1.0f + 0.07f * Soft(u, v, 4, 72));
         return Mix(c, Hex(0x8A3418), 0.6f * b.joint);
     }
@@ -98,7 +102,7 @@ Colour Top(const std::string& look, float u, float v, float s)
     if (look == "jungle") {
         // A hedge of leaves: soft clumps.
         const float clumps = 1.0f - SmoothStep(0.2f, 0.75f, Cells(u * 4, v * 4, 4, 54));
-        const Colour c = Mix(Hex(0x3A7230), Hex(0x5A9A3C), 0.5f + 0.5f * Soft(u, v, 4, 55));
+        const Colour c = Mix(Hex(0x46832F), Hex(0x6AAA40), 0.5f + 0.5f * Soft(u, v, 4, 55));
         return Scaled(c, 0.88f + 0.2f * clumps);
     }
     if (look == "lagon") {
@@ -110,8 +114,8 @@ Colour Top(const std::string& look, float u, float v, float s)
     }
     if (look == "volcan") {
         // A dark crust with glowing cracks, wide and soft.
-        const float n = PeriodicFbm(u * 3, v * 3, 3, 2, 73);
-        const float glow = 1.0f - SmoothStep(0.0f, 0.16f, std::fabs(n));
+        const float n = PeriodicFbm(u * 4, v * 4, 4, 2, 73);
+        const float glow = 1.0f - SmoothStep(0.0f, 0.22f, std::fabs(n));
         const Colour c = Scaled(Hex(0x423A3C), 1.0f + 0.08f * Soft(u, v, 4, 74));
         return Mix(c, Hex(0xE2661E), 0.85f * glow);
     }
@@ -150,7 +154,7 @@ Colour Ground(const std::string& look, float u, float v)
         return Scaled(Mix(Hex(0x2CB2BA), Hex(0x17839C), n), 1.0f + 0.06f * wave);
     if (look == "jungle") {
         const float crowns = 1.0f - SmoothStep(0.2f, 0.8f, Cells(u * 5, v * 5, 5, 82));
-        return Scaled(Mix(Hex(0x2E6E30), Hex(0x1C4A22), n), 0.9f + 0.2f * crowns);
+        return Scaled(Mix(Hex(0x1E4C24), Hex(0x123419), n), 0.85f + 0.3f * crowns);
     }
     if (look == "lagon")
         return Scaled(Mix(Hex(0x22609A), Hex(0x143C70), n), 1.0f + 0.07f * wave);

@@ -305,25 +305,34 @@ bool CheckLightExposure(const CBspConverter& converter, const std::vector<Bytes>
                     const std::uint8_t* t =
                         lightmapTgas[page].data() + kTgaHeader + 3u * static_cast<std::size_t>((127 - y) * 128 + x);
                     const std::uint8_t rgb[3] = {t[2], t[1], t[0]};
+                    // The texel's point on the face, kept off its edges (a
+                    // block's last texel lies on the far edge).
+                    const float along[2] = {
+                        std::clamp(static_cast<float>(i), 0.05f, static_cast<float>(surface.lightmapWidth - 1) - 0.05f),
+                        std::clamp(static_cast<float>(j), 0.05f, static_cast<float>(surface.lightmapHeight - 1) - 0.05f)};
                     float at[3];
                     for (int a = 0; a < 3; ++a)
-                        at[a] = surface.lightmapOrigin[a] + surface.lightmapVecs[0][a] * static_cast<float>(i) +
-                                surface.lightmapVecs[1][a] * static_cast<float>(j);
+                        at[a] = surface.lightmapOrigin[a] + surface.lightmapVecs[0][a] * along[0] +
+                                surface.lightmapVecs[1][a] * along[1];
                     if (over(rgb, "lightmap " + std::to_string(page) + " texel (" + std::to_string(x) + ", " +
                                       std::to_string(y) + ")",
                              cellOf(at[0], at[1], normal)))
                         return false;
                 }
         }
-        for (int k = 0; k < surface.vertexCount; ++k) {
-            const std::size_t index = static_cast<std::size_t>(surface.firstVertex + k);
-            if (index >= converter.DrawVertices().size())
-                break;
-            const BspDrawVertex& v = converter.DrawVertices()[index];
+        // Vertices lie on the face's corners: named by the face's centre.
+        const auto& vertices = converter.DrawVertices();
+        const std::size_t first = static_cast<std::size_t>(std::max(surface.firstVertex, 0));
+        const std::size_t end = std::min(vertices.size(), first + static_cast<std::size_t>(std::max(surface.vertexCount, 0)));
+        float centre[2] = {0, 0};
+        for (std::size_t k = first; k < end; ++k)
+            for (int a = 0; a < 2; ++a)
+                centre[a] += vertices[k].position[a] / static_cast<float>(end - first);
+        for (std::size_t k = first; k < end; ++k) {
             std::uint8_t rgb[3];
             for (int a = 0; a < 3; ++a)  // as the converter doubles it
-                rgb[a] = static_cast<std::uint8_t>(std::min(255, 2 * v.colour[a]));
-            if (over(rgb, "a vertex colour", cellOf(v.position[0], v.position[1], normal)))
+                rgb[a] = static_cast<std::uint8_t>(std::min(255, 2 * vertices[k].colour[a]));
+            if (over(rgb, "a vertex colour", cellOf(centre[0], centre[1], normal)))
                 return false;
         }
     }
