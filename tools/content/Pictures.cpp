@@ -1,6 +1,7 @@
 // Front-end pictures, item and particle pictures, model and level textures.
 #include "tools/content/Pictures.h"
 
+#include "tools/content/LevelLooks.h"
 #include "tools/content/Manifest.h"
 #include "tools/content/TextRender.h"
 
@@ -895,26 +896,7 @@ Image LevelTexture(int size, const std::string& kind)
         for (int x = 0; x < size; ++x) {
             const float u = (Fw(x) + 0.5f) / s, v = (Fw(y) + 0.5f) / s;
             Colour c;
-            if (kind == "wall") {
-                // Sandstone blocks, two rows of two per tile.
-                const float row = std::floor(v * 4.0f);
-                const float shift = (static_cast<int>(row) % 2) ? 0.25f : 0.0f;
-                const float bu = std::fmod(u + shift, 1.0f) * 2.0f;
-                const float col = std::floor(bu);
-                const float fx = bu - col, fy = v * 4.0f - row;
-                const float edge = std::min({fx, 1 - fx, fy * 0.5f, (1 - fy) * 0.5f}) * s * 0.5f;
-                const float joint = Clamp01(1.0f - edge / 2.0f);
-                const float tone = Noise(col * 7.3f + row, row * 3.1f, 31) * 0.5f + 0.5f;
-                c = Mix(kSandstone, Hex(0xC49058), tone);
-                c = Scaled(c, (0.9f + 0.14f * PeriodicFbm(u * 8, v * 8, 8, 4, 32)) * (1.0f - 0.45f * joint));
-                if (fy < 0.08f)
-                    c = Scaled(c, 1.1f);
-            } else if (kind == "sand") {
-                c = Scaled(kSand, 0.88f + 0.1f * PeriodicFbm(u * 4, v * 4, 4, 5, 33) +
-                                      0.06f * PeriodicNoise(u * 64, v * 64, 64, 34));
-                const float ripple = std::sin((v * 10.0f + PeriodicFbm(u * 2, v * 2, 2, 3, 35) * 2.0f) * 2.0f * kPi);
-                c = Scaled(c, 1.0f + 0.04f * ripple);
-            } else if (kind == "grass") {
+            if (kind == "grass") {
                 const float n = PeriodicFbm(u * 8, v * 8, 8, 5, 36);
                 c = Mix(Hex(0x4E9A34), Hex(0x2E6B26), 0.5f + 0.5f * n);
                 if (PeriodicNoise(u * 48, v * 48, 48, 37) > 0.6f)
@@ -1042,6 +1024,8 @@ Image MakePicture(const ManifestEntry& entry, int w, int h)
         return DetailTexture(w, r);
     if (r.rfind("level-", 0) == 0)
         return LevelTexture(w, r.substr(6));
+    if (r.rfind("look-", 0) == 0)
+        return LookTexture(entry.Option("look"), r.substr(5), w);
     if (r.rfind("tutorial-", 0) == 0)
         return TutorialPicture(r.substr(9), w, h);
     if (r == "preview")

@@ -18,9 +18,16 @@
 //   at z = 0 (floor slab below) and, for walls, at the wall top; so each cell
 //   has its own leaves: below the floor, the wall itself, and the open air;
 //   open leaves are cluster 0, area 0; solid and void leaves -1;
+// - with a "ground" shader, one more world face: a plane kMazeGroundDepth
+//   below the floor reaching kMazeGroundMargin past the maze on every side,
+//   in a leaf of its own under a root node that splits at the slabs' bottom;
+//   it has no lightmap (its vertex colours light it) and no brush;
 // - 128 x 128 lightmaps: ambient plus one light with shadows cast by the
-//   walls, stored at half brightness as Quake III keeps them; a light grid;
-//   visibility with one cluster that sees itself.
+//   walls; a light grid; visibility with one cluster that sees itself.
+//   Light levels are exposure (MazeText.h): full light is stored as
+//   kMazeLightmapFull in the lightmaps and kMazeVertexFull in the vertex
+//   colours, which the level converter's brightening and the level pass's
+//   doubling turn into the texture's own colour; shadow is darker.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +41,15 @@
 constexpr float kMazeCell = 64.0f;
 constexpr float kMazeFloorThickness = 16.0f;
 constexpr float kMazeItemHeight = 16.0f;  // items float this high over the floor
+constexpr float kMazeGroundDepth = 256.0f;   // the ground plane lies this far below the floor
+constexpr float kMazeGroundMargin = 2560.0f; // and reaches this far past the maze (beyond the game's far plane)
+constexpr float kMazeGroundTile = 256.0f;    // map units per texture repeat on the ground
+
+// Light stored for full exposure: a lightmap byte (the converter brightens it
+// by 2.5 to 127, the level pass doubles that) and a vertex colour byte (the
+// converter doubles it to 126, the level pass doubles again).
+constexpr int kMazeLightmapFull = 51;
+constexpr int kMazeVertexFull = 63;
 
 // Capacities the game's tables hold.
 constexpr int kMazeMaxPlayerStarts = 2;
