@@ -251,6 +251,62 @@ TEST(XFileFormats, BinaryListsCutAnyWayGiveTheSameData)
     EXPECT_TRUE(FAILED(ReadDocument(cut.bytes, broken)));
 }
 
+// The data of a file's objects as one IDirectXFile enumerates them: its size
+// and where the block lies (shared when the file's document is kept).
+struct EnumeratedData {
+    DWORD size = 0;
+    const void* block = nullptr;
+    std::string bytes;
+};
+
+EnumeratedData EnumerateFirst(const std::string& path, const std::string& templates = {})
+{
+    EnumeratedData out;
+    IDirectXFile* file = nullptr;
+    EXPECT_EQ(DirectXFileCreate(&file), DXFILE_OK);
+    if (!templates.empty()) {
+        EXPECT_EQ(file->RegisterTemplates(templates.data(), static_cast<DWORD>(templates.size())), DXFILE_OK);
+    }
+    IDirectXFileEnumObject* objects = nullptr;
+    EXPECT_EQ(file->CreateEnumObject(path.c_str(), DXFILELOAD_FROMFILE, &objects), DXFILE_OK);
+    IDirectXFileData* data = nullptr;
+    if (objects && SUCCEEDED(objects->GetNextDataObject(&data))) {
+        void* block = nullptr;
+        EXPECT_EQ(data->GetData(nullptr, &out.size, &block), DXFILE_OK);
+        out.block = block;
+        out.bytes.assign(static_cast<const char*>(block), out.size);
+        data->Release();
+    }
+    SAFE_RELEASE(objects);
+    SAFE_RELEASE(file);
+    return out;
+}
+
+// A file read again, unchanged and against the same templates, is not parsed
+// again: both enumerations hand out the same data block. A changed file or
+// other templates give their own data.
+TEST(XFileFormats, FilesReadAgainShareTheirDocument)
+{
+    const std::string path = test_files::WriteFixture("kept.x", "xof 0303txt 0032\nPair { 1; 2; }\n");
+    const std::string dwords = "xof 0303txt 0032\ntemplate Pair { <10000000-0000-0000-0000-000000000001> DWORD a; DWORD b; }\n";
+    const std::string words = "xof 0303txt 0032\ntemplate Pair { <10000000-0000-0000-0000-000000000001> WORD a; WORD b; }\n";
+
+    const EnumeratedData first = EnumerateFirst(path, dwords);
+    const EnumeratedData again = EnumerateFirst(path, dwords);
+    EXPECT_EQ(first.size, 8u);
+    EXPECT_EQ(again.block, first.block);
+    EXPECT_EQ(again.bytes, first.bytes);
+
+    const EnumeratedData narrow = EnumerateFirst(path, words);
+    EXPECT_EQ(narrow.size, 4u);
+    EXPECT_EQ(narrow.bytes, std::string("\1\0\2\0", 4));
+
+    test_files::WriteFixture("kept.x", "xof 0303txt 0032\nPair { 3; 4; }\n");   // same size
+    const EnumeratedData changed = EnumerateFirst(path, dwords);
+    ASSERT_EQ(changed.size, 8u);
+    EXPECT_EQ(changed.bytes, std::string("\3\0\0\0\4\0\0\0", 8));
+}
+
 const char kQuirks[] = R"(xof 0303txt 0032
 # hash comment
 // slash comment
