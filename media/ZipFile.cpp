@@ -137,22 +137,31 @@ std::uint64_t ReadDescriptor(BYTE* out, std::uint64_t wanted, ZipFile* file)
             done += ReadUnbuffered(out + done, left, file);
             break;
         }
+        std::int64_t from = file->position;
         if (file->canSeek) {
             const bool inOrder = file->position == b.start + b.length;
-            b.fill = inOrder ? std::min(2 * b.fill, kLargestFill) : kFirstFill;
-            // At least what is asked for (less than kDirectRead).
-            b.fill = std::max(b.fill, static_cast<DWORD>(left));
+            // minizip looks for the directory's end record backwards from
+            // the end of the file, 1 KiB a step.
+            const bool backwards = b.length > 0 && file->position < b.start && b.start - file->position <= kLargestFill;
+            if (backwards) {
+                b.fill = kLargestFill;
+                from = std::max<std::int64_t>(0, file->position + static_cast<std::int64_t>(left) - kLargestFill);
+            } else {
+                b.fill = inOrder ? std::min(2 * b.fill, kLargestFill) : kFirstFill;
+                // At least what is asked for (less than kDirectRead).
+                b.fill = std::max(b.fill, static_cast<DWORD>(left));
+            }
         } else {
             b.fill = kLargestFill;
         }
-        const ssize_t got = ReadOnce(file, b.bytes, b.fill, file->position);
+        const ssize_t got = ReadOnce(file, b.bytes, b.fill, from);
         if (got < 0)
             file->error = 1;
-        if (got <= 0)
-            break;
-        b.start = file->position;
-        b.length = static_cast<DWORD>(got);
+        b.start = from;
+        b.length = got > 0 ? static_cast<DWORD>(got) : 0;
         b.used = 0;
+        if (got <= 0 || (file->canSeek && file->position >= from + got))
+            break;   // the end of the file (or an error)
     }
     if (b.watching && done > 0) {
         b.watchLow = std::min(b.watchLow, first);
