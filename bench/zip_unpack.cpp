@@ -7,7 +7,8 @@
 // lookup (zip_name_locate, zip_stat_index, the local header's time stamps,
 // zip_fopen_index, zip_fread). Each
 // run opens and closes the archive. A second pair only finds and describes
-// the items, so that the lookups are not hidden behind the inflating.
+// the items, so that the lookups are not hidden behind the inflating. The
+// ratios compare the median CPU times of eight interleaved repetitions.
 #include "core/Settings.h"
 #include "media/Zip.h"
 
@@ -185,9 +186,14 @@ int main(int argc, char** argv)
     fs::remove_all(g_dir);
 
     for (const char* what : {"Unpack", "Find"}) {
-        const double layer = reporter.BestRealTime(std::string("ZipLayer") + what);
-        const double anchor = reporter.BestRealTime(std::string("Libzip") + what);
-        if (layer > 0 && anchor > 0)
+        // CPU time (both run in this process): a busy machine stretches the
+        // wall-clock time of whichever run it hits.
+        const std::string suffix = "/min_time:0.300/repeats:8/real_time";
+        const double layer = reporter.MedianTime(std::string("ZipLayer") + what + suffix, true);
+        const double anchor = reporter.MedianTime(std::string("Libzip") + what + suffix, true);
+        if (layer <= 0 || anchor <= 0)
+            std::printf("%s: no ratio (a run failed)\n", what);
+        else
             bench::PrintRatio(std::string("zip layer / libzip, ") + (what[0] == 'U' ? "find and unpack" : "find and describe") +
                                   " every item by name",
                               layer / anchor, "at most 1.0", layer / anchor <= 1.0);

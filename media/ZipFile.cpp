@@ -48,7 +48,7 @@ struct ZipFileBuffer {
 
 namespace {
 
-// One read or pread of at most `length` bytes at the current position, again
+// One read (in order) or pread (at `at`) of at most `length` bytes, again
 // after a signal: the bytes read, 0 at the end, -1 on failure.
 ssize_t ReadOnce(ZipFile* file, BYTE* out, std::uint64_t length, std::int64_t at)
 {
@@ -299,6 +299,18 @@ DWORD ZipFileRead(void* buffer, DWORD size, DWORD count, ZipFile* file)
         std::memcpy(buffer, file->memoryBase + file->memoryPosition, static_cast<size_t>(n));
         file->memoryPosition += n;
         return static_cast<DWORD>(n / size);
+    }
+    if (file->canSeek && file->buffer && wanted <= 8 && !file->buffer->watching) {
+        // minizip's header fields, a byte or a few at a time: straight from
+        // the buffer or the kept region when they are there.
+        const BYTE* held = nullptr;
+        if (Held(file, held) >= wanted) {
+            BYTE* out = static_cast<BYTE*>(buffer);
+            for (std::uint64_t i = 0; i < wanted; ++i)
+                out[i] = held[i];
+            file->position += static_cast<std::int64_t>(wanted);
+            return count;
+        }
     }
     return static_cast<DWORD>(ReadDescriptor(static_cast<BYTE*>(buffer), wanted, file) / size);
 }
