@@ -339,7 +339,8 @@ void CZipReader::BuildIndex()
     m_places.clear();
     m_byName.clear();
     m_byFoldedName.clear();
-    const size_t expected = std::min<size_t>(static_cast<size_t>(m_itemCount), 65536);
+    // The end record's count is only a claim: reserve for a few thousand at most.
+    const size_t expected = std::min<size_t>(static_cast<size_t>(m_itemCount), 4096);
     m_places.reserve(expected);
     m_byName.reserve(expected);
     m_byFoldedName.reserve(expected);
