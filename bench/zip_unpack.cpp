@@ -13,7 +13,9 @@
 #include "media/Zip.h"
 
 #include "BenchSupport.h"
+#ifdef TORVIK_WITH_LIBZIP
 #include "anchors/LibzipAnchor.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -147,6 +149,7 @@ void BM_ZipLayerByName(benchmark::State& state, bool unpack)
     }
 }
 
+#ifdef TORVIK_WITH_LIBZIP
 void BM_LibzipByName(benchmark::State& state, bool unpack)
 {
     std::vector<BYTE> buffer(std::max<DWORD>(g_largest, 1u << 20));
@@ -158,6 +161,7 @@ void BM_LibzipByName(benchmark::State& state, bool unpack)
         benchmark::DoNotOptimize(buffer.data());
     }
 }
+#endif
 
 } // namespace
 
@@ -175,16 +179,22 @@ int main(int argc, char** argv)
             ->UseRealTime()
             ->MinTime(0.3)
             ->Repetitions(8);
+#ifdef TORVIK_WITH_LIBZIP
         benchmark::RegisterBenchmark(("Libzip" + what).c_str(), BM_LibzipByName, unpack)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(0.3)
             ->Repetitions(8);
+#endif
     }
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     fs::remove_all(g_dir);
 
+#ifndef TORVIK_WITH_LIBZIP
+    std::printf("built without libzip (package libzip-dev): no ratio\n");
+    return 0;
+#endif
     for (const char* what : {"Unpack", "Find"}) {
         // CPU time (both run in this process): a busy machine stretches the
         // wall-clock time of whichever run it hits.
