@@ -173,17 +173,17 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
         } else if (LeafOfReference(ref) < m_leafCount) {
             const CBspLeaf& leaf = m_pLeaves[LeafOfReference(ref)];
             if (leaf.brushCount >= 1 && BoxesOverlap(leaf, lo, hi)) {
+                // The leaf's planes all on their way at once (each brush has its own).
+                for (INT k = 0; k < leaf.brushCount; ++k) {
+                    const INT index = leaf.brushes[k];
+                    if (index >= 0 && index < m_brushCount)
+                        __builtin_prefetch(m_pBrushes[index].planes);
+                }
                 for (INT k = 0; k < leaf.brushCount; ++k) {
                     const INT index = leaf.brushes[k];
                     if (index < 0 || index >= m_brushCount)
                         continue;
                     const CBrush& brush = m_pBrushes[index];
-                    // The next brush's planes are on their way meanwhile.
-                    if (k + 1 < leaf.brushCount) {
-                        const INT next = leaf.brushes[k + 1];
-                        if (next >= 0 && next < m_brushCount)
-                            __builtin_prefetch(m_pBrushes[next].planes);
-                    }
                     if (kind != SweepPushOut && !FlagMatches(brush.flags, m_sweep.mask))
                         continue;
                     // The end as corrected so far, as the brush would see it.
