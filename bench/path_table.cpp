@@ -1,9 +1,12 @@
-// The level's path table build against the same build done plainly (every
-// pair swept, then N all-pairs passes each over a fresh copy of the table),
-// on a grid maze whose flood fill gives 1024 waypoints: 32 x 32 junctions
-// joined by a random spanning tree plus extra corridors, on floors of
-// slightly different heights. The tables are compared bit for bit first;
-// the ratios plain / level are printed at the end.
+// The level's path table build against the same links closed by the
+// textbook in-place Floyd-Warshall (k outermost, one table updated in place,
+// a row skipped when it cannot reach k), on a grid maze whose flood fill
+// gives 1024 waypoints: 32 x 32 junctions joined by a random spanning tree
+// plus extra corridors, on floors of slightly different heights. The tables
+// are compared bit for bit first (with the plain build too: every pair
+// swept, a fresh copy of the table per pass); the ratios textbook / level
+// are printed at the end: the all-pairs pass alone, and the whole build,
+// whose link sweeps both share.
 #include "core/Random.h"
 #include "tests/support/LevelFixture.h"
 #include "tests/support/PathTableReference.h"
@@ -103,6 +106,32 @@ std::vector<level_fixture::BrushBox> MakeBrushes(const std::vector<std::string>&
     return boxes;
 }
 
+// The textbook pass: hops and distance each the smaller of the cell and the
+// sum through k. An unreachable cell (hops 0x0FFFFFFF, distance 3.4e38)
+// sums to at least itself, so it needs no test; (b, k) unreachable leaves
+// row b as it is and is skipped.
+void CloseTextbook(CPathCost* t, int n)
+{
+    const size_t N = static_cast<size_t>(n);
+    for (size_t k = 0; k < N; ++k) {
+        const CPathCost* rowK = &t[k * N];
+        for (size_t b = 0; b < N; ++b) {
+            const CPathCost bk = t[b * N + k];
+            if (bk.hops == kUnreachableHops)
+                continue;
+            CPathCost* rowB = &t[b * N];
+            for (size_t a = 0; a < N; ++a) {
+                const int hops = bk.hops + rowK[a].hops;
+                const float distance = bk.distance + rowK[a].distance;
+                if (hops < rowB[a].hops)
+                    rowB[a].hops = hops;
+                if (distance < rowB[a].distance)
+                    rowB[a].distance = distance;
+            }
+        }
+    }
+}
+
 bool TablesAgree()
 {
     CLevel& level = *g_level;
@@ -116,7 +145,10 @@ bool TablesAgree()
     path_reference::LinkTable(level, g_links);
     std::vector<CPathCost> fast = g_links;
     CloseShortestPaths(fast.data(), level.m_waypointCount);
-    if (!path_reference::SameTable(fast.data(), plain.data(), plain.size())) {
+    std::vector<CPathCost> textbook = g_links;
+    CloseTextbook(textbook.data(), level.m_waypointCount);
+    if (!path_reference::SameTable(fast.data(), plain.data(), plain.size()) ||
+        !path_reference::SameTable(textbook.data(), plain.data(), plain.size())) {
         std::fprintf(stderr, "the all-pairs passes differ\n");
         return false;
     }
@@ -139,15 +171,6 @@ void BM_LevelComputePaths(benchmark::State& state)
     }
 }
 
-void BM_PlainComputePaths(benchmark::State& state)
-{
-    std::vector<CPathCost> table;
-    for (auto _ : state) {
-        path_reference::BuildTable(*g_level, table);
-        benchmark::DoNotOptimize(table.data());
-    }
-}
-
 void BM_LevelAllPairs(benchmark::State& state)
 {
     std::vector<CPathCost> table;
@@ -158,20 +181,19 @@ void BM_LevelAllPairs(benchmark::State& state)
     }
 }
 
-void BM_PlainAllPairs(benchmark::State& state)
+void BM_TextbookAllPairs(benchmark::State& state)
 {
     std::vector<CPathCost> table;
     for (auto _ : state) {
         table = g_links;
-        path_reference::CloseByCopies(table.data(), g_level->m_waypointCount);
+        CloseTextbook(table.data(), g_level->m_waypointCount);
         benchmark::DoNotOptimize(table.data());
     }
 }
 
 BENCHMARK(BM_LevelComputePaths)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainComputePaths)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_LevelAllPairs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainAllPairs)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_TextbookAllPairs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -195,14 +217,19 @@ int main(int argc, char** argv)
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const double level_ = reporter.BestRealTime("BM_LevelComputePaths");
-    const double plain = reporter.BestRealTime("BM_PlainComputePaths");
-    const double levelPass = reporter.BestRealTime("BM_LevelAllPairs");
-    const double plainPass = reporter.BestRealTime("BM_PlainAllPairs");
-    if (level_ > 0 && plain > 0)
-        bench::PrintRatio("path table build, plain / level", plain / level_, "at least 10", plain / level_ >= 10);
-    if (levelPass > 0 && plainPass > 0)
-        std::printf("all-pairs pass alone, plain / level: %.1f\n", plainPass / levelPass);
+    const double build = reporter.BestRealTime("BM_LevelComputePaths");
+    const double pass = reporter.BestRealTime("BM_LevelAllPairs");
+    const double textbook = reporter.BestRealTime("BM_TextbookAllPairs");
+    if (pass > 0 && textbook > 0)
+        bench::PrintRatio("all-pairs pass, textbook Floyd-Warshall / level", textbook / pass, "at least 6",
+                          textbook / pass >= 6);
+    // The build with the textbook pass in place of the level's: the link
+    // sweeps are the same, so this is the level's build minus its own pass
+    // plus the textbook one.
+    if (build > pass && pass > 0 && textbook > 0) {
+        const double ratio = (build - pass + textbook) / build;
+        bench::PrintRatio("path table build, with the textbook pass / level", ratio, "at least 6", ratio >= 6);
+    }
     g_level = nullptr;
     return 0;
 }

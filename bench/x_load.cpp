@@ -1,7 +1,9 @@
 // Loading the largest .x files of Debian's assimp-testmodels (text and
 // binary) into meshes with D3DXLoadMeshFromX on the recording device (with
 // adjacency and materials, as the model loader asks), against libassimp
-// importing the same files with no post-processing (aiProcess flags 0).
+// importing the same files with no post-processing (aiProcess flags 0). The
+// runs (ten of each) are interleaved at random; each ratio compares the
+// fastest runs, so that a burst of load elsewhere does not decide it.
 #include "platform/d3dx8/d3dx8mesh.h"
 
 #include "BenchSupport.h"
@@ -72,7 +74,7 @@ void BM_AssimpReadFile(benchmark::State& state, const std::string& file)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::InitializeInterleaved(argc, argv);
     bench::RecordingBenchDevice recording;
     if (!recording.device)
         return 1;
@@ -81,12 +83,14 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("D3DXLoadMeshFromX/" + file).c_str(), BM_D3DXLoadMeshFromX, file)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->MinTime(1.0);
+            ->MinTime(0.2)
+            ->Repetitions(10);
 #ifdef TORVIK_WITH_ASSIMP
         benchmark::RegisterBenchmark(("AssimpReadFile/" + file).c_str(), BM_AssimpReadFile, file)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->MinTime(1.0);
+            ->MinTime(0.2)
+            ->Repetitions(10);
 #endif
     }
     bench::TimesReporter reporter(benchmark::ConsoleReporter::OO_Tabular);

@@ -1,5 +1,8 @@
-// "data.sav" from the application folder. A record that reads back must
-// write and read again unchanged (apart from the level cap).
+// "data.sav" from the application folder. Whatever lies there: a record that
+// reads is sound (volumes 0..100, tutorial 0 or 1, six different bindable
+// keys) and writes and reads again unchanged (apart from the level cap); a
+// file that does not read is kept byte for byte beside the new record.
+#include "game/Menu.h"
 #include "game/SaveData.h"
 
 #include <cstdint>
@@ -7,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,11 +34,34 @@ const std::string& ScratchAppFolder()
     return folder;
 }
 
+std::vector<char> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void CheckSound(const SaveData& record)
+{
+    if (record.musicVolume < 0 || record.musicVolume > 100 || record.soundVolume < 0 || record.soundVolume > 100 ||
+        record.tutorial > 1)
+        std::abort();
+    char name[kKeyNameSize];
+    for (int i = 0; i < kKeyBindingCount; ++i) {
+        if (!KeyDisplayName(record.keyBindings[i], name, sizeof name))
+            std::abort();
+        for (int j = 0; j < i; ++j)
+            if (record.keyBindings[j] == record.keyBindings[i])
+                std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = ScratchAppFolder() + "/data.sav";
+    const std::string kept = path + ".unreadable";
+    std::filesystem::remove(kept);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return 0;
@@ -40,15 +69,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(file);
 
     SaveData record{};
-    if (!record.Read("data.sav", g_szSaveIdentity))
-        return 0;
-    char name[kHighScoreNameSize + 1];
-    for (int rank = 0; rank < kHighScoreCount; ++rank) {
-        record.GetHighScoreName(rank, name);
-        if (std::strlen(name) > kHighScoreNameSize)
+    const bool read = record.Read("data.sav", g_szSaveIdentity);
+    if (read) {
+        CheckSound(record);
+        char name[kHighScoreNameSize + 1];
+        for (int rank = 0; rank < kHighScoreCount; ++rank) {
+            record.GetHighScoreName(rank, name);
+            if (std::strlen(name) > kHighScoreNameSize)
+                std::abort();
+        }
+    } else {
+        record.MakeSound();
+    }
+    if (!record.Write("data.sav"))
+        std::abort();
+    // Nothing the file held is lost: a record that did not read is kept.
+    if (!read && size > 0) {
+        const std::vector<char> keptBytes = FileBytes(kept);
+        if (keptBytes.size() != size || std::memcmp(keptBytes.data(), data, size) != 0)
             std::abort();
     }
-    record.Write("data.sav");
+    if (read && std::filesystem::exists(kept))
+        std::abort();
     SaveData again{};
     if (!again.Read("data.sav", g_szSaveIdentity) || std::memcmp(&record, &again, sizeof record) != 0)
         std::abort();

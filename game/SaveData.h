@@ -5,10 +5,17 @@
 //   directory. A file counts only when it holds a whole record whose identity
 //   is ours; when neither does, the record keeps its contents except the
 //   defaults (volumes 75, tutorial on) and Read answers false.
+// - A record read is made sound: volumes held to 0..100, the tutorial flag 0
+//   or 1, and key bindings that are not six different keys the key page can
+//   bind replaced by the six default keys.
 // - In memory highestLevel is the plain level; the file holds it XOR-ed with
 //   the level key. Write stamps our identity into the record, caps the level
 //   at 59, and replaces the file through a temporary file, so a failed write
-//   leaves the previous record in place.
+//   leaves the previous record in place. A file in the way that is not a
+//   whole record of ours is first kept beside it as "data.sav.unreadable"
+//   (then ".unreadable.1", ".2"... never over an earlier one), said once on
+//   standard error; when it cannot be kept, nothing is written over it.
+//   A record that cannot be saved is said once per run on standard error.
 // - names[i] is 10 bytes and need not end with a NUL: read them through
 //   GetHighScoreName.
 #pragma once
@@ -42,7 +49,11 @@ struct SaveData {
     std::uint8_t padding1[2];          // written as they are
 
     bool Read(const char* fileName, const char* expectedIdentity);
-    void Write(const char* fileName);
+    // True when the record was stored.
+    bool Write(const char* fileName);
+    // Volumes to 0..100, the tutorial flag to 0 or 1, unusable key bindings
+    // to the defaults (Read does this to every record it reads).
+    void MakeSound();
 
     // Stores `score` at the first rank whose score is not above it and answers
     // that rank, or -1. The entries from that rank on move one rank down (the

@@ -6,6 +6,7 @@
 #include "platform/win32/path.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string_view>
@@ -80,6 +81,13 @@ void CTextureManager::Init(UINT capacity)
     m_count = 0;
     m_capacity = capacity;
     m_entries = std::make_unique<TextureEntry[]>(capacity);
+    m_reported.clear();
+}
+
+void CTextureManager::Report(const std::string& what)
+{
+    if (m_reported.insert(what).second)
+        std::fprintf(stderr, "textures: %s\n", what.c_str());
 }
 
 void CTextureManager::Free(UINT id)
@@ -130,25 +138,30 @@ UINT CTextureManager::AddTexture(const char* name, const char* archive)
     return 0;
 }
 
-IDirect3DTexture8* CTextureManager::LoadFromArchive(const char* name, ZipHandle* archive)
+IDirect3DTexture8* CTextureManager::LoadFromArchive(const char* name, ZipHandle* archive, const char*& why)
 {
+    why = "cannot be read: the archive is not open";
     if (!archive || !m_unzipBuffer)
         return nullptr;
     std::string itemName(name);
     std::replace(itemName.begin(), itemName.end(), '\\', '/');
     int index = -1;
     ZipItemInfo info{};
+    why = "is missing";
     if (FindZipItem(archive, itemName.c_str(), true, &index, &info) != ZR_OK)
         return nullptr;
     // Only an item that fits the buffer arrives whole; a delivering call has
     // then checked its size and CRC.
+    why = info.uncompressedSize == 0 ? "is empty" : "is larger than 1 MiB";
     if (info.uncompressedSize == 0 || info.uncompressedSize > kTextureUnzipBufferSize)
         return nullptr;
+    why = "cannot be unpacked (damaged, or another password)";
     if (UnzipItemToMemory(archive, index, m_unzipBuffer.get(), kTextureUnzipBufferSize) != ZR_MORE)
         return nullptr;
     // Ends the item, so that a later load of the same item starts afresh.
     UnzipItemToMemory(archive, index, m_unzipBuffer.get(), kTextureUnzipBufferSize);
     IDirect3DTexture8* texture = nullptr;
+    why = "is not a picture that can be read";
     if (FAILED(D3DXCreateTextureFromFileInMemory(g_pd3dDevice, m_unzipBuffer.get(), info.uncompressedSize,
                                                  &texture)))
         return nullptr;
@@ -164,20 +177,26 @@ bool CTextureManager::LoadTexture(const char* name, UINT id, const char* archive
         return false;
 
     IDirect3DTexture8* texture = nullptr;
+    const char* why = nullptr;
     if (!archive && !openArchive) {
         if (FAILED(D3DXCreateTextureFromFileA(g_pd3dDevice, name, &texture)))
             texture = nullptr;
     } else if (openArchive) {
-        texture = LoadFromArchive(name, openArchive);
+        texture = LoadFromArchive(name, openArchive, why);
     } else {
         ZipHandle* opened = OpenZipFile(archive, g_szArchivePassword);
         if (opened) {
-            texture = LoadFromArchive(name, opened);
+            texture = LoadFromArchive(name, opened, why);
             CloseZip(opened);
+        } else {
+            Report(std::string("archive ") + archive + " cannot be opened: its pictures are not drawn");
         }
     }
-    if (!texture)
+    if (!texture) {
+        if (why)
+            Report(std::string("\"") + name + "\" of " + (archive ? archive : "the archive") + " " + why);
         return false;
+    }
 
     TextureEntry& entry = m_entries[id];
     D3DFORMAT format = D3DFMT_UNKNOWN;
@@ -207,6 +226,8 @@ void CTextureManager::LoadNames(std::istream& in, UINT n, const char* archive)
     const UINT room = m_capacity ? m_capacity - 1 - std::min(m_count, m_capacity - 1) : 0;
     const UINT reserved = std::min(n, room);
     ZipHandle* opened = archive ? OpenZipFile(archive, g_szArchivePassword) : nullptr;
+    if (archive && !opened && reserved > 0)
+        Report(std::string("archive ") + archive + " cannot be opened: its pictures are not drawn");
     std::string name;
     bool more = true;
     for (UINT k = 0; k < reserved; ++k) {

@@ -17,11 +17,16 @@
 //   exactly that one; others who took references keep theirs.
 // - Find is a byte-exact prefix match in rising id order; names are kept as
 //   the caller gave them ('\' stays '\', archive lookups use '/').
+// - An archive item that does not load (missing, empty, too large, damaged,
+//   not a picture) is named on standard error with the reason, and so is an
+//   archive that does not open; each once per manager (a new manager, after
+//   Init, says them again). "notex" and loads from disk are not reported.
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 struct ZipHandle;
@@ -75,7 +80,10 @@ public:
 
 private:
     bool InTable(UINT id) const { return id != 0 && id < m_capacity; }
-    IDirect3DTexture8* LoadFromArchive(const char* name, ZipHandle* archive);
+    // Null with `why` set when the item does not become a texture.
+    IDirect3DTexture8* LoadFromArchive(const char* name, ZipHandle* archive, const char*& why);
+    // Says `what` on standard error unless it was said before by this manager.
+    void Report(const std::string& what);
     // Reserves up to n ids after count and loads the list's names into them.
     void LoadNames(std::istream& in, UINT n, const char* archive);
 
@@ -83,6 +91,7 @@ private:
     UINT m_capacity = 0;
     std::unique_ptr<TextureEntry[]> m_entries;
     std::unique_ptr<BYTE[]> m_unzipBuffer;
+    std::set<std::string> m_reported;
 };
 
 extern CTextureManager* g_pTextureManager;

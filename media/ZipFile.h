@@ -2,11 +2,17 @@
 // file named by a path, or a memory block. Positions count from where the
 // descriptor stood when the record was made, so an archive may begin in the
 // middle of a file. Reads past the end of a block deliver only what is left.
+// A descriptor is read through a buffer (minizip asks for a few bytes at a
+// time): seekable ones with pread at the layer's own position, so that the
+// descriptor's position is left alone; others with read, in order. A region
+// read often (the central directory) can be kept in memory whole.
 #pragma once
 
 #include "media/Zip.h"
 
 #include <cstdint>
+
+struct ZipFileBuffer;
 
 struct ZipFile {
     BYTE isHandle;               // 1: reads go to `handle`; 0: to the memory block
@@ -18,6 +24,8 @@ struct ZipFile {
     const BYTE* memoryBase;
     DWORD memoryLength;
     std::uint64_t memoryPosition;
+    std::int64_t position;       // seekable descriptors: the read position, from startOffset
+    ZipFileBuffer* buffer;       // descriptors: made by the first read
 };
 
 // Kind 1 (ZIP_KIND_HANDLE): `source` carries a descriptor (ZipSourceFromFd).
@@ -29,6 +37,13 @@ std::int64_t ZipFileTell(const ZipFile* file);
 // origin 0 = from the start offset, 1 = from the current position, 2 = from the end.
 int ZipFileSeek(ZipFile* file, std::int64_t offset, int origin);
 DWORD ZipFileRead(void* buffer, DWORD size, DWORD count, ZipFile* file);
+
+// Starts noting the span of positions read from a seekable descriptor.
+void ZipFileWatchReads(ZipFile* file);
+// Stops noting. When the span read since ZipFileWatchReads is at most `most`
+// bytes it is read once more into memory, and later reads inside it are
+// served from there.
+void ZipFileKeepWatched(ZipFile* file, DWORD most);
 
 inline const void* ZipSourceFromFd(int fd)
 {

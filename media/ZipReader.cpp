@@ -18,6 +18,7 @@ constexpr std::int64_t TICKS_PER_SECOND = 10000000;
 constexpr std::int64_t SECONDS_1601_TO_1970 = FILETIME_UNIX_EPOCH / TICKS_PER_SECOND;
 constexpr DWORD COPY_CHUNK = 16384;
 constexpr size_t MAX_FIND_NAME = 256;
+constexpr DWORD MAX_KEPT_DIRECTORY = 8u << 20;
 
 // minizip's file functions, all on ZipFile. The "path" minizip opens is the
 // ZipFile itself.
@@ -218,15 +219,23 @@ FILETIME LocalFileTimeToUtc(const FILETIME& local)
     if (v == 0)
         return local;
     const std::int64_t ticks = static_cast<std::int64_t>(v % TICKS_PER_SECOND);
-    const time_t seconds = static_cast<time_t>(static_cast<std::int64_t>(v / TICKS_PER_SECOND) - SECONDS_1601_TO_1970);
-    std::tm calendar{};
-    if (!::gmtime_r(&seconds, &calendar))
+    const std::int64_t wall = static_cast<std::int64_t>(v / TICKS_PER_SECOND) - SECONDS_1601_TO_1970;
+    // The instant whose local time is `wall`: the zone's offset is looked up
+    // at a first guess and again at the instant that guess gives. (mktime
+    // would look the zone file up again at every call.) In a gap of a
+    // daylight-saving change the answer lies within the gap's width.
+    const auto offsetAt = [](std::int64_t instant, long& offset) {
+        const time_t t = static_cast<time_t>(instant);
+        std::tm calendar{};
+        if (!::localtime_r(&t, &calendar))
+            return false;
+        offset = calendar.tm_gmtoff;
+        return true;
+    };
+    long offset = 0;
+    if (!offsetAt(wall, offset) || !offsetAt(wall - offset, offset))
         return local;
-    calendar.tm_isdst = -1;
-    const time_t utc = std::mktime(&calendar);
-    if (utc == static_cast<time_t>(-1))
-        return local;
-    return FromUnixTicks(static_cast<std::int64_t>(utc), ticks);
+    return FromUnixTicks(wall - offset, ticks);
 }
 
 CZipReader::CZipReader(const char* password)
@@ -286,6 +295,10 @@ ZipResult CZipReader::Close()
     m_file = nullptr;
     m_itemCount = 0;
     m_cachedIndex = -1;
+    m_indexed = false;
+    m_places.clear();
+    m_byName.clear();
+    m_byFoldedName.clear();
     return ZR_OK;
 }
 
@@ -315,20 +328,63 @@ int CZipReader::CurrentIndex() const
     return pos.num_of_file > INT_MAX ? -1 : static_cast<int>(pos.num_of_file);
 }
 
+// The one walk over the central directory. It stops at the first record that
+// cannot be read (fewer items than the end record claims): later items are
+// neither reached nor found. Names compare as minizip compares them: up to
+// the first NUL, and a name of MAX_FIND_NAME characters or more is never
+// found; the folded key turns only 'a' to 'z' into upper case.
+void CZipReader::BuildIndex()
+{
+    m_indexed = true;
+    m_places.clear();
+    m_byName.clear();
+    m_byFoldedName.clear();
+    // The end record's count is only a claim: reserve for a few thousand at most.
+    const size_t expected = std::min<size_t>(static_cast<size_t>(m_itemCount), 4096);
+    m_places.reserve(expected);
+    m_byName.reserve(expected);
+    m_byFoldedName.reserve(expected);
+    bool namesReadable = true;
+    // Moving to an item reads its central record again: the walk's span of
+    // the archive stays in memory.
+    ZipFileWatchReads(m_file);
+    for (int i = 0; i < m_itemCount; ++i) {
+        if ((i == 0 ? unzGoToFirstFile(m_archive) : unzGoToNextFile(m_archive)) != UNZ_OK)
+            break;
+        unz64_file_pos place{};
+        if (unzGetFilePos64(m_archive, &place) != UNZ_OK)
+            break;
+        m_places.push_back(place);
+        char name[MAX_FIND_NAME + 1] = {};
+        unz_file_info64 fi{};
+        // A name that cannot be read ends the search there, as in minizip's.
+        namesReadable = namesReadable &&
+                        unzGetCurrentFileInfo64(m_archive, &fi, name, MAX_FIND_NAME, nullptr, 0, nullptr, 0) == UNZ_OK;
+        if (!namesReadable)
+            continue;
+        const size_t stored = std::min<size_t>(fi.size_filename, MAX_FIND_NAME);
+        std::string key(name, strnlen(name, stored));
+        if (key.size() >= MAX_FIND_NAME)
+            continue;
+        m_byName.emplace(key, i);
+        for (char& c : key) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        m_byFoldedName.emplace(std::move(key), i);
+    }
+    ZipFileKeepWatched(m_file, MAX_KEPT_DIRECTORY);
+}
+
 ZipResult CZipReader::MoveTo(int index)
 {
-    int current = CurrentIndex();
-    if (current < 0 || index < current) {
-        if (unzGoToFirstFile(m_archive) != UNZ_OK)
-            return ZR_CORRUPT;
-        current = 0;
-    }
-    while (current < index) {
-        // Fewer items than the directory's end record claims.
-        if (unzGoToNextFile(m_archive) != UNZ_OK)
-            return ZR_CORRUPT;
-        ++current;
-    }
+    if (index == CurrentIndex())
+        return ZR_OK;
+    if (!m_indexed)
+        BuildIndex();
+    if (index < 0 || static_cast<size_t>(index) >= m_places.size() ||
+        unzGoToFilePos64(m_archive, &m_places[static_cast<size_t>(index)]) != UNZ_OK)
+        return ZR_CORRUPT;
     return ZR_OK;
 }
 
@@ -402,7 +458,24 @@ ZipResult CZipReader::FindItem(const char* name, bool ignoreCase, int* index, Zi
 {
     if (!m_archive || !name)
         return ZR_ARGS;
-    if (std::strlen(name) >= MAX_FIND_NAME || unzLocateFile(m_archive, name, ignoreCase ? 2 : 1) != UNZ_OK) {
+    int found = -1;
+    const size_t length = std::strlen(name);
+    if (length < MAX_FIND_NAME) {
+        if (!m_indexed)
+            BuildIndex();
+        std::string key(name, length);
+        if (ignoreCase) {
+            for (char& c : key) {
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        const auto& names = ignoreCase ? m_byFoldedName : m_byName;
+        const auto hit = names.find(key);
+        if (hit != names.end())
+            found = hit->second;
+    }
+    if (found < 0) {
         if (index)
             *index = -1;
         if (info) {
@@ -412,9 +485,6 @@ ZipResult CZipReader::FindItem(const char* name, bool ignoreCase, int* index, Zi
         return ZR_NOTFOUND;
     }
     CloseMemoryItem();
-    const int found = CurrentIndex();
-    if (found < 0)
-        return ZR_CORRUPT;
     if (index)
         *index = found;
     return info ? GetItem(found, info) : ZR_OK;

@@ -1,8 +1,10 @@
-// The state of one open archive behind a ZipHandle. Items are reached by
-// walking minizip's central directory forwards (back to the first item only
-// when going back); the last described item is cached. One item at a time may
-// be open for reading into memory; describing or finding an item, unpacking
-// another index or to another target kind, or closing ends it.
+// The state of one open archive behind a ZipHandle. The first find or move
+// walks minizip's central directory once and keeps every item's place and
+// its name (as given and folded to upper case); after that an item is
+// reached by its place and found by its name in constant time. The last
+// described item is cached. One item at a time may be open for reading into
+// memory; describing or finding an item, unpacking another index or to
+// another target kind, or closing ends it.
 #pragma once
 
 #include "media/Zip.h"
@@ -11,6 +13,7 @@
 #include <minizip/unzip.h>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct ZipFile;
@@ -43,6 +46,7 @@ public:
 
 private:
     void CloseMemoryItem();
+    void BuildIndex();
     ZipResult MoveTo(int index);
     int CurrentIndex() const;
     ZipResult ReadLocalExtra(std::vector<BYTE>& extra);
@@ -55,6 +59,10 @@ private:
     int m_currentItem = -1;             // item open in memory mode; -1 = none
     ZipItemInfo m_cachedInfo{};
     int m_cachedIndex = -1;
+    bool m_indexed = false;
+    std::vector<unz64_file_pos> m_places;           // items the walk reached, by index
+    std::unordered_map<std::string, int> m_byName;  // first item of each name
+    std::unordered_map<std::string, int> m_byFoldedName;
     std::vector<char> m_password;       // with its NUL; empty = no password
     std::string m_baseDir;              // always ends in '\' or '/'
     CZipItemStream m_stream;

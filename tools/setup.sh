@@ -9,7 +9,7 @@ packages=(
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fontconfig
   libvorbis-dev libogg-dev
-  libimgui-dev libassimp-dev
+  libimgui-dev libassimp-dev libzip-dev
   zip unzip
   xvfb xdotool imagemagick
   assimp-testmodels openarena-data openarena-081-maps openarena-085-data alsa-utils

@@ -27,11 +27,14 @@
 //   not outlive the world's models.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "core/BoundingBox.h"
 #include "core/Countdown.h"
+#include "core/MeshRecords.h"
 #include "platform/d3dx8/d3dx8math.h"
 
 class CCamera;
@@ -214,6 +217,41 @@ private:
     BYTE m_oneShotEffect = 0;
     BYTE m_points = 0;                         // drawn with the tint (0x2005, 0x2015)
     BYTE m_gift = 0;
+};
+
+// Model items drawn together: the items of one model, tint and turn make a
+// group that costs one draw per subset of the model, however many items it
+// holds. Each item's vertices are turned and moved on the CPU exactly as its
+// world matrix (turn about Y, then its position) would, and the group is
+// drawn with the identity world matrix and the states CItem::Render sets for
+// one of its items. The shared model's own position is not touched.
+// Only plain model items join: not taken, no pickup or idle effect to draw,
+// a model whose mesh has the textured-model vertex format.
+class CModelItemBatch {
+public:
+    // Whether the item may be drawn with the others (else it is drawn alone).
+    static bool Takes(const CItem& item);
+    // Adds an item Takes accepts (others are refused: false).
+    bool Add(const CItem& item);
+    // Draws the groups in the order they were started (closing any billboard
+    // batch first) and empties the batch.
+    void Render(CCamera* camera);
+    bool IsEmpty() const { return m_used == 0; }
+
+private:
+    struct Group {
+        CMeshModel* model = nullptr;
+        bool tinted = false;
+        D3DXCOLOR tint{0.0f, 0.0f, 0.0f, 0.0f};
+        float turn = 0.0f;  // degrees
+        std::vector<D3DXVECTOR3> positions;
+    };
+    void RenderGroup(const Group& group);
+
+    std::vector<Group> m_groups;  // [0, m_used) in use; the rest kept for their storage
+    std::size_t m_used = 0;
+    std::vector<CModelVertex> m_vertices;
+    std::vector<DWORD> m_indices;
 };
 
 // A random entry of an 8-entry table, never the index of the previous call

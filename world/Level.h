@@ -311,8 +311,10 @@ public:
     // subsets inside the subset table. A falling slab whose timer runs shows
     // its warning texture on its own faces.
     void RenderEntityBrushes(CCamera* camera, bool alphaPass);
-    // Items but pellets, then the pellets in one billboard batch, then the
-    // projectiles, with alpha testing on meanwhile.
+    // Plain model items batched (CModelItemBatch, a draw per subset of each
+    // model), then the other items but pellets in list order, then the
+    // pellets in one billboard batch, then the projectiles, with alpha
+    // testing on meanwhile.
     void RenderItems(CCamera* camera);
     // The particle effects of every brush entity.
     void RenderEntityChildren(CCamera* camera);

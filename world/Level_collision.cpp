@@ -2,6 +2,8 @@
 
 #include "core/SurfaceFlags.h"
 
+#include <cmath>
+
 namespace {
 constexpr float kMinSweepPad = 64.0f;       // least broad-phase padding on each side
 constexpr float kBandPushOut = 0.6f;        // push-out of the horizontal body bands
@@ -17,6 +19,61 @@ D3DXVECTOR3 Min3(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
 D3DXVECTOR3 Max3(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
 {
     return D3DXVECTOR3(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
+}
+
+// CBoundingBox::Overlaps (bounds included), here where the walk runs it.
+inline bool BoxesOverlap(const CBoundingBox& box, const D3DXVECTOR3& lo, const D3DXVECTOR3& hi)
+{
+    return box.min.x <= hi.x && box.min.y <= hi.y && box.min.z <= hi.z && box.max.x >= lo.x && box.max.y >= lo.y &&
+           box.max.z >= lo.z;
+}
+
+// Kinds whose hit is only ever set to 1: once hit, the answer is known.
+inline bool IsYesNoKind(SweepKind kind) { return kind == SweepPoint || kind == SweepHit || kind == SweepWall; }
+
+constexpr int kWalkStack = 64;  // pending second children of the BSP walk
+
+// Radii a kind grows the brush's walls and floors by; false for the point
+// kind, which tests no segment.
+bool GrowthOf(const SweepState& s, SweepKind kind, float& wall, float& floor)
+{
+    switch (kind) {
+    case SweepHit:
+    case SweepWall:
+    case SweepSlide:
+        wall = s.sideExtent;
+        floor = 0.0f;
+        return true;
+    case SweepClip:
+        wall = s.sideExtent;
+        floor = s.floorExtent;
+        return true;
+    case SweepPushOut:
+        wall = s.sideExtent;
+        floor = s.sideExtent;
+        return true;
+    case SweepPoint:
+        break;
+    }
+    return false;
+}
+
+// Both ends outside one plane of the brush grown by the radii: every brush
+// operation but the point test then answers nothing at once. The plane test
+// is the brush's own, with the same arithmetic, so passing over such a brush
+// changes no answer; it only spares the call and the candidates worked out
+// for the planes before that one.
+inline bool MissesBrush(const CBrush& brush, const D3DXVECTOR3& a, const D3DXVECTOR3& b, float wall, float floor)
+{
+    for (BYTE i = 0; i < brush.planeCount; ++i) {
+        const D3DXVECTOR4& p = brush.planes[i];
+        const float r = std::fabs(p.y) < CBrush::kWallLimit ? wall : floor;
+        const float sa = p.x * a.x + p.y * a.y + p.z * a.z - p.w - r;
+        const float sb = p.x * b.x + p.y * b.y + p.z * b.z - p.w - r;
+        if (sa > 0.0f && sb > 0.0f)
+            return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -87,30 +144,61 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
 {
     if (!HasBspRoot())
         return;
-    if (!IsLeafReference(ref)) {
-        if (ref >= m_nodeCount)
+    const bool yesNo = IsYesNoKind(kind);
+    float wall = 0.0f;
+    float floor = 0.0f;
+    const bool reject = GrowthOf(m_sweep, kind, wall, floor);
+    const D3DXVECTOR3 lo = m_sweepBox.min;
+    const D3DXVECTOR3 hi = m_sweepBox.max;
+    // Down the first children, the second ones kept for later (the order of
+    // a recursive walk); a full stack (a tree deeper than any built) walks
+    // the first child by recursion.
+    INT pending[kWalkStack];
+    int count = 0;
+    for (;;) {
+        if (!IsLeafReference(ref)) {
+            if (ref < m_nodeCount && BoxesOverlap(m_pNodes[ref], lo, hi)) {
+                const CBspNode& node = m_pNodes[ref];
+                if (count < kWalkStack) {
+                    pending[count++] = node.second;
+                    ref = node.first;
+                } else {
+                    TraceBspNode(node.first, kind);
+                    if (yesNo && m_sweep.hit != 0)
+                        return;
+                    ref = node.second;
+                }
+                continue;
+            }
+        } else if (LeafOfReference(ref) < m_leafCount) {
+            const CBspLeaf& leaf = m_pLeaves[LeafOfReference(ref)];
+            if (leaf.brushCount >= 1 && BoxesOverlap(leaf, lo, hi)) {
+                // The leaf's planes all on their way at once (each brush has its own).
+                for (INT k = 0; k < leaf.brushCount; ++k) {
+                    const INT index = leaf.brushes[k];
+                    if (index >= 0 && index < m_brushCount)
+                        __builtin_prefetch(m_pBrushes[index].planes);
+                }
+                for (INT k = 0; k < leaf.brushCount; ++k) {
+                    const INT index = leaf.brushes[k];
+                    if (index < 0 || index >= m_brushCount)
+                        continue;
+                    const CBrush& brush = m_pBrushes[index];
+                    if (kind != SweepPushOut && !FlagMatches(brush.flags, m_sweep.mask))
+                        continue;
+                    // The end as corrected so far, as the brush would see it.
+                    if (reject && MissesBrush(brush, m_sweep.start, m_sweep.end, wall, floor))
+                        continue;
+                    ApplyKind(brush, kind, nullptr);
+                    // Further brushes cannot change a yes/no answer.
+                    if (yesNo && m_sweep.hit != 0)
+                        return;
+                }
+            }
+        }
+        if (count == 0)
             return;
-        const CBspNode& node = m_pNodes[ref];
-        if (!node.Overlaps(m_sweepBox))
-            return;
-        TraceBspNode(node.first, kind);
-        TraceBspNode(node.second, kind);
-        return;
-    }
-    const INT leafIndex = LeafOfReference(ref);
-    if (leafIndex >= m_leafCount)
-        return;
-    const CBspLeaf& leaf = m_pLeaves[leafIndex];
-    if (leaf.brushCount < 1 || !leaf.Overlaps(m_sweepBox))
-        return;
-    for (INT k = 0; k < leaf.brushCount; ++k) {
-        const INT index = leaf.brushes[k];
-        if (index < 0 || index >= m_brushCount)
-            continue;
-        const CBrush& brush = m_pBrushes[index];
-        if (kind != SweepPushOut && !FlagMatches(brush.flags, m_sweep.mask))
-            continue;
-        ApplyKind(brush, kind, nullptr);
+        ref = pending[--count];
     }
 }
 

@@ -2,6 +2,7 @@
 // path table and each waypoint's open directions.
 #include "world/Level.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -254,6 +255,163 @@ void RelaxRow(float* __restrict rowB, const float* __restrict rowK, float viaBK,
     }
 }
 
+// Steps done per sweep over the rows: their pivot rows (kStepBlock x N
+// floats) stay in the cache while each row takes all of them at once.
+constexpr int kStepBlock = 8;
+
+// Square tiles of the table walked together when a loop reads it by
+// columns as well as by rows.
+constexpr size_t kTile = 32;
+
+// The table's cells (b, a) and (a, b) are equal, bit for bit.
+bool IsSymmetric(const CPathCost* table, int n)
+{
+    const size_t N = static_cast<size_t>(n);
+    for (size_t b0 = 0; b0 < N; b0 += kTile) {
+        for (size_t a0 = b0; a0 < N; a0 += kTile) {
+            for (size_t b = b0; b < b0 + kTile && b < N; ++b) {
+                for (size_t a = a0 > b ? a0 : b + 1; a < a0 + kTile && a < N; ++a) {
+                    const CPathCost& x = table[b * N + a];
+                    const CPathCost& y = table[a * N + b];
+                    if (x.hops != y.hops || Bits(x.distance) != Bits(y.distance))
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Eight floats: the lanes of RelaxRowSteps (two SSE registers each, one
+// AVX register where the processor has it).
+typedef float WideLanes __attribute__((vector_size(32)));
+constexpr int kWideLanes = 8;
+
+// Cells a = from .. n - 1 of a row through `count` steps: each cell goes
+// through min(cell, pivots[t][a] + via[t]) for t in order.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void RelaxRowSteps(float* __restrict row, const float* const* pivots, const float* via, int count, int from, int n)
+{
+    constexpr int kChunk = 4 * kWideLanes;  // four lane groups held in registers through the steps
+    int a = from;
+    for (; a + kChunk <= n; a += kChunk) {
+        WideLanes x0, x1, x2, x3;
+        std::memcpy(&x0, row + a, sizeof x0);
+        std::memcpy(&x1, row + a + kWideLanes, sizeof x1);
+        std::memcpy(&x2, row + a + 2 * kWideLanes, sizeof x2);
+        std::memcpy(&x3, row + a + 3 * kWideLanes, sizeof x3);
+        for (int t = 0; t < count; ++t) {
+            const float* k = pivots[t] + a;
+            const float v = via[t];
+            const WideLanes add = {v, v, v, v, v, v, v, v};
+            WideLanes k0, k1, k2, k3;
+            std::memcpy(&k0, k, sizeof k0);
+            std::memcpy(&k1, k + kWideLanes, sizeof k1);
+            std::memcpy(&k2, k + 2 * kWideLanes, sizeof k2);
+            std::memcpy(&k3, k + 3 * kWideLanes, sizeof k3);
+            k0 += add;
+            k1 += add;
+            k2 += add;
+            k3 += add;
+            x0 = x0 < k0 ? x0 : k0;
+            x1 = x1 < k1 ? x1 : k1;
+            x2 = x2 < k2 ? x2 : k2;
+            x3 = x3 < k3 ? x3 : k3;
+        }
+        std::memcpy(row + a, &x0, sizeof x0);
+        std::memcpy(row + a + kWideLanes, &x1, sizeof x1);
+        std::memcpy(row + a + 2 * kWideLanes, &x2, sizeof x2);
+        std::memcpy(row + a + 3 * kWideLanes, &x3, sizeof x3);
+    }
+    for (; a < n; ++a) {
+        float x = row[a];
+        for (int t = 0; t < count; ++t) {
+            const float w = pivots[t][a] + via[t];
+            x = x < w ? x : w;
+        }
+        row[a] = x;
+    }
+}
+
+// The in-place pass over a symmetric table, on the cells (b, a >= b) only.
+// Each step keeps the table symmetric (x + y = y + x, and min of equal
+// values), so (b, k) = (k, b) and row k is column k: the upper half holds
+// everything the pass reads. The steps go kStepBlock at a time:
+// 1. the block's pivot rows k, whole, gathered from the upper half (cells
+//    (a, k) for a < k) and taken through the block's steps one at a time;
+//    pivot[t] keeps row k0 + t as it stood before its own step;
+// 2. every other row takes all of the block's steps on its upper cells, with
+//    (b, k) = pivot[t][b]; steps whose (b, k) is unreachable change nothing
+//    and are left out.
+// The lower half is copied from the upper one at the end.
+void CloseSymmetricDistances(float* dist, int n)
+{
+    const size_t N = static_cast<size_t>(n);
+    std::vector<float> pivotRows(static_cast<size_t>(kStepBlock) * N);
+    std::vector<float> before(static_cast<size_t>(kStepBlock) * N);
+    for (int k0 = 0; k0 < n; k0 += kStepBlock) {
+        const int count = n - k0 < kStepBlock ? n - k0 : kStepBlock;
+        float* rows[kStepBlock];
+        const float* pivots[kStepBlock];
+        for (int t = 0; t < count; ++t)
+            rows[t] = &pivotRows[static_cast<size_t>(t) * N];
+        // Cells (a, k) of the upper half, the block's columns read row by row.
+        for (size_t a = 0; a < static_cast<size_t>(k0 + count); ++a) {
+            for (int t = 0; t < count; ++t) {
+                const size_t k = static_cast<size_t>(k0 + t);
+                if (a < k)
+                    rows[t][a] = dist[a * N + k];
+            }
+        }
+        for (int t = 0; t < count; ++t) {
+            const size_t k = static_cast<size_t>(k0 + t);
+            std::memcpy(rows[t] + k, &dist[k * N + k], (N - k) * sizeof(float));
+        }
+        for (int t = 0; t < count; ++t) {
+            const size_t k = static_cast<size_t>(k0 + t);
+            float* copy = &before[static_cast<size_t>(t) * N];
+            std::memcpy(copy, rows[t], N * sizeof(float));
+            pivots[t] = copy;
+            for (int r = 0; r < count; ++r) {
+                const float viaRK = rows[r][k];
+                if (r != t && viaRK != kUnreachableDistance)
+                    RelaxRow(rows[r], copy, viaRK, n);
+            }
+        }
+        for (int t = 0; t < count; ++t) {
+            const size_t k = static_cast<size_t>(k0 + t);
+            std::memcpy(&dist[k * N + k], rows[t] + k, (N - k) * sizeof(float));
+        }
+        for (int b = 0; b < n; ++b) {
+            if (b >= k0 && b < k0 + count)
+                continue;
+            float via[kStepBlock];
+            const float* used[kStepBlock];
+            int steps = 0;
+            for (int t = 0; t < count; ++t) {
+                const float v = pivots[t][b];
+                if (v == kUnreachableDistance)
+                    continue;
+                via[steps] = v;
+                used[steps] = pivots[t];
+                ++steps;
+            }
+            if (steps > 0)
+                RelaxRowSteps(&dist[static_cast<size_t>(b) * N], used, via, steps, b, n);
+        }
+    }
+    for (size_t a0 = 0; a0 < N; a0 += kTile) {
+        for (size_t b0 = a0; b0 < N; b0 += kTile) {
+            for (size_t b = b0; b < b0 + kTile && b < N; ++b) {
+                for (size_t a = a0; a < a0 + kTile && a < b; ++a)
+                    dist[b * N + a] = dist[a * N + b];
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // Why the fast pass gives the plain pass's table bit for bit:
@@ -282,33 +440,64 @@ void CloseShortestPaths(CPathCost* table, int n)
     }
     const size_t N = static_cast<size_t>(n);
 
-    // Hops: breadth first from every waypoint along the links (b, x).
-    std::vector<int> firstLink(N + 1, 0);
-    std::vector<int> links;
+    // Hops: breadth first along the links (b, x), 64 walks at once: bit j of
+    // a waypoint's word stands for the walk from waypoint s0 + j. Each level
+    // a waypoint gathers the walks that reached the waypoints linking to it
+    // (its list filled up to the longest with itself, already reached).
+    std::vector<size_t> degree(N, 0);
+    for (size_t b = 0; b < N; ++b) {
+        for (size_t a = 0; a < N; ++a)
+            degree[a] += table[b * N + a].hops == 1 ? 1 : 0;
+    }
+    size_t width = 1;
+    for (size_t d : degree)
+        width = d > width ? d : width;
+    std::vector<int> linkedFrom(N * width);
+    std::fill(degree.begin(), degree.end(), 0);
     for (size_t b = 0; b < N; ++b) {
         for (size_t a = 0; a < N; ++a) {
             if (table[b * N + a].hops == 1)
-                links.push_back(static_cast<int>(a));
+                linkedFrom[a * width + degree[a]++] = static_cast<int>(b);
         }
-        firstLink[b + 1] = static_cast<int>(links.size());
+    }
+    for (size_t a = 0; a < N; ++a) {
+        for (size_t l = degree[a]; l < width; ++l)
+            linkedFrom[a * width + l] = static_cast<int>(a);
     }
     std::vector<int> hops(N * N, kUnreachableHops);
-    std::vector<int> queue(N);
-    for (size_t s = 0; s < N; ++s) {
-        int* row = &hops[s * N];
-        row[s] = 0;
-        size_t head = 0;
-        size_t tail = 0;
-        queue[tail++] = static_cast<int>(s);
-        while (head < tail) {
-            const int x = queue[head++];
-            for (int l = firstLink[x]; l < firstLink[x + 1]; ++l) {
-                const int y = links[static_cast<size_t>(l)];
-                if (row[y] == kUnreachableHops) {
-                    row[y] = row[x] + 1;
-                    queue[tail++] = y;
+    std::vector<std::uint64_t> reached(N);
+    std::vector<std::uint64_t> frontier(N);
+    std::vector<std::uint64_t> next(N);
+    for (size_t s0 = 0; s0 < N; s0 += 64) {
+        const size_t walks = N - s0 < 64 ? N - s0 : 64;
+        const std::uint64_t all = walks == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << walks) - 1;
+        std::fill(reached.begin(), reached.end(), 0);
+        std::fill(frontier.begin(), frontier.end(), 0);
+        for (size_t j = 0; j < walks; ++j) {
+            reached[s0 + j] = frontier[s0 + j] = std::uint64_t{1} << j;
+            hops[(s0 + j) * N + s0 + j] = 0;
+        }
+        for (int level = 1;; ++level) {
+            std::uint64_t any = 0;
+            for (size_t y = 0; y < N; ++y) {
+                if (reached[y] == all) {
+                    next[y] = 0;
+                    continue;
                 }
+                const int* from = &linkedFrom[y * width];
+                std::uint64_t in = 0;
+                for (size_t l = 0; l < width; ++l)
+                    in |= frontier[static_cast<size_t>(from[l])];
+                const std::uint64_t fresh = in & ~reached[y];
+                reached[y] |= fresh;
+                next[y] = fresh;
+                any |= fresh;
+                for (std::uint64_t bits = fresh; bits != 0; bits &= bits - 1)
+                    hops[(s0 + static_cast<size_t>(__builtin_ctzll(bits))) * N + y] = level;
             }
+            if (any == 0)
+                break;
+            frontier.swap(next);
         }
     }
 
@@ -316,13 +505,17 @@ void CloseShortestPaths(CPathCost* table, int n)
     std::vector<float> dist(N * N);
     for (size_t i = 0; i < N * N; ++i)
         dist[i] = table[i].distance;
-    for (size_t k = 0; k < N; ++k) {
-        const float* rowK = &dist[k * N];
-        for (size_t b = 0; b < N; ++b) {
-            const float viaBK = dist[b * N + k];
-            if (b == k || viaBK == kUnreachableDistance)
-                continue;
-            RelaxRow(&dist[b * N], rowK, viaBK, n);
+    if (IsSymmetric(table, n)) {
+        CloseSymmetricDistances(dist.data(), n);
+    } else {
+        for (size_t k = 0; k < N; ++k) {
+            const float* rowK = &dist[k * N];
+            for (size_t b = 0; b < N; ++b) {
+                const float viaBK = dist[b * N + k];
+                if (b == k || viaBK == kUnreachableDistance)
+                    continue;
+                RelaxRow(&dist[b * N], rowK, viaBK, n);
+            }
         }
     }
 

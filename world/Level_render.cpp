@@ -212,8 +212,16 @@ void CLevel::RenderItems(CCamera* camera)
     if (!camera || !g_pd3dDevice)
         return;
     g_pd3dDevice->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    // Plain model items first, a few draws for all of them (bonus levels
+    // hold hundreds); then the others in list order.
+    static CModelItemBatch models;
     for (CItem* item : m_items) {
-        if (item && item->GetType() != kItemPellet)
+        if (item && item->GetType() != kItemPellet && CModelItemBatch::Takes(*item))
+            models.Add(*item);
+    }
+    models.Render(camera);
+    for (CItem* item : m_items) {
+        if (item && item->GetType() != kItemPellet && !CModelItemBatch::Takes(*item))
             item->Render(camera, false);
     }
     camera->BeginBillboards(false);

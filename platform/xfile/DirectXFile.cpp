@@ -2,7 +2,9 @@
 #include "platform/xfile/XFileReader.h"
 #include "platform/xfile/dxfile.h"
 
+#include <list>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -55,6 +57,66 @@ HRESULT QueryAs(Interface* self, REFIID riid, void** object, std::initializer_li
 }
 
 IDirectXFileData* MakeData(const DocumentPtr& document, XObject& object);
+
+// Documents read from files, kept for later enumerations of the same file
+// read against the same templates (a new game loads its models again). The
+// file is still read every time: a document is reused only when the file's
+// bytes are what they were. The least recently used documents go first
+// beyond kMaxCachedXFileBytes of files. Enumerations of one file share its
+// data blocks: what GetData hands out is read, never written.
+constexpr size_t kMaxCachedXFileBytes = 32u << 20;
+
+class DocumentCache {
+public:
+    DocumentPtr Find(const std::string& path, const std::string& templates, const std::vector<BYTE>& bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->path == path && it->templates == templates && it->bytes == bytes) {
+                m_entries.splice(m_entries.begin(), m_entries, it);
+                return it->document;
+            }
+        }
+        return nullptr;
+    }
+
+    void Add(std::string path, std::string templates, std::vector<BYTE> bytes, DocumentPtr document)
+    {
+        if (bytes.size() > kMaxCachedXFileBytes)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->path == path && it->templates == templates) {
+                m_bytes -= it->bytes.size();
+                m_entries.erase(it);
+                break;
+            }
+        }
+        while (!m_entries.empty() && m_bytes + bytes.size() > kMaxCachedXFileBytes) {
+            m_bytes -= m_entries.back().bytes.size();
+            m_entries.pop_back();
+        }
+        m_bytes += bytes.size();
+        m_entries.push_front(Entry{std::move(path), std::move(templates), std::move(bytes), std::move(document)});
+    }
+
+private:
+    struct Entry {
+        std::string path;
+        std::string templates;
+        std::vector<BYTE> bytes;
+        DocumentPtr document;
+    };
+    std::mutex m_mutex;
+    std::list<Entry> m_entries; // most recently used first
+    size_t m_bytes = 0;
+};
+
+DocumentCache& Documents()
+{
+    static DocumentCache cache;
+    return cache;
+}
 
 class FileData final : public RefCounted<IDirectXFileData> {
 public:
@@ -247,11 +309,19 @@ public:
         std::vector<BYTE> bytes;
         const BYTE* data = nullptr;
         size_t size = 0;
+        std::string path;
+        std::string templates;
         switch (options & 0xF) {
         case DXFILELOAD_FROMFILE: {
-            const HRESULT hr = LoadXFileBytes(static_cast<const char*>(source), bytes);
+            path = static_cast<const char*>(source);
+            const HRESULT hr = LoadXFileBytes(path, bytes);
             if (FAILED(hr))
                 return hr;
+            templates = m_templates.Signature();
+            if (DocumentPtr kept = Documents().Find(path, templates, bytes)) {
+                *enumObject = new (std::nothrow) FileEnumObject(std::move(kept));
+                return *enumObject ? DXFILE_OK : DXFILEERR_BADALLOC;
+            }
             data = bytes.data();
             size = bytes.size();
             break;
@@ -271,6 +341,8 @@ public:
         const HRESULT hr = ReadXFile(data, size, m_templates, *document);
         if (FAILED(hr))
             return hr;
+        if (!path.empty())
+            Documents().Add(std::move(path), std::move(templates), std::move(bytes), document);
         *enumObject = new (std::nothrow) FileEnumObject(std::move(document));
         return *enumObject ? DXFILE_OK : DXFILEERR_BADALLOC;
     }

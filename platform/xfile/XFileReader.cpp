@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -419,6 +420,20 @@ public:
                 return;
             }
         }
+    }
+
+    // The items of the current list not yet handed out as tokens, when they
+    // are 4-byte values of the asked kind (DWORDs, or floats of a 32-bit
+    // file): up to `most` of them are taken as raw bytes at *run. 0 otherwise.
+    size_t TakeRun(bool floats, size_t most, const BYTE*& run)
+    {
+        if (m_listLeft == 0 || m_listFloat != floats || (floats && m_doubles))
+            return 0;
+        const size_t n = std::min<size_t>(most, m_listLeft);
+        run = m_p;
+        m_p += n * 4;
+        m_listLeft -= static_cast<DWORD>(n);
+        return n;
     }
 
 private:
@@ -846,16 +861,28 @@ private:
         // may hold one already read.
         if (count > m_lexer.Remaining() / valuesEach + 1)
             return DXFILEERR_BADARRAYSIZE;
-        if (!memberType) {
+        const FlatTemplate* flat = memberType ? Flatten(*memberType) : nullptr;
+        if (!memberType || flat) {
+            // An element of a template made of scalars only is read as its
+            // values in a row (the same data as ReadMembers gives).
+            if (memberType && nesting + 1 > kMaxXTemplateNesting)
+                return DXFILEERR_BADTYPE;
+            const size_t elementBytes = flat ? flat->bytes : XPrimitiveSize(member.primitive);
             // Bounded by what the rest of the file can hold.
-            const size_t bytes = static_cast<size_t>(count) * XPrimitiveSize(member.primitive);
-            const size_t needed = object.data.size() + std::min(bytes, 4 * m_lexer.Remaining() + 64);
+            const size_t bytes = static_cast<size_t>(count) * elementBytes;
+            const size_t needed = object.data.size() + std::min(bytes, 8 * m_lexer.Remaining() + 64);
             if (needed > object.data.capacity())
                 object.data.reserve(std::max(needed, 2 * object.data.capacity()));
+            if (!flat)
+                return ReadRun(member.primitive, count, object);
+            if (flat->uniform)
+                return ReadRun(memberType->members.front().primitive, count * memberType->members.size(), object);
             for (unsigned long long k = 0; k < count; ++k) {
-                const HRESULT hr = ReadValue(member.primitive, object, nullptr);
-                if (FAILED(hr))
-                    return hr;
+                for (const XTemplateMember& value : memberType->members) {
+                    const HRESULT hr = ReadValue(value.primitive, object, nullptr);
+                    if (FAILED(hr))
+                        return hr;
+                }
             }
             return S_OK;
         }
@@ -863,6 +890,69 @@ private:
             const HRESULT hr = ReadMembers(*memberType, object, nesting + 1, false);
             if (FAILED(hr))
                 return hr;
+        }
+        return S_OK;
+    }
+
+    // A template whose members are all scalar values (no arrays, no nested
+    // templates): its packed size and whether every member has one type.
+    struct FlatTemplate {
+        size_t bytes = 0;
+        bool uniform = true;
+    };
+
+    // Null for a template that is not flat.
+    const FlatTemplate* Flatten(const XTemplate& type)
+    {
+        const auto cached = m_flat.find(&type);
+        if (cached != m_flat.end())
+            return cached->second.bytes ? &cached->second : nullptr;
+        FlatTemplate flat;
+        for (const XTemplateMember& member : type.members) {
+            if (member.primitive == XPrimitive::Template || !member.dimensions.empty()) {
+                flat.bytes = 0;
+                break;
+            }
+            flat.bytes += XPrimitiveSize(member.primitive);
+            flat.uniform = flat.uniform && member.primitive == type.members.front().primitive;
+        }
+        const FlatTemplate& kept = m_flat.emplace(&type, flat).first->second;
+        return kept.bytes ? &kept : nullptr;
+    }
+
+    // `n` values of one type in a row. A binary file's run of DWORDs or
+    // 32-bit floats is copied whole from the list that holds it.
+    HRESULT ReadRun(XPrimitive primitive, unsigned long long n, XObject& object)
+    {
+        while (n > 0) {
+            if constexpr (!Lexer::kText) {
+                SkipSeparators();
+                const bool floats = primitive == XPrimitive::Float && m_token.kind == Tok::Float;
+                const bool dwords = (primitive == XPrimitive::Dword || primitive == XPrimitive::Sdword) &&
+                                    m_token.kind == Tok::Integer;
+                const BYTE* run = nullptr;
+                const size_t more = (floats || dwords) && n > 1 ? m_lexer.TakeRun(floats, n - 1, run) : 0;
+                if (more > 0) {
+                    // The current token first, stored as ReadValue stores it.
+                    BYTE first[4];
+                    if (floats) {
+                        const float value = static_cast<float>(m_token.real);
+                        std::memcpy(first, &value, 4);
+                    } else {
+                        const DWORD value = static_cast<DWORD>(m_token.integer);
+                        std::memcpy(first, &value, 4);
+                    }
+                    Append(object, first, 4);
+                    Append(object, run, 4 * more);
+                    n -= 1 + more;
+                    Advance();
+                    continue;
+                }
+            }
+            const HRESULT hr = ReadValue(primitive, object, nullptr);
+            if (FAILED(hr))
+                return hr;
+            --n;
         }
         return S_OK;
     }
@@ -951,8 +1041,18 @@ private:
 
     static void Append(XObject& object, const void* bytes, size_t size)
     {
+        std::vector<BYTE>& data = object.data;
         const BYTE* begin = static_cast<const BYTE*>(bytes);
-        object.data.insert(object.data.end(), begin, begin + size);
+        const size_t at = data.size();
+        if (data.capacity() - at < size)
+            data.reserve(std::max(at + size, 2 * data.capacity()));
+        if (size <= 8) {
+            // One value: stays inline, unlike insert or resize.
+            for (size_t i = 0; i < size; ++i)
+                data.push_back(begin[i]);
+            return;
+        }
+        data.insert(data.end(), begin, begin + size);
     }
 
     static void AppendInteger(XPrimitive primitive, long long value, XObject& object, long long* scalar)
@@ -1021,6 +1121,7 @@ private:
     Token m_token;
     std::vector<std::vector<long long>> m_scalars; // per nesting level, sized once
     std::unordered_map<const XTemplate*, unsigned long long> m_minValues;
+    std::unordered_map<const XTemplate*, FlatTemplate> m_flat;
 };
 
 // ---- [SECTION] body ----

@@ -89,3 +89,36 @@ void XTemplateSet::Merge(const XTemplateSet& other)
     for (const auto& declaration : other.m_templates)
         Add(declaration);
 }
+
+std::string XTemplateSet::Signature() const
+{
+    std::string out;
+    const auto text = [&out](std::string_view s) {
+        out += s;
+        out += '\0';
+    };
+    const auto number = [&out](long long value) {
+        out += std::to_string(value);
+        out += '\0';
+    };
+    for (const auto& declaration : m_templates) {
+        text(declaration->name);
+        out.append(reinterpret_cast<const char*>(&declaration->guid), sizeof(GUID));
+        number(static_cast<int>(declaration->children));
+        number(static_cast<long long>(declaration->allowedChildren.size()));
+        for (const std::string& child : declaration->allowedChildren)
+            text(child);
+        number(static_cast<long long>(declaration->members.size()));
+        for (const XTemplateMember& member : declaration->members) {
+            number(static_cast<int>(member.primitive));
+            text(member.typeName);
+            text(member.name);
+            number(static_cast<long long>(member.dimensions.size()));
+            for (const XArrayDimension& dimension : member.dimensions) {
+                number(dimension.fixedSize);
+                number(dimension.sizeMember);
+            }
+        }
+    }
+    return out;
+}

@@ -63,6 +63,9 @@ public:
     // Adds every template of `other`, replacing those of the same name.
     void Merge(const XTemplateSet& other);
     size_t Size() const { return m_templates.size(); }
+    // Every declaration in the set, as bytes: equal for sets that lay out
+    // every data object alike.
+    std::string Signature() const;
 
 private:
     std::vector<std::shared_ptr<const XTemplate>> m_templates;

@@ -74,6 +74,7 @@ protected:
         WriteFileBytes(s_game / "bonus/particule.dds",
                        MakeDxtDds(true, 16, 16, {0x80FF0000, 0x8000FF00, 0x800000FF, 0x80FFFFFF, 0x80000000}));
         WriteFileBytes(s_game / "intro/power.dds", MakeDxtDds(false, 32, 8, {0xFF00FF00}));
+        WriteFileBytes(s_game / "bad/notpicture.tga", std::vector<BYTE>(300, 0x41));
 
         // The archive: stored and deflated items with the game's password, one
         // item under another password, one damaged after packing.
@@ -85,7 +86,7 @@ protected:
         ASSERT_EQ(std::system((zip + "-0 -P '" + password + "' data.tex" + stored).c_str()), 0);
         ASSERT_EQ(std::system((zip + "-9 -P '" + password + "' data.tex" + deflated + " menu/big.tga").c_str()), 0);
         ASSERT_EQ(std::system((zip + "-9 -P 'other.' data.tex bad/wrong.tga").c_str()), 0);
-        ASSERT_EQ(std::system((zip + "-9 -P '" + password + "' data.tex bad/corrupt.tga").c_str()), 0);
+        ASSERT_EQ(std::system((zip + "-9 -P '" + password + "' data.tex bad/corrupt.tga bad/notpicture.tga").c_str()), 0);
         std::vector<BYTE> archive = ReadFileBytes(s_game / "data.tex");
         const std::string bytes(archive.begin(), archive.end());
         const std::size_t name = bytes.find("bad/corrupt.tga");
@@ -230,6 +231,47 @@ TEST_F(TextureManagerTest, FailedUnpackNeverGivesATexture)
     }
     CloseZip(archive);
     EXPECT_EQ(LiveTextures(), 0u);
+}
+
+TEST_F(TextureManagerTest, ArchiveItemsThatDoNotLoadAreNamedOnce)
+{
+    // A level's list: a wall, a damaged lightmap, a missing one, none.
+    WriteList("lit.s3d.tex", "4\ntextures\\base\\floor.tga\nbad\\corrupt.tga\nlevels\\lit\\lightmap1.tga\nnotex\n");
+    CTextureManager manager(255);
+    ::testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(manager.AddTexture("no/such.tga", g_szDataArchive), 0u);
+        EXPECT_EQ(manager.AddTexture("menu/big.tga", g_szDataArchive), 0u);
+        EXPECT_EQ(manager.AddTexture("bad/wrong.tga", g_szDataArchive), 0u);
+        EXPECT_EQ(manager.AddTexture("bad/notpicture.tga", g_szDataArchive), 0u);
+        EXPECT_EQ(manager.AddTexture("no/such.tga", nullptr), 0u);      // from disk: not ours to name
+        EXPECT_EQ(manager.AddTexture("font.s3d", "missing.tex"), 0u);
+        manager.AppendFromList("lit.s3d.tex", g_szDataArchive);
+        manager.AppendFromList("lit.s3d.tex", "missing.tex");
+    }
+    EXPECT_NE(manager.GetTexture(manager.Find("textures\\base\\floor.tga")), nullptr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const struct {
+        const char* line;
+    } expected[] = {
+        {"textures: \"no/such.tga\" of data.tex is missing\n"},
+        {"textures: \"menu/big.tga\" of data.tex is larger than 1 MiB\n"},
+        {"textures: \"bad/wrong.tga\" of data.tex cannot be unpacked (damaged, or another password)\n"},
+        {"textures: \"bad/notpicture.tga\" of data.tex is not a picture that can be read\n"},
+        {"textures: archive missing.tex cannot be opened: its pictures are not drawn\n"},
+        {"textures: \"bad\\corrupt.tga\" of data.tex cannot be unpacked (damaged, or another password)\n"},
+        {"textures: \"levels\\lit\\lightmap1.tga\" of data.tex is missing\n"},
+    };
+    std::string all;
+    for (const auto& e : expected)
+        all += e.line;
+    EXPECT_EQ(err, all);
+
+    // A new manager (the next set-up) says them again.
+    ::testing::internal::CaptureStderr();
+    manager.Init(255);
+    EXPECT_EQ(manager.AddTexture("no/such.tga", g_szDataArchive), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected[0].line);
 }
 
 TEST_F(TextureManagerTest, ListsKeepTheirNumbering)

@@ -197,6 +197,78 @@ TEST(ZipCrafted, LongStoredNamesAreCutAndTerminated)
     EXPECT_EQ(data, "pixels");
 }
 
+// Names compare as minizip compares them: the first item of a name wins,
+// only ASCII letters fold, '/' and '\\' differ, a stored name ends at a NUL,
+// a name of 256 characters or more is never found. From memory and from a
+// file (read through the descriptor's buffer).
+TEST(ZipCrafted, FindByNameAsMinizipCompares)
+{
+    const std::string name255 = std::string(251, 'x') + ".tga";
+    const std::string name256 = std::string(252, 'y') + ".tga";
+    Writer w;
+    for (const std::string& name : {std::string("Tex/Wall.TGA"), std::string("tex/wall.tga"), std::string("tex\\wall.tga"),
+                                    std::string("caf\xC3\xA9.dds"), std::string("nul\0tail", 8), name255, name256,
+                                    std::string("tex/wall.tga")})
+        w.Add(Entry{name, "data of " + name, true});
+    const std::string bytes = w.Finish();
+    ScratchDir dir("find");
+    WriteBytes(dir.path() / "find.tex", bytes);
+
+    struct Case {
+        std::string name;
+        bool ignoreCase;
+        int index;
+    };
+    const Case cases[] = {
+        {"tex/wall.tga", false, 1},  {"TEX/WALL.TGA", true, 0},       {"Tex/Wall.TGA", false, 0},
+        {"tex/Wall.tga", false, -1}, {"TEX\\WALL.TGA", true, 2},       {"CAF\xC3\xA9.DDS", true, 3},
+        {"CAF\xC3\x89.DDS", true, -1}, {"nul", false, 4},              {"nul\ttail", false, -1},
+        {name255, false, 5},         {name256, false, -1},            {"missing", true, -1},
+    };
+    MemoryZip memory(bytes);
+    ZipHandle* file = OpenZipFile((dir.path() / "find.tex").c_str(), nullptr);
+    ASSERT_NE(memory.get(), nullptr);
+    ASSERT_NE(file, nullptr);
+    for (ZipHandle* zip : {memory.get(), file}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name.substr(0, 20));
+            int index = 99;
+            ZipItemInfo info{};
+            EXPECT_EQ(FindZipItem(zip, c.name.c_str(), c.ignoreCase, &index, &info), c.index < 0 ? ZR_NOTFOUND : ZR_OK);
+            EXPECT_EQ(index, c.index);
+            EXPECT_EQ(info.index, c.index);
+            if (c.index >= 0) {
+                std::string data;
+                EXPECT_EQ(ReadItem(zip, index, data), ZR_OK);
+                EXPECT_EQ(data.substr(0, 8), "data of ");
+            }
+        }
+    }
+    EXPECT_EQ(CloseZip(file), ZR_OK);
+}
+
+// The first find walks the directory while an item is open in memory mode;
+// a miss leaves that item going.
+TEST(ZipCrafted, FirstFindDuringAnUnpackLeavesItGoing)
+{
+    Writer w;
+    w.Add(Entry{"a.bin", MakeData(40000, 41), true});
+    w.Add(Entry{"b.bin", MakeData(50000, 42), true});
+    w.Add(Entry{"c.bin", MakeData(300, 43)});
+    MemoryZip zip(w.Finish());
+    ASSERT_NE(zip.get(), nullptr);
+    std::string out(1000, '\0');
+    ASSERT_EQ(UnzipItemToMemory(zip.get(), 1, out.data(), 1000), ZR_MORE);
+    EXPECT_EQ(FindZipItem(zip.get(), "missing", true, nullptr, nullptr), ZR_NOTFOUND);
+    const std::string expected = MakeData(50000, 42);
+    std::vector<char> piece(777);
+    ZipResult r = ZR_MORE;
+    for (int calls = 0; calls < 1000 && (r = UnzipItemToMemory(zip.get(), 1, piece.data(), 777)) == ZR_MORE; ++calls)
+        out.append(piece.data(), std::min<size_t>(777, expected.size() - out.size()));
+    EXPECT_EQ(r, ZR_OK);
+    EXPECT_EQ(out, expected);
+}
+
 TEST(ZipCrafted, EncryptionCheckByteFromTheCrcOrTheTime)
 {
     const std::string stored = MakeData(3000, 11);

@@ -2,7 +2,9 @@
 
 #include "ZipTestSupport.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <random>
 #include <unistd.h>
 
 using namespace ziptest;
@@ -63,6 +65,64 @@ TEST(ZipFile, DescriptorPositionsCountFromWhereItStood)
     EXPECT_EQ(ZipFileSeek(file, 0, 5), 19);           // unknown origin
     EXPECT_EQ(ZipFileClose(file), 0);
     EXPECT_NE(::lseek(fd, 0, SEEK_CUR), -1);          // a caller's descriptor stays open
+    ::close(fd);
+}
+
+// Reads of every size at random places, through the buffer or around it,
+// give the file's bytes; the descriptor's own position stays where it was.
+TEST(ZipFile, DescriptorReadsGiveTheFileBytesAnywhere)
+{
+    ScratchDir dir("zipfile-reads");
+    const std::string junk = "JUNK!";
+    const std::string data = MakeData(300000, 7);
+    WriteBytes(dir.path() / "f.bin", junk + data);
+    const int fd = ::open((dir.path() / "f.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 5, SEEK_SET), 5);
+    ZipFile* file = ZipFileOpen(ZipSourceFromFd(fd), 0, ZIP_KIND_HANDLE, nullptr);
+    ASSERT_NE(file, nullptr);
+
+    std::mt19937 rng(5);
+    const DWORD sizes[] = {1, 2, 4, 7, 100, 1500, 5000, 16383, 16384, 70000};
+    std::vector<char> buffer(70000);
+    std::int64_t pos = 0;
+    for (int i = 0; i < 400; ++i) {
+        const DWORD size = sizes[rng() % std::size(sizes)];
+        if (rng() % 3 != 0) {   // else read on from where the last read stopped
+            pos = static_cast<std::int64_t>(rng() % (data.size() + 10));
+            ASSERT_EQ(ZipFileSeek(file, pos, 0), 0);
+        }
+        const size_t expected = pos >= static_cast<std::int64_t>(data.size())
+                                    ? 0 : std::min<size_t>(size, data.size() - static_cast<size_t>(pos));
+        ASSERT_EQ(ZipFileRead(buffer.data(), 1, size, file), expected) << pos << " " << size;
+        ASSERT_EQ(std::string(buffer.data(), expected), data.substr(std::min<size_t>(static_cast<size_t>(pos), data.size()), expected));
+        pos += static_cast<std::int64_t>(expected);
+        ASSERT_EQ(ZipFileTell(file), pos);
+    }
+    EXPECT_EQ(ZipFileRead(buffer.data(), 4, 10, file) <= 10u, true);
+    EXPECT_EQ(ZipFileError(file), 0);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 5);
+
+    // A watched span kept in memory is read from there: bytes written to the
+    // file afterwards do not show inside it, and do outside it.
+    ZipFileWatchReads(file);
+    ASSERT_EQ(ZipFileSeek(file, 1000, 0), 0);
+    for (int k = 0; k < 20; ++k)
+        ASSERT_EQ(ZipFileRead(buffer.data(), 1, 100, file), 100u);
+    ZipFileKeepWatched(file, 4096);
+    const int writer = ::open((dir.path() / "f.bin").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const std::string changed(300000, '#');
+    ASSERT_EQ(::pwrite(writer, changed.data(), changed.size(), 5), static_cast<ssize_t>(changed.size()));
+    ::close(writer);
+    ASSERT_EQ(ZipFileSeek(file, 200000, 0), 0);
+    ASSERT_EQ(ZipFileRead(buffer.data(), 1, 10, file), 10u);
+    EXPECT_EQ(std::string(buffer.data(), 10), "##########");
+    ASSERT_EQ(ZipFileSeek(file, 1500, 0), 0);
+    ASSERT_EQ(ZipFileRead(buffer.data(), 1, 10, file), 10u);
+    EXPECT_EQ(std::string(buffer.data(), 10), data.substr(1500, 10));
+
+    ZipFileClose(file);
     ::close(fd);
 }
 

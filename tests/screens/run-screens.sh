@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The game program on a real X server (Xvfb), driven by real X input
-# (xdotool): screenshots of the splash, the menu, the high scores and, once
-# the data folder has levels, level 1. Each screenshot must show a picture
-# (not one colour) that differs from the one before.
+# (xdotool): screenshots of the splash and of every menu page (main, level
+# select, high scores, help, options, key configuration, quit) and, once the
+# data folder has levels, of a game of level 1 with its pause page. Each
+# screenshot must show a picture (not one colour) that differs from the one
+# before. The first display mode runs everything; every further mode runs the
+# menu pages again, its screenshots named NAME-WIDTHxHEIGHT.png.
 #
-#   run-screens.sh GAME DATA_DIR OUT_DIR
+#   run-screens.sh GAME DATA_DIR OUT_DIR [WIDTHxHEIGHT ...]   (default 640x480)
 #
 # Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
 set -uo pipefail
@@ -17,16 +20,29 @@ fi
 game=$(realpath "$1")
 data=$(realpath "$2")
 out=$3
+shift 3
+modes=("$@")
+[ ${#modes[@]} -gt 0 ] || modes=(640x480)
 
 # The run, one step a word: "shot:NAME" saves OUT_DIR/NAME.png and checks it,
 # "key:KEY" presses and releases a key (X key names), "hold:KEY:SECONDS"
 # holds it down that long, "wait:SECONDS" waits,
 # "exit" waits for the program to end by itself.
+# The splash ends by itself (a key skipping it may reach the menu too on a
+# slow machine). From the main page with PLAY highlighted, every page and
+# back, ending on PLAY again: the level select (Escape back), high scores and
+# help (any key back), the options (row 0), down to "Configure keys", the key
+# page, Escape twice back to the main page on OPTIONS.
 menu_steps=(
   wait:1.5 shot:splash
-  key:Return wait:1.5 shot:menu
-  key:Down key:Return wait:1 shot:highscores
-  key:space wait:1 key:Up
+  wait:3 shot:menu
+  key:Return wait:1 shot:levelselect key:Escape wait:1
+  key:Down key:Return wait:1 shot:highscores key:space wait:1
+  key:Down key:Return wait:1 shot:help key:space wait:1
+  key:Down key:Return wait:1 shot:options
+  key:Down key:Down key:Down key:Down key:Return wait:1 shot:keys
+  key:Escape wait:1 key:Escape wait:1
+  key:Up key:Up key:Up
 )
 # A game of level 1: PLAY, level 1, the get-ready page (a tutorial page on
 # level 1), a walk down the first corridor, the pause page, "YES" to leave
@@ -67,41 +83,51 @@ fail() {
   exit 1
 }
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-[ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
-export DISPLAY=":$(head -n1 "$scratch/display")"
-
-# The player's folder with the display settings already chosen (a 640 x 480
-# window, 32-bit colour), so that the "Settings" dialog does not open.
-mkdir -p "$scratch/xdg/Torvik"
-printf '0\n640\n480\n1\n22\n\n' >"$scratch/xdg/Torvik/configmode.cfg"
-
-(cd "$data" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
-  >"$scratch/game.log" 2>&1 &
-game_pid=$!
-
+# start_game WIDTH HEIGHT: the game on a display of its own, in a player's
+# folder of its own with the display settings already chosen (windowed,
+# 32-bit colour), so that the "Settings" dialog does not open. A window takes
+# 80 % of the screen's width (and 3/4 of that as height), so the screen is
+# 5/4 of the wanted back buffer.
 window=
-for _ in $(seq 100); do
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended at start"
-  window=$(timeout 5 xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no game window"
-# The pointer out of the window, so that it selects no menu line.
-timeout 5 xdotool mousemove 0 0
-timeout 5 xdotool windowfocus --sync "$window" || fail "cannot focus the game window"
+start_game() {
+  # Xvfb picks a free display number and writes it to fd 3; no key repeat,
+  # so that a key held long on a slow machine is still one press.
+  rm -f "$scratch/display"
+  Xvfb -displayfd 3 -screen 0 "$(($1 * 5 / 4))x$(($2 * 5 / 4))x24" -nolisten tcp -r 3>"$scratch/display" \
+    2>"$scratch/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$scratch/display")"
+  rm -rf "$scratch/xdg"
+  mkdir -p "$scratch/xdg/Torvik"
+  printf '0\n%s\n%s\n1\n22\n\n' "$1" "$2" >"$scratch/xdg/Torvik/configmode.cfg"
+  (cd "$data" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
+    >"$scratch/game.log" 2>&1 &
+  game_pid=$!
+  window=
+  for _ in $(seq 100); do
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended at start"
+    window=$(timeout 5 xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no game window"
+  # The pointer out of the window, so that it selects no menu line.
+  timeout 5 xdotool mousemove 0 0
+  timeout 5 xdotool windowfocus --sync "$window" || fail "cannot focus the game window"
+  local size
+  size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+  [ "$size" = "$1x$2" ] || fail "the game window is $size, not $1x$2"
+}
 
 last_signature=
 # A slow machine may show the picture late: up to 10 s for it to appear.
 shot() {
-  local file="$out/$1.png"
+  local file="$out/$1$suffix.png"
   local colours signature tries=0
   while :; do
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the $1 screenshot"
@@ -157,11 +183,22 @@ run() {
   done
 }
 
-run "${menu_steps[@]}"
-if [ -e "$data/tropic/tropic_1/tropic_1.s3d" ]; then
-  run "${play_steps[@]}"
-else
-  echo "no level 1 in $data: the game itself not played"
-fi
-run "${quit_steps[@]}"
+for mode in "${modes[@]}"; do
+  [[ $mode =~ ^([0-9]+)x([0-9]+)$ ]] || fail "not a display mode: $mode"
+  suffix=-$mode
+  [ "$mode" = "${modes[0]}" ] && suffix=
+  start_game "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+  echo "--- $mode"
+  last_signature=
+  run "${menu_steps[@]}"
+  if [ -e "$data/tropic/tropic_1/tropic_1.s3d" ]; then
+    run "${play_steps[@]}"
+  else
+    echo "no level 1 in $data: the game itself not played"
+  fi
+  run "${quit_steps[@]}"
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+done
 echo "screens passed"

@@ -1,5 +1,7 @@
 #include "world/Item.h"
 
+#include "world/Level.h"
+
 #include "core/Random.h"
 #include "media/TextureManager.h"
 #include "models/BillboardCameraFixture.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -307,6 +310,66 @@ TEST_F(ItemRenderTest, NoCameraOrDeviceDrawsNothing)
     g_pd3dDevice = device;
     EXPECT_TRUE(log().calls.empty());
     EXPECT_TRUE(first);
+}
+
+// A level full of bonus items: every item of one model, tint and turn goes
+// into one draw per subset of the model, however many there are; items with
+// effects to show are drawn alone as before.
+TEST_F(ItemRenderTest, ModelItemsCostOneDrawPerSubsetOfEachModel)
+{
+    auto fruit = MakeModel();
+    auto treasure = MakeModel();
+    auto gem = MakeModel();
+    for (const int perModel : {1, 7, 120}) {
+        CLevel level;
+        for (int i = 0; i < perModel; ++i) {
+            const D3DXVECTOR3 at(64.0f * static_cast<float>(i), 8.0f, 128.0f);
+            for (auto [type, model] : {std::pair{kItemApple, fruit.get()}, std::pair{kItemTreasure, treasure.get()},
+                                       std::pair{kItemDiamond, gem.get()}}) {
+                CItem* item = level.CreateItem(at, type);
+                item->AttachModel(model);
+                item->UpdateEffects(0.25f);
+            }
+        }
+        log().Clear();
+        level.RenderItems(camera.get());
+        // Apples and treasure: one group each; diamonds: one group per tint
+        // (eight colours at most). Two subsets per model.
+        std::vector<D3DXCOLOR> tints;
+        for (const CItem* item : level.m_items) {
+            if (item->GetType() == kItemDiamond &&
+                std::find(tints.begin(), tints.end(), item->GetTint()) == tints.end())
+                tints.push_back(item->GetTint());
+        }
+        const auto draws = Draws("DrawIndexedPrimitiveUP");
+        EXPECT_EQ(draws.size(), 2 * (2 + tints.size())) << perModel;
+        EXPECT_LE(tints.size(), 8u);
+        EXPECT_TRUE(Draws(kModelDraw).empty()) << perModel;
+        std::size_t faces = 0;
+        for (const auto* d : draws) {
+            faces += static_cast<std::size_t>(d->args[3]);
+            D3DXMATRIX identity;
+            D3DXMatrixIdentity(&identity);
+            EXPECT_EQ(D3DXMATRIX(d->state->world[0]), identity);
+        }
+        EXPECT_EQ(faces, static_cast<std::size_t>(3 * 3 * perModel));  // three faces per model
+    }
+
+    // Items with an effect to draw (taken, one-shot, the exit's spiral) are
+    // drawn alone, after the batch.
+    CLevel level;
+    CItem* apple = level.CreateItem(kAt, kItemApple);
+    apple->AttachModel(fruit.get());
+    CItem* exit = level.CreateItem(kAt, kItemExit);
+    exit->AttachModel(fruit.get());
+    CItem* taken = level.CreateItem(kAt, kItemTreasure);
+    taken->AttachModel(treasure.get());
+    taken->SetTaken(true);
+    log().Clear();
+    level.RenderItems(camera.get());
+    EXPECT_EQ(Draws("DrawIndexedPrimitiveUP").size(), 2u);
+    EXPECT_EQ(Draws(kModelDraw).size(), 2u);  // the exit's two subsets
+    EXPECT_LT(Find("DrawIndexedPrimitiveUP"), Find(kModelDraw));
 }
 
 }  // namespace

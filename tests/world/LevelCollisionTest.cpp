@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -443,4 +444,41 @@ TEST(LevelCollision, BodyMoves)
     std::fill(hits, hits + 4, 0u);
     EXPECT_EQ(level.ClipVerticalMove(V(0, -1, 0), box, hits, kMaskBody), V(0, -5, 0));
     EXPECT_EQ(box.fallOffset, -4.0f);
+}
+
+// A tree deeper than the walk keeps pending on its own: node i has node
+// i + 1 as its first child and leaf i as its second; the last node's first
+// child is the deepest leaf. A recursive walk meets the deepest leaf first,
+// then leaves depth-1 .. 0. Two brushes fill the same box with different
+// plane values, so the first one a clipping sweep meets wins: brush 0 of the
+// deepest leaf, not brush 1 of all the others, whatever the depth.
+TEST(LevelCollision, DeepTreesAreWalkedFirstChildFirst)
+{
+    for (const int depth : {3, 200}) {
+        CLevel level;
+        level.CreateBrushes(2);
+        level_fixture::MakeBoxBrush(level.m_pBrushes[0], Box(V(100, 0, -50), V(200, 100, 50), 5, 5));
+        level_fixture::MakeBoxBrush(level.m_pBrushes[1], Box(V(100, 0, -50), V(200, 100, 50), 7, 7));
+        level.CreateNodes(depth);
+        for (int i = 0; i < depth; ++i) {
+            const INT first = i + 1 < depth ? i + 1 : LeafReference(depth);
+            level.m_pNodes[i] = CBspNode(1, 0, 0, 0, -1000, -1000, -1000, 1000, 1000, 1000, first, LeafReference(i));
+        }
+        level.CreateLeaves(depth + 1);
+        for (int i = 0; i <= depth; ++i) {
+            const INT brush = i == depth ? 0 : 1;
+            const CBspLeaf leaf(i, -1000, -1000, -1000, 1000, 1000, 1000, nullptr, 0, &brush, 1);
+            std::stringstream text;
+            CBspLeaf::Write(text, leaf);
+            CBspLeaf::Read(text, level.m_pLeaves[i]);
+        }
+        ASSERT_TRUE(level.CheckBspIndices()) << depth;
+
+        D3DXVECTOR3 end = V(150, 50, 0);
+        EXPECT_EQ(level.TraceMove(V(0, 50, 0), end, 0, 0, 0, kMaskBody), 5u) << depth;
+        EXPECT_NEAR(end.x, 100.0f - 0.5f, 1e-3f) << depth;
+        EXPECT_TRUE(level.TestSweep(V(0, 50, 0), V(150, 50, 0), 0, kMaskBody)) << depth;
+        EXPECT_FALSE(level.TestSweep(V(0, 50, 0), V(90, 50, 0), 0, kMaskBody)) << depth;
+        EXPECT_TRUE(level.TestPathStep(V(0, 50, 0), V(150, 50, 0), 0, kMaskNavigation)) << depth;
+    }
 }

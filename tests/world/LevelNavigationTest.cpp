@@ -282,6 +282,39 @@ TEST(LevelNavigation, AllPairsPassMatchesThePlainPass)
     }
 }
 
+// Tables larger than a block of steps and than one batch of 64 walks, with
+// sizes that leave partial blocks and lanes: symmetric ones (the half-table
+// pass), ones with a link in one direction only (the whole-table pass), and
+// ones with a waypoint cut off.
+TEST(LevelNavigation, LargeTablesMatchThePlainPass)
+{
+    RandomReset(4242);
+    auto unit = [] { return static_cast<float>(RandomNext()) / static_cast<float>(kRandomMax); };
+    for (int round = 0; round < 12; ++round) {
+        const int n = 60 + RandomNext() % 140;
+        std::vector<CPathCost> t(static_cast<size_t>(n) * n, g_costUnreachable);
+        for (int i = 0; i < n; ++i) {
+            t[static_cast<size_t>(i) * n + i] = CPathCost{0, 0.0f};
+            // A ring with chords, lengths that do not add up exactly.
+            for (int j : {i + 1, i + 1 + static_cast<int>(RandomNext() % 9)}) {
+                if (j >= n || (round % 3 == 2 && (i == n / 2 || j == n / 2)))
+                    continue;
+                const CPathCost c{1, 64.0f * (1 + RandomNext() % 5) + unit() * 0.37f};
+                t[static_cast<size_t>(i) * n + j] = c;
+                t[static_cast<size_t>(j) * n + i] = c;
+            }
+        }
+        if (round % 3 == 1) {
+            const size_t i = static_cast<size_t>(RandomNext() % (n - 2));
+            t[(i + 2) * n + i] = CPathCost{1, 3.5f};
+        }
+        std::vector<CPathCost> plain = t;
+        path_reference::CloseByCopies(plain.data(), n);
+        CloseShortestPaths(t.data(), n);
+        EXPECT_TRUE(path_reference::SameTable(t.data(), plain.data(), t.size())) << round << " n " << n;
+    }
+}
+
 TEST(LevelNavigation, FindNodeAt)
 {
     CLevel level;

@@ -313,7 +313,9 @@ bool CBspConverter::WriteLevel(std::string& text, bool throughStreams)
     // Vertices.
     // Vertices that no triangle uses (a patch's control points...) are kept
     // for their numbers' sake; the game drops them. A number that is not
-    // finite is refused in a vertex that draws, zeroed in one that does not.
+    // finite is zeroed in a vertex that does not draw; in one that draws, a
+    // texture or lightmap coordinate becomes 0 with a warning, a position or
+    // normal refuses the map.
     std::vector<bool> used(m_drawVertices.size(), false);
     for (std::size_t s = 0; s < m_surfaces.size(); ++s) {
         const BspSurface& surface = m_surfaces[s];
@@ -325,9 +327,22 @@ bool CBspConverter::WriteLevel(std::string& text, bool throughStreams)
     for (std::size_t i = 0; i < m_drawVertices.size(); ++i) {
         BspDrawVertex d = m_drawVertices[i];
         if (!Finite(d.position, 3) || !Finite(d.texCoord, 2) || !Finite(d.lightmapCoord, 2) || !Finite(d.normal, 3)) {
-            if (used[i])
-                return Fail("draw vertex " + std::to_string(i) + " holds a number that is not finite");
-            d = BspDrawVertex{};
+            if (!used[i]) {
+                d = BspDrawVertex{};
+            } else if (!Finite(d.position, 3) || !Finite(d.normal, 3)) {
+                return Fail("draw vertex " + std::to_string(i) + " holds a position or normal that is not finite");
+            } else {
+                for (float* coordinates : {d.texCoord, d.lightmapCoord}) {
+                    if (Finite(coordinates, 2))
+                        continue;
+                    Warn("draw vertex " + std::to_string(i) + ": " +
+                         (coordinates == d.texCoord ? "texture" : "lightmap") +
+                         " coordinate not finite, written as 0");
+                    for (int k = 0; k < 2; ++k)
+                        if (!std::isfinite(coordinates[k]))
+                            coordinates[k] = 0.0f;
+                }
+            }
         }
         CLevelVertex& v = vertices[i];
         v.position = GameAxes(d.position);
@@ -407,6 +422,15 @@ bool CBspConverter::WriteLevel(std::string& text, bool throughStreams)
                          static_cast<std::size_t>(surface.lightmap) < m_lightmaps.size();
         subset.textureIds[0] = first;
         subset.textureIds[1] = lit ? static_cast<DWORD>(surface.lightmap + 1 + shaderCount) : 0;
+    }
+
+    // A subset whose box is the level's own (a sky around everything) is
+    // written as a point at the level box's max corner, as the level files
+    // have it.
+    for (int i = 0; i < subsetCount; ++i) {
+        CBoundingBox& box = subsets[static_cast<std::size_t>(i)].box;
+        if (box.min == levelMin && box.max == levelMax)
+            box = CBoundingBox(levelMax, levelMax);
     }
 
     // Sections 1 to 4 are the bulk of the file: written directly, or through

@@ -4,6 +4,7 @@
 #include "platform/win32/path.h"
 #include "tools/bspconv/BspConverter.h"
 #include "tools/bspconv/HeadlessDevice.h"
+#include "tools/content/LevelLooks.h"
 #include "tools/mazemap/MazeMap.h"
 #include "world/Item.h"
 #include "world/Level.h"
@@ -93,14 +94,17 @@ std::string MazeFileName(int level)
     return name;
 }
 
-void ApplyTheme(MazeText& maze)
+void ApplyTheme(MazeText& maze, int level)
 {
-    static const std::pair<const char*, const char*> kTheme[] = {
-        {"wall", "mur"},       {"floor", "sol"},      {"ice", "glace"},  {"danger", "danger"}, {"glass", "eau"},
-        {"obstacle", "bois"},  {"trapdoor", "bois"},  {"slab", "dalle"}, {"block", "pave"},    {"slide", "glace"},
-        {"cannon", "pave"},    {"laser", "pave"},     {"turret", "pave"},
+    const int look = LookOfLevel(level);
+    for (const LookPart part : {LookPart::Wall, LookPart::Top, LookPart::Floor, LookPart::Ground})
+        maze.shaders.try_emplace(LookPartName(part), LookShader(look, part));
+    static const std::pair<const char*, const char*> kShared[] = {
+        {"ice", "glace"},     {"danger", "danger"}, {"glass", "eau"},   {"obstacle", "bois"}, {"trapdoor", "bois"},
+        {"slab", "dalle"},    {"block", "pave"},    {"slide", "glace"}, {"cannon", "pave"},   {"laser", "pave"},
+        {"turret", "pave"},
     };
-    for (const auto& [role, texture] : kTheme)
+    for (const auto& [role, texture] : kShared)
         maze.shaders.try_emplace(role, std::string("textures/") + kLevelTheme + "/" + texture);
 }
 
@@ -258,6 +262,83 @@ bool CheckLevelPlayable(CLevel& level, int number, LevelSummary& summary, std::s
     return true;
 }
 
+bool CheckLightExposure(const CBspConverter& converter, const std::vector<Bytes>& lightmapTgas,
+                        const MazeText& maze, std::string& error)
+{
+    constexpr int kMostAfterConverter = 127;  // doubled by the level pass: 254
+    constexpr std::size_t kTgaHeader = 18;
+    const auto cellOf = [&](float x, float y, const float* normal) {
+        // Half a unit behind the face: the cell that holds it.
+        const long column = std::lround((x - normal[0] * 0.5f) / kMazeCell);
+        const long row = maze.Height() - 1 - std::lround((y - normal[1] * 0.5f) / kMazeCell);
+        std::ostringstream s;
+        if (row >= 0 && row < maze.Height() && column >= 0 && column < maze.width)
+            s << "the cell at line " << maze.lineNumbers[static_cast<std::size_t>(row)] << ", column " << column + 1;
+        else
+            s << "outside the maze at map (" << x << ", " << y << ")";
+        return s.str();
+    };
+    const auto over = [&](const std::uint8_t rgb[3], const std::string& what, const std::string& where) {
+        if (std::max({rgb[0], rgb[1], rgb[2]}) <= kMostAfterConverter)
+            return false;
+        std::ostringstream s;
+        s << what << " (" << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2])
+          << ") draws brighter than its texture (the level pass doubles it; at most " << kMostAfterConverter
+          << " a channel): " << where;
+        error = s.str();
+        return true;
+    };
+    for (const BspSurface& surface : converter.Surfaces()) {
+        const float* normal = surface.lightmapVecs[2];
+        if (surface.lightmap >= 0) {
+            const std::size_t page = static_cast<std::size_t>(surface.lightmap);
+            if (page >= lightmapTgas.size() || lightmapTgas[page].size() != kTgaHeader + 3u * 128u * 128u) {
+                error = "lightmap " + std::to_string(page) + " was not written as a 128 x 128 image";
+                return false;
+            }
+            for (int j = 0; j < surface.lightmapHeight; ++j)
+                for (int i = 0; i < surface.lightmapWidth; ++i) {
+                    const int x = surface.lightmapX + i, y = surface.lightmapY + j;
+                    if (x < 0 || x >= 128 || y < 0 || y >= 128)
+                        continue;
+                    // Rows bottom-up, texels B, G, R.
+                    const std::uint8_t* t =
+                        lightmapTgas[page].data() + kTgaHeader + 3u * static_cast<std::size_t>((127 - y) * 128 + x);
+                    const std::uint8_t rgb[3] = {t[2], t[1], t[0]};
+                    // The texel's point on the face, kept off its edges (a
+                    // block's last texel lies on the far edge).
+                    const float along[2] = {
+                        std::clamp(static_cast<float>(i), 0.05f, static_cast<float>(surface.lightmapWidth - 1) - 0.05f),
+                        std::clamp(static_cast<float>(j), 0.05f, static_cast<float>(surface.lightmapHeight - 1) - 0.05f)};
+                    float at[3];
+                    for (int a = 0; a < 3; ++a)
+                        at[a] = surface.lightmapOrigin[a] + surface.lightmapVecs[0][a] * along[0] +
+                                surface.lightmapVecs[1][a] * along[1];
+                    if (over(rgb, "lightmap " + std::to_string(page) + " texel (" + std::to_string(x) + ", " +
+                                      std::to_string(y) + ")",
+                             cellOf(at[0], at[1], normal)))
+                        return false;
+                }
+        }
+        // Vertices lie on the face's corners: named by the face's centre.
+        const auto& vertices = converter.DrawVertices();
+        const std::size_t first = static_cast<std::size_t>(std::max(surface.firstVertex, 0));
+        const std::size_t end = std::min(vertices.size(), first + static_cast<std::size_t>(std::max(surface.vertexCount, 0)));
+        float centre[2] = {0, 0};
+        for (std::size_t k = first; k < end; ++k)
+            for (int a = 0; a < 2; ++a)
+                centre[a] += vertices[k].position[a] / static_cast<float>(end - first);
+        for (std::size_t k = first; k < end; ++k) {
+            std::uint8_t rgb[3];
+            for (int a = 0; a < 3; ++a)  // as the converter doubles it
+                rgb[a] = static_cast<std::uint8_t>(std::min(255, 2 * vertices[k].colour[a]));
+            if (over(rgb, "a vertex colour", cellOf(centre[0], centre[1], normal)))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool MakeLevel(const std::string& mazeFolder, int number, std::vector<ArchiveItem>& lightmaps, std::string& error)
 {
     const fs::path mazePath = fs::path(mazeFolder) / MazeFileName(number);
@@ -272,7 +353,7 @@ bool MakeLevel(const std::string& mazeFolder, int number, std::vector<ArchiveIte
         error = mazePath.string() + ": " + error;
         return false;
     }
-    ApplyTheme(parsed);
+    ApplyTheme(parsed, number);
     if (!BuildMazeMap(parsed, bsp, error)) {
         error = mazePath.string() + ": " + error;
         return false;
@@ -285,6 +366,7 @@ bool MakeLevel(const std::string& mazeFolder, int number, std::vector<ArchiveIte
         error = "converting " + name + ": " + converter.LastError();
         return false;
     }
+    std::vector<Bytes> images;
     for (std::size_t i = 0; i < converter.Lightmaps().size(); ++i) {
         const std::string gamePath = converter.LightmapPath(folder, static_cast<int>(i));
         const fs::path disk = ResolveGamePath(gamePath);
@@ -293,9 +375,14 @@ bool MakeLevel(const std::string& mazeFolder, int number, std::vector<ArchiveIte
             error = "cannot read back " + disk.string();
             return false;
         }
-        lightmaps.push_back({ArchiveKey(gamePath), Bytes(bytes.begin(), bytes.end())});
+        images.emplace_back(bytes.begin(), bytes.end());
+        lightmaps.push_back({ArchiveKey(gamePath), images.back()});
         std::error_code ec;
         fs::remove(disk, ec);
+    }
+    if (!CheckLightExposure(converter, images, parsed, error)) {
+        error = mazePath.string() + ": light exposure: " + error;
+        return false;
     }
     return true;
 }

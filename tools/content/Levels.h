@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class CBspConverter;
 class CLevel;
 struct MazeText;
 
@@ -37,8 +38,10 @@ std::string LevelName(int level);
 std::string LevelPath(int level);        // "tropic\tropic_N\tropic_N.s3d"
 std::string MazeFileName(int level);     // "tropic_NN.txt"
 
-// The theme's textures for every shader role the maze does not set itself.
-void ApplyTheme(MazeText& maze);
+// The shader of every role the maze does not set itself: the level's look
+// (LevelLooks.h) for walls, wall tops, floors and the ground, the theme's
+// shared textures for the rest.
+void ApplyTheme(MazeText& maze, int level = 1);
 
 // Pellet types the level start hands out (one per placed pellet).
 const unsigned* PelletTypes(int level, int& count);
@@ -66,10 +69,20 @@ bool CheckLevelPlayable(CLevel& level, int number, LevelSummary& summary, std::s
 // the waypoint graph).
 std::vector<D3DXVECTOR3> WalkableCells(const MazeText& maze);
 
+// Light exposure of a converted level: the level pass doubles each lightmap
+// texel as the converter brightened it (`lightmapTgas`, the images it wrote)
+// and each vertex colour as the converter doubled it, so no channel of
+// either may pass 127 there, or the face draws brighter than its texture.
+// False with the texel or vertex, its value and the maze cell of its face
+// (the cell behind the face: a floor's, a wall's own).
+bool CheckLightExposure(const CBspConverter& converter, const std::vector<Bytes>& lightmapTgas,
+                        const MazeText& maze, std::string& error);
+
 // Makes level `number` from its maze in mazeFolder. The working directory
 // must be the data folder: the level file and its list go under
 // "tropic\tropic_N\"; the lightmaps are read back, removed from disk and
-// returned as "data.tex" items. False with the reason.
+// returned as "data.tex" items. False with the reason (a light exposure
+// fault among them).
 bool MakeLevel(const std::string& mazeFolder, int number, std::vector<ArchiveItem>& lightmaps, std::string& error);
 
 // Makes the levels of the manifest's level entries (their level numbers),

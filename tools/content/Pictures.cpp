@@ -1,6 +1,7 @@
 // Front-end pictures, item and particle pictures, model and level textures.
 #include "tools/content/Pictures.h"
 
+#include "tools/content/LevelLooks.h"
 #include "tools/content/Manifest.h"
 #include "tools/content/TextRender.h"
 
@@ -167,21 +168,52 @@ float StoneBlock(float x, float y, float bw, float bh, std::uint32_t seed, float
 
 // ---- Front end ----
 
+// Bounds of the pixels whose alpha is above `threshold`; false when none is.
+bool InkBounds(const Image& image, float threshold, int& left, int& top, int& right, int& bottom)
+{
+    left = image.Width();
+    top = image.Height();
+    right = bottom = -1;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            if (image.At(x, y).a > threshold) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right >= 0;
+}
+
+// The sprite text's glyph sheet: cells of 20 x 20 in rows of 12 from code 32
+// on; the game draws a whole cell per character, 15 pixels apart, modulated by
+// the text colour. Each glyph is white with a dark outline and a drop shadow,
+// so that a text of any colour reads on any background. A ring of one clear
+// texel inside every cell keeps the filtered edge of a scaled cell from
+// picking up the neighbouring glyph.
 Image GlyphSheet(int width, int height)
 {
-    constexpr int kCell = 20, kPerRow = 12, kAdvance = 15, kBaseline = 16;
+    constexpr int kCell = 20, kPerRow = 12, kAdvance = 15, kBaseline = 15;
+    constexpr int kPad = 1;              // clear ring inside each cell
+    constexpr int kMargin = 8;           // room around the cell while a glyph is made
+    constexpr float kOutline = 1.6f;     // one pixel round the glyph, a faint second one
+    constexpr int kShadowOffset = 1;     // right and down
+    constexpr float kMaxBody = 15.0f;    // widest glyph body: outline and shadow fit the ring
+    constexpr float kVisible = 0.12f;    // alpha below this may be cut by the ring
+    const Colour kEdge{0.05f, 0.035f, 0.02f, 1.0f};
     Image sheet(width, height, {1, 1, 1, 0});
     for (int index = 0; index < 128; ++index) {
         const int code = 32 + index;
         const int cx = (index % kPerRow) * kCell, cy = (index / kPerRow) * kCell;
         if (cx + kCell > width || cy + kCell > height)
             break;
-        if (code == 32)
+        // Space, delete and the codes Windows-1252 leaves undefined stay clear.
+        if (code == 32 || code == 127 || code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 || code == 0x9D)
             continue;
         // Cells reached only through their lower-case code: the sprite text
         // draws capitals, except the 'e' cell, which stands for an e acute.
         unsigned char glyph = static_cast<unsigned char>(code);
-        int em = 19;
+        int em = 18;
         if (code == 'e') {
             glyph = 0xC9;
             em = 15;
@@ -190,43 +222,74 @@ Image GlyphSheet(int width, int height)
         } else if (code == '\'') {
             glyph = 0x92; // a slanted quote serves as apostrophe and acute accent
         }
-        Image cell(kCell, kCell, {1, 1, 1, 0});
-        // Wide glyphs are drawn smaller so that they keep to the advance.
-        for (int tries = 0; tries < 4; ++tries) {
-            cell = Image(kCell, kCell, {1, 1, 1, 0});
-            DrawGlyphCoverage(cell, glyph, em, true, 0, 0, kAdvance, kBaseline);
-            int inkLeft = kCell, inkRight = -1;
-            for (int y = 0; y < kCell; ++y)
-                for (int x = 0; x < kCell; ++x)
-                    if (cell.At(x, y).a > 0.1f) {
-                        inkLeft = std::min(inkLeft, x);
-                        inkRight = std::max(inkRight, x);
-                    }
-            if (inkRight < 0 || inkRight - inkLeft + 1 <= kAdvance + 1)
+        const int room = kCell + 2 * kMargin;
+        Image out;
+        int left = 0, top = 0, right = -1, bottom = -1;
+        // A glyph too tall for the cell is drawn smaller; one too wide is
+        // narrowed, so that all letters keep the height of the capitals.
+        for (;; --em) {
+            Image body(room, room, {1, 1, 1, 0});
+            DrawGlyphCoverage(body, glyph, em, true, kMargin, kMargin, kAdvance, kBaseline);
+            int l, t, r, b;
+            if (!InkBounds(body, 0.0f, l, t, r, b))
                 break;
-            em -= 2;
-        }
-        // White with a darker foot, a dark outline for any background.
-        Image shaded = cell;
-        for (int y = 0; y < kCell; ++y)
-            for (int x = 0; x < kCell; ++x) {
-                const float k = 1.0f - 0.18f * Clamp01((Fw(y) - 4.0f) / 12.0f);
-                shaded.At(x, y) = {k, k, k, cell.At(x, y).a};
+            const float inkWidth = static_cast<float>(r - l + 1);
+            if (inkWidth > kMaxBody) {
+                const float k = kMaxBody / inkWidth;
+                const float centre = static_cast<float>(l + r + 1) * 0.5f;
+                Image narrowed(room, room, {1, 1, 1, 0});
+                for (int y = 0; y < room; ++y)
+                    for (int x = 0; x < room; ++x)
+                        narrowed.At(x, y) = body.Sample(centre + (Fw(x) + 0.5f - centre) / k, Fw(y) + 0.5f);
+                body = narrowed;
             }
-        Image out = shaded.Grown(1.2f, {0.05f, 0.04f, 0.03f, 0.85f});
-        out.Composite(shaded, 0, 0);
-        for (int y = 0; y < kCell; ++y)
-            for (int x = 0; x < kCell; ++x)
-                sheet.At(cx + x, cy + y) = out.At(x, y);
+            for (int y = 0; y < room; ++y)
+                for (int x = 0; x < room; ++x) {
+                    // White with a slightly darker foot.
+                    const float k = 1.0f - 0.18f * Clamp01((Fw(y - kMargin) - 4.0f) / 12.0f);
+                    body.At(x, y) = {k, k, k, body.At(x, y).a};
+                }
+            // The edge follows even the faint rim of a thin stroke.
+            Image solid = body;
+            for (int y = 0; y < room; ++y)
+                for (int x = 0; x < room; ++x)
+                    solid.At(x, y).a = Clamp01(body.At(x, y).a * 3.0f);
+            const Image edge = solid.Grown(kOutline, kEdge);
+            out = Image(room, room, {1, 1, 1, 0});
+            out.Composite(edge, kShadowOffset, kShadowOffset, 0.6f);
+            out.Composite(edge, 0, 0);
+            out.Composite(body, 0, 0);
+            InkBounds(out, kVisible, left, top, right, bottom);
+            if (bottom - top + 1 <= kCell - 2 * kPad || em <= 10)
+                break;
+        }
+        if (right < 0)
+            continue;
+        // Moved as little as possible to keep clear of the ring.
+        auto shift = [&](int low, int high) {
+            const int first = kMargin + kPad, last = kMargin + kCell - kPad - 1;
+            if (low < first)
+                return first - low;
+            if (high > last)
+                return std::max(last - high, first - low);
+            return 0;
+        };
+        const int dx = shift(left, right), dy = shift(top, bottom);
+        for (int y = kPad; y < kCell - kPad; ++y)
+            for (int x = kPad; x < kCell - kPad; ++x)
+                sheet.At(cx + x, cy + y) = out.At(kMargin + x - dx, kMargin + y - dy);
     }
     return sheet;
 }
 
-// Sandstone lettering with a vine, on a transparent ground.
-Image StoneLettering(const std::string& text, int width, int height, int em, float outline, std::uint32_t seed)
+// Sandstone lettering, centred, on a transparent ground; the baseline by
+// default sets the capitals in the middle of the height.
+Image StoneLettering(const std::string& text, int width, int height, int em, float outline, std::uint32_t seed,
+                     float baseline = -1.0f)
 {
     Image out(width, height, {0, 0, 0, 0});
-    const float baseline = static_cast<float>(height) * 0.5f + static_cast<float>(FontAscent(em, true)) * 0.36f;
+    if (baseline < 0.0f)
+        baseline = static_cast<float>(height) * 0.5f + static_cast<float>(FontAscent(em, true)) * 0.36f;
     TextStyle style;
     style.em = em;
     style.tracking = static_cast<float>(em) * 0.02f;
@@ -252,28 +315,40 @@ Image StoneLettering(const std::string& text, int width, int height, int em, flo
     return out;
 }
 
+// The logo over every menu page. The game draws it over the top quarter of
+// the screen and the pages start their panels and titles from a sixth of the
+// screen's height down (text line 4), so the lettering, its shadow and the
+// vine keep to the upper 60 % of the picture's height.
+constexpr float kTitleInkHeight = 0.6f;
+
 Image Title(int width, int height)
 {
     // Drawn as one banner twice as wide and half as high, then folded: the
     // left half on top, the right half below.
     const int bw = width * 2, bh = height / 2;
-    Image banner = StoneLettering("TORVIK", bw, bh, bh * 78 / 100, 6.0f, 4242);
-    // Vines with leaves across the letters.
+    const float h = static_cast<float>(bh);
+    const float outline = 5.0f;
+    const float baseline = h * 0.52f;
+    Image banner = StoneLettering("TORVIK", bw, bh, bh * 64 / 100, outline, 4242, baseline);
+    // A vine with leaves across the foot of the letters.
     Rng rng(17);
-    Point previous{static_cast<float>(bw) * 0.08f, static_cast<float>(bh) * 0.72f};
+    const float vineY = h * 0.45f, sway = h * 0.03f;
+    Point previous{static_cast<float>(bw) * 0.12f, vineY};
     for (int i = 1; i <= 20; ++i) {
-        const float x = static_cast<float>(bw) * (0.08f + 0.84f * static_cast<float>(i) / 20.0f);
-        const float y = static_cast<float>(bh) * (0.72f + 0.1f * std::sin(static_cast<float>(i) * 0.9f));
-        banner.FillShape([&](float px, float py) { return SdSegment(px, py, previous.x, previous.y, x, y, 3.5f); },
+        const float x = static_cast<float>(bw) * (0.12f + 0.76f * static_cast<float>(i) / 20.0f);
+        const float y = vineY + sway * std::sin(static_cast<float>(i) * 0.9f);
+        banner.FillShape([&](float px, float py) { return SdSegment(px, py, previous.x, previous.y, x, y, 3.0f); },
                          kLeafDark, std::min(previous.x, x) - 4, std::min(previous.y, y) - 4,
                          std::max(previous.x, x) + 4, std::max(previous.y, y) + 4);
         if (i % 2 == 0) {
             const float dir = (i % 4 == 0) ? -1.0f : 1.0f;
-            Leaf(banner, {x, y}, {x + 10, y + dir * 14}, {x + rng.Range(18, 26), y + dir * rng.Range(20, 28)}, 7.0f,
+            Leaf(banner, {x, y}, {x + 8, y + dir * 10}, {x + rng.Range(14, 20), y + dir * rng.Range(14, 18)}, 6.0f,
                  Mix(kLeaf, kLeafDark, rng.Uniform() * 0.4f), kLeafDark, false);
         }
         previous = {x, y};
     }
+    // Nothing below the line that the pages keep free.
+    banner.MaskAlpha([&](float, float y) { return Clamp01((h * kTitleInkHeight - y) / 4.0f); });
     Image out(width, height, {0, 0, 0, 0});
     for (int y = 0; y < bh; ++y)
         for (int x = 0; x < width; ++x) {
@@ -596,40 +671,51 @@ Image PreviewFrame(int width, int height)
     return img;
 }
 
+// The volume bar: the game draws its 128 x 32 region from the top of an
+// option's text row, 32 texels over 1.22 text lines, so the bar keeps to the
+// upper half, level with the letters.
 Image VolumeBar(int width, int height)
 {
     Image img(width, height, {0, 0, 0, 0});
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    auto bar = [&](float x, float y) {
-        return SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 1.5f, h * 0.3f, h * 0.28f);
-    };
+    const float cy = h * 0.27f, hh = h * 0.17f;
+    auto bar = [&](float x, float y) { return SdRoundBox(x, y, w * 0.5f, cy, w * 0.5f - 1.5f, hh, hh * 0.95f); };
     img.FillShape([&](float x, float y) { return bar(x, y) - 1.5f; }, Hex(0x2A1A0E), 0, 0, w, h);
     img.FillShape(
         bar,
         [&](float x, float y) {
             Colour c = Ramp({Hex(0x3CC84A), Hex(0xB8E03A), Hex(0xFFD23A), kSunset, Hex(0xE8402E)}, x / w);
-            const float gloss = Clamp01(1.0f - (y - h * 0.2f) / (h * 0.25f));
+            const float gloss = Clamp01(1.0f - (y - (cy - hh)) / (hh * 0.8f));
             return Mix(c, Hex(0xFFFFFF), gloss * 0.45f);
         },
         0, 0, w, h);
     return img;
 }
 
+// The panel behind the menu pages, the tutorial window and the message
+// window, 64 x 64. The game stretches it over a box up to 9 times across and
+// 6 times down, sampled bilinearly; the first text line is at the box's very
+// top on the key page (its title, which must stay off the panel) and one
+// line down on the others (which must stay off the rim), so the rim is one
+// texel row 3 texels down: sampled, it spreads over rows 2.5 to 4.5, between
+// the two. At the foot the last lines end above row 60.5; across, the texts
+// end left of column 61.5.
 Image WindowPanel(int width, int height)
 {
+    constexpr int kRimTop = 3, kRimBottomFromFoot = 3; // rows of the rim
     Image img(width, height, {0, 0, 0, 0});
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    img.FillShape(
-        [&](float x, float y) { return SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 1.0f, h * 0.5f - 1.0f, 7.0f); },
-        Hex(0xE8C070), 0, 0, w, h);
-    img.FillShape(
-        [&](float x, float y) { return SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 3.0f, h * 0.5f - 3.0f, 5.0f); },
-        [&](float, float y) { return WithAlpha(Mix(Hex(0x155868), Hex(0x0A2E3A), y / h), 1.0f); }, 0, 0, w, h);
-    // See-through inside, solid rim.
-    img.MaskAlpha([&](float x, float y) {
-        const float d = -SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 3.0f, h * 0.5f - 3.0f, 5.0f);
-        return d > 1.5f ? 0.8f : 1.0f;
-    });
+    const Colour rim = Hex(0xE8C070);
+    const int top = kRimTop, bottom = height - kRimBottomFromFoot;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool edgeRow = y == top || y == bottom, edgeColumn = x == 0 || x == width - 1;
+            if (edgeRow && edgeColumn)
+                continue; // rounded corners
+            if (edgeRow || edgeColumn)
+                img.At(x, y) = rim;
+            else
+                img.At(x, y) = WithAlpha(Mix(Hex(0x155868), Hex(0x0A2E3A), Fw(y) / Fw(height)), 0.8f);
+        }
     return img;
 }
 
@@ -895,26 +981,7 @@ Image LevelTexture(int size, const std::string& kind)
         for (int x = 0; x < size; ++x) {
             const float u = (Fw(x) + 0.5f) / s, v = (Fw(y) + 0.5f) / s;
             Colour c;
-            if (kind == "wall") {
-                // Sandstone blocks, two rows of two per tile.
-                const float row = std::floor(v * 4.0f);
-                const float shift = (static_cast<int>(row) % 2) ? 0.25f : 0.0f;
-                const float bu = std::fmod(u + shift, 1.0f) * 2.0f;
-                const float col = std::floor(bu);
-                const float fx = bu - col, fy = v * 4.0f - row;
-                const float edge = std::min({fx, 1 - fx, fy * 0.5f, (1 - fy) * 0.5f}) * s * 0.5f;
-                const float joint = Clamp01(1.0f - edge / 2.0f);
-                const float tone = Noise(col * 7.3f + row, row * 3.1f, 31) * 0.5f + 0.5f;
-                c = Mix(kSandstone, Hex(0xC49058), tone);
-                c = Scaled(c, (0.9f + 0.14f * PeriodicFbm(u * 8, v * 8, 8, 4, 32)) * (1.0f - 0.45f * joint));
-                if (fy < 0.08f)
-                    c = Scaled(c, 1.1f);
-            } else if (kind == "sand") {
-                c = Scaled(kSand, 0.88f + 0.1f * PeriodicFbm(u * 4, v * 4, 4, 5, 33) +
-                                      0.06f * PeriodicNoise(u * 64, v * 64, 64, 34));
-                const float ripple = std::sin((v * 10.0f + PeriodicFbm(u * 2, v * 2, 2, 3, 35) * 2.0f) * 2.0f * kPi);
-                c = Scaled(c, 1.0f + 0.04f * ripple);
-            } else if (kind == "grass") {
+            if (kind == "grass") {
                 const float n = PeriodicFbm(u * 8, v * 8, 8, 5, 36);
                 c = Mix(Hex(0x4E9A34), Hex(0x2E6B26), 0.5f + 0.5f * n);
                 if (PeriodicNoise(u * 48, v * 48, 48, 37) > 0.6f)
@@ -1042,6 +1109,8 @@ Image MakePicture(const ManifestEntry& entry, int w, int h)
         return DetailTexture(w, r);
     if (r.rfind("level-", 0) == 0)
         return LevelTexture(w, r.substr(6));
+    if (r.rfind("look-", 0) == 0)
+        return LookTexture(entry.Option("look"), r.substr(5), w);
     if (r.rfind("tutorial-", 0) == 0)
         return TutorialPicture(r.substr(9), w, h);
     if (r == "preview")

@@ -120,17 +120,19 @@ std::string English()
         W("Stone blocks close some corridors. Jump over them or find another way round.", 4),
         W("Bonus level! Every pellet is a fruit. Take them all before the time runs out.", 4),
     };
-    // Help page: title, then eight rows of two columns.
+    // Help page: title, then eight rows of two columns. The left column starts
+    // at advance 9 and must end before the right one at advance 26; the right
+    // one must end inside the panel's rim, 12 advances on.
     const std::vector<std::pair<Text, Text>> help{
-        {F("HOW TO PLAY", 16), F("KEYS", 14)},
-        {F("Move", 16), F("Arrow keys", 14)},
-        {F("Jump", 16), F("Space", 14)},
-        {F("Shoot", 16), F("Left Alt", 14)},
-        {F("Steer", 16), F("Mouse button", 14)},
-        {F("Camera", 16), F("F9", 14)},
-        {F("Pause", 16), F("Escape", 14)},
-        {F("Change keys", 16), F("Options", 14)},
-        {F("Eat all pellets", 16), F("Find the exit", 14)},
+        {F("HOW TO PLAY", 16), F("KEYS", 12)},
+        {F("Move", 16), F("Arrow keys", 12)},
+        {F("Jump", 16), F("Space", 12)},
+        {F("Shoot", 16), F("Left Alt", 12)},
+        {F("Steer", 16), F("Mouse button", 12)},
+        {F("Camera", 16), F("F9", 12)},
+        {F("Pause", 16), F("Escape", 12)},
+        {F("Change keys", 16), F("Options", 12)},
+        {F("Eat all pellets", 16), F("Then exit!", 12)},
     };
     // Option rows sit left of a value column; the action names left of the key
     // names, seven columns on.
@@ -197,11 +199,11 @@ std::string English()
         L("Ouch! You lost a life"),          // 2
         L("Level complete!"),                // 3
         L("Score:"),                         // 4, before the score
-        F("PELLETS", 10),                    // 5
-        F("LIVES", 10),                      // 6
+        F("PELLETS", 10),                    // 5, over the pellets left
+        F("LIVES", 10),                      // 6, over the lives after this one
         L("Get ready"),                      // 7, not shown
         L("Go to the exit!"),                // 8
-        F("SHOTS", 10),                      // 9
+        F("STARS", 10),                      // 9, over the stars left to throw
         F("LAST LIFE!", 12),                 // 10
         F("LEVEL", 12),                      // 11, then the number
         L("Well done"),                      // 12, not shown
@@ -213,17 +215,17 @@ std::string English()
         L("Choose a level"),                 // 18
         L("Locked"),                         // 19
         L("High scores"),                    // 20
-        L("No more shots!"),                 // 21
+        L("No more stars!"),                 // 21
         L("New high score! Your name:"),     // 22
         L("Type it, then press Enter"),      // 23
-        F("BONUS LEVEL", 14),                // 24
+        F("FRUITS", 7),                      // 24, over the fruits left on a bonus level, no wider than 5
         L("Time is up!"),                    // 25
-        F("TIME", 10),                       // 26, then the seconds
+        F("TIME LEFT", 10),                  // 26, then the seconds
         L("The game is waiting"),            // 27
         L("Click in the window to go on"),   // 28
         L("See you soon"),                   // 29, not shown
         L("Arrow keys and Enter, or mouse"), // 30
-        F("SCORE", 10),                      // 31
+        F("SCORE", 10),                      // 31, over the score
         L("Have fun"),                       // 32, not shown
     };
     // Bonus pages 1..18: the traps (1..10) and the monster kinds 0..7 (11..18).

@@ -5,6 +5,7 @@
 #include "tools/content/Pictures.h"
 #include "tools/content/Raster.h"
 #include "tools/content/TextRender.h"
+#include "tools/content/LevelLooks.h"
 #include "tools/content/Levels.h"
 #include "tools/mazemap/MazeText.h"
 
@@ -511,11 +512,16 @@ Image TutorialPicture(const std::string& recipe, int w, int h)
     throw std::runtime_error("unknown tutorial picture '" + recipe + "'");
 }
 
-// The level's own maze seen from above: sandstone walls on sand, the pellets
-// the game lays along every corridor (fruit on a bonus level), the items,
-// traps and monsters where the maze puts them, the start and the exit.
+// The level's own maze seen from above in its look's colours (wall tops,
+// floor, the ground around), the pellets the game lays along every corridor
+// (fruit on a bonus level), the items, traps and monsters where the maze
+// puts them, the start and the exit.
 Image LevelPreview(int level, int w, int h)
 {
+    const int look = LookOfLevel(level);
+    const Colour ground = LookColour(look, LookPart::Ground);
+    const Colour floor = LookColour(look, LookPart::Floor);
+    const Colour top = LookColour(look, LookPart::Top);
     MazeText maze;
     std::string error;
     if (!ParseMazeText(ReadLevelMaze(level), maze, error))
@@ -525,20 +531,20 @@ Image LevelPreview(int level, int w, int h)
                                 static_cast<float>(h - 12) / static_cast<float>(rows));
     const float ox = (static_cast<float>(w) - cell * static_cast<float>(cols)) * 0.5f;
     const float oy = (static_cast<float>(h) - cell * static_cast<float>(rows)) * 0.5f;
-    Image img(w, h, Hex(0x2FA9B8));
-    // Water around the island.
+    Image img(w, h, ground);
+    // The ground around the maze.
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             img.At(x, y) =
-                Scaled(Hex(0x2FA9B8), 0.85f + 0.2f * Fbm(static_cast<float>(x) / 20, static_cast<float>(y) / 8, 3,
-                                                         static_cast<std::uint32_t>(level)));
+                Scaled(ground, 0.92f + 0.12f * Fbm(static_cast<float>(x) / 20, static_cast<float>(y) / 8, 3,
+                                                   static_cast<std::uint32_t>(level)));
     img.FillShape(
         [&](float x, float y) {
             return SdRoundBox(x, y, static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f,
                               cell * static_cast<float>(cols) * 0.5f + 3, cell * static_cast<float>(rows) * 0.5f + 3,
                               6);
         },
-        [&](float x, float y) { return Scaled(kSand, 0.9f + 0.12f * Fbm(x / 5, y / 5, 3, 3)); }, 0, 0,
+        [&](float x, float y) { return Scaled(floor, 0.95f + 0.08f * Fbm(x / 5, y / 5, 3, 3)); }, 0, 0,
         static_cast<float>(w), static_cast<float>(h));
 
     const auto centre = [&](int r, int c, float& x, float& y) {
@@ -572,7 +578,7 @@ Image LevelPreview(int level, int w, int h)
             case '#':
             case '&':
                 square(shadow, r, c, 0.0f, {0, 0, 0, 0.35f});
-                square(walls, r, c, 0.0f, Scaled(kSandstone, 0.9f + 0.1f * static_cast<float>((r * 7 + c * 3) % 3) / 2));
+                square(walls, r, c, 0.0f, Scaled(top, 0.95f + 0.05f * static_cast<float>((r * 7 + c * 3) % 3) / 2));
                 break;
             case '+': square(walls, r, c, 0.0f, Hex(0x7FD3E0)); break;
             case '!': square(img, r, c, 0.0f, Hex(0xC8321E)); break;

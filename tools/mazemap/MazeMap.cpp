@@ -223,6 +223,7 @@ void MazeMapBuilder::BuildWorld()
     m_cells.assign(static_cast<std::size_t>(m_rows) * static_cast<std::size_t>(m_columns), CellParts());
     const int wall = RoleShader("wall");
     const int floor = RoleShader("floor");
+    const int top = m_maze.shaders.count("top") ? RoleShader("top") : wall;
     const float h = kMazeCell / 2;
     const Vec3 up{0, 0, 1};
 
@@ -255,7 +256,7 @@ void MazeMapBuilder::BuildWorld()
                 const int sides = glass ? Shader(FlagShaderName("coll_trans"), 0, kContentsSolid) : wall;
                 const int faces = glass ? RoleShader("glass") : wall;
                 parts.wallBrush = AddBrush(CellBox(r, c, 0, m_wallHeight), sides);
-                parts.topFaces.push_back(AddQuad(faces, {centre.x - h, centre.y - h, m_wallHeight},
+                parts.topFaces.push_back(AddQuad(glass ? faces : top, {centre.x - h, centre.y - h, m_wallHeight},
                                                  {kMazeCell, 0, 0}, {0, kMazeCell, 0}, up));
                 // A side face towards every open neighbour, listed in the neighbour's air.
                 struct Side {
@@ -284,6 +285,21 @@ void MazeMapBuilder::BuildWorld()
             }
         }
     }
+}
+
+void MazeMapBuilder::BuildGround()
+{
+    if (!m_maze.shaders.count("ground"))
+        return;
+    const float h = kMazeCell / 2;
+    const float m = kMazeGroundMargin;
+    const Vec3 corner{-h - m, -h - m, -kMazeGroundDepth};
+    const float across = kMazeCell * static_cast<float>(m_columns) + 2 * m;
+    const float deep = kMazeCell * static_cast<float>(m_rows) + 2 * m;
+    m_groundQuad = AddQuad(RoleShader("ground"), corner, {across, 0, 0}, {0, deep, 0}, {0, 0, 1});
+    Quad& ground = m_quads[static_cast<std::size_t>(m_groundQuad)];
+    ground.tile = kMazeGroundTile;
+    ground.lit = false;
 }
 
 void MazeMapBuilder::BuildEntityModels()
@@ -442,6 +458,7 @@ bool MazeMapBuilder::Build(std::vector<std::uint8_t>& bsp, std::string& error)
     // Model 0 is the world: the cells' brushes and faces come first.
     BuildWorld();
     BuildPits();
+    BuildGround();
     BspModel world{};
     world.firstSurface = 0;
     world.surfaceCount = static_cast<std::int32_t>(m_quads.size());
@@ -458,7 +475,20 @@ bool MazeMapBuilder::Build(std::vector<std::uint8_t>& bsp, std::string& error)
     BuildEntityModels();
 
     // Node 0 is the root; with at least one cell it is a node, not a leaf.
-    BuildTree(0, m_rows, 0, m_columns);
+    // With a ground plane the root splits at the slabs' bottom: the maze's
+    // tree in front, the ground's leaf behind.
+    if (m_groundQuad >= 0) {
+        const Quad& ground = m_quads[static_cast<std::size_t>(m_groundQuad)];
+        const Vec3 far = ground.corner + ground.u + ground.v;
+        const Box all{{ground.corner.x, ground.corner.y, ground.corner.z - 1}, {far.x, far.y, m_zMax}};
+        const int root = AddNode(Plane(2, true, m_zMin), all);
+        const int maze = BuildTree(0, m_rows, 0, m_columns);
+        const int below = AddLeaf(0, {all.mins, {all.maxs.x, all.maxs.y, m_zMin}}, {m_groundQuad}, {});
+        m_nodes[static_cast<std::size_t>(root)].children[0] = maze;
+        m_nodes[static_cast<std::size_t>(root)].children[1] = below;
+    } else {
+        BuildTree(0, m_rows, 0, m_columns);
+    }
     if (!CheckVertexCount(error))
         return false;
     BuildEntities();

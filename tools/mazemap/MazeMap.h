@@ -23,9 +23,16 @@
 //   kMazePitDepth below the floor top (the world's bottom goes down with it,
 //   so the floors around are its sides), where a character that falls
 //   through lands and dies;
+// - with a "ground" shader, one more world face: a plane kMazeGroundDepth
+//   below the floor reaching kMazeGroundMargin past the maze on every side,
+//   in a leaf of its own under a root node that splits at the slabs' bottom;
+//   it has no lightmap (its vertex colours light it) and no brush;
 // - 128 x 128 lightmaps: ambient plus one light with shadows cast by the
-//   walls, stored at half brightness as Quake III keeps them; a light grid;
-//   visibility with one cluster that sees itself.
+//   walls; a light grid; visibility with one cluster that sees itself.
+//   Light levels are exposure (MazeText.h): full light is stored as
+//   kMazeLightmapFull in the lightmaps and kMazeVertexFull in the vertex
+//   colours, which the level converter's brightening and the level pass's
+//   doubling turn into the texture's own colour; shadow is darker.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +49,16 @@ constexpr float kMazeItemHeight = 16.0f;  // items float this high over the floo
 // Top of a pit's danger floor below the floor top: deeper than a hanging
 // trapdoor (16 + 64) reaches, shallow enough that a fall ends within 0.6 s.
 constexpr float kMazePitDepth = 128.0f;
+constexpr float kMazeGroundDepth = 256.0f;   // the ground plane lies this far below the floor
+constexpr float kMazeGroundMargin = 2560.0f; // and reaches this far past the maze (beyond the game's far plane)
+constexpr float kMazeGroundTile = 256.0f;    // map units per texture repeat on the ground
+
+// Light stored for full exposure: a lightmap byte (the converter brightens it
+// by 2.5 to 127, the level pass doubles that) and a vertex colour byte (the
+// converter doubles it to 126, the level pass doubles again).
+constexpr int kMazeLightmapFull = 51;
+constexpr int kMazeVertexFull = 63;
+static_assert(kMazePitDepth + kMazeFloorThickness < kMazeGroundDepth, "pits end above the ground plane");
 
 // Capacities the game's tables hold.
 constexpr int kMazeMaxPlayerStarts = 2;

@@ -37,7 +37,9 @@ struct Box {
 struct Quad {
     int shader = 0;
     Vec3 corner, u, v, normal;
-    int lightmap = 0, lmX = 0, lmY = 0, lmW = 0, lmH = 0;  // its lightmap block
+    float tile = kMazeCell;  // map units per texture repeat
+    bool lit = true;         // false: no lightmap, lit by its vertex colours alone
+    int lightmap = 0, lmX = 0, lmY = 0, lmW = 0, lmH = 0;  // its lightmap block (-1: none)
 };
 
 // The world pieces of one cell.
@@ -77,6 +79,7 @@ private:
     int AddBrush(const Box& box, int sideShader);
     int AddQuad(int shader, Vec3 corner, Vec3 u, Vec3 v, Vec3 normal);
     void BuildWorld();
+    void BuildGround();
     void BuildEntityModels();
     int BuildTree(int row0, int row1, int column0, int column1);
     int BuildColumn(int row, int column);
@@ -89,7 +92,9 @@ private:
 
     // MazeMap_light.cpp: lightmaps, light grid, visibility.
     Vec3 LightPosition() const;
+    // Exposure 0..255 at a point of a surface, and in the open facing up.
     float LightAt(Vec3 point, Vec3 normal) const;
+    float OpenLight() const;
     bool Shadowed(Vec3 from, Vec3 to) const;
     void PackLightmaps();
     void BakeLightmaps();
@@ -117,6 +122,7 @@ private:
     std::vector<BspBrushSide> m_brushSides;
     std::vector<Quad> m_quads;
     std::vector<CellParts> m_cells;  // row-major
+    int m_groundQuad = -1;
     std::vector<BspNode> m_nodes;
     std::vector<BspLeaf> m_leaves;
     std::vector<std::int32_t> m_leafFaces;

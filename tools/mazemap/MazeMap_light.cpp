@@ -1,6 +1,7 @@
 // Lightmaps and the light grid: ambient plus one light, shadows cast by the
-// walls (traced through the grid cell by cell), at half brightness as
-// Quake III stores its light.
+// walls (traced through the grid cell by cell). Light is worked out as
+// exposure 0..255 and stored so that 255 shows a texture at its own colour
+// once the converter has brightened it and the level pass doubled it.
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +14,11 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kSurfaceOffset = 1.0f;  // sample points sit this far off their surface
 constexpr float kGridSize[3] = {64.0f, 64.0f, 128.0f};
 
-std::uint8_t Level(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
+// Exposure 0..255 as a lightmap byte, 0..kMazeLightmapFull.
+std::uint8_t Level(float exposure)
+{
+    return static_cast<std::uint8_t>(std::clamp(exposure, 0.0f, 255.0f) * kMazeLightmapFull / 255.0f + 0.5f);
+}
 } // namespace
 
 Vec3 MazeMapBuilder::LightPosition() const
@@ -76,7 +81,12 @@ float MazeMapBuilder::LightAt(Vec3 point, Vec3 normal) const
     const float facing = Dot(toLight, normal);
     if (facing > 0 && !Shadowed(point + normal * kSurfaceOffset, light))
         level += static_cast<float>(m_maze.brightness) * facing;
-    return level;
+    return std::min(level, 255.0f);
+}
+
+float MazeMapBuilder::OpenLight() const
+{
+    return std::min(static_cast<float>(m_maze.ambient + m_maze.brightness), 255.0f);
 }
 
 void MazeMapBuilder::PackLightmaps()
@@ -84,6 +94,10 @@ void MazeMapBuilder::PackLightmaps()
     // Shelves of blocks, left to right, top to bottom, page after page.
     int page = -1, x = kBspLightmapSize, y = 0, shelf = 0;
     for (Quad& quad : m_quads) {
+        if (!quad.lit) {
+            quad.lightmap = -1;
+            continue;
+        }
         quad.lmW = static_cast<int>(std::ceil(Length(quad.u) / kLuxel)) + 1;
         quad.lmH = static_cast<int>(std::ceil(Length(quad.v) / kLuxel)) + 1;
         if (x + quad.lmW > kBspLightmapSize) {
@@ -109,6 +123,8 @@ void MazeMapBuilder::PackLightmaps()
 void MazeMapBuilder::BakeLightmaps()
 {
     for (const Quad& quad : m_quads) {
+        if (quad.lightmap < 0)
+            continue;
         BspLightmap& map = m_lightmaps[static_cast<std::size_t>(quad.lightmap)];
         const float lu = Length(quad.u), lv = Length(quad.v);
         const Vec3 du = Normalized(quad.u), dv = Normalized(quad.v);

@@ -76,16 +76,20 @@ void MazeMapBuilder::Write(std::vector<std::uint8_t>& bsp) const
             BspDrawVertex vertex{};
             PutVec(vertex.position, p);
             PutVec(vertex.normal, quad.normal);
-            vertex.texCoord[0] = Dot(p, s) / kMazeCell;
-            vertex.texCoord[1] = -Dot(p, t) / kMazeCell;
-            vertex.lightmapCoord[0] =
-                (static_cast<float>(quad.lmX) + 0.5f + k[0] * Length(quad.u) / kLuxel) / kBspLightmapSize;
-            vertex.lightmapCoord[1] =
-                (static_cast<float>(quad.lmY) + 0.5f + k[1] * Length(quad.v) / kLuxel) / kBspLightmapSize;
+            vertex.texCoord[0] = Dot(p, s) / quad.tile;
+            vertex.texCoord[1] = -Dot(p, t) / quad.tile;
+            if (quad.lightmap >= 0) {
+                vertex.lightmapCoord[0] =
+                    (static_cast<float>(quad.lmX) + 0.5f + k[0] * Length(quad.u) / kLuxel) / kBspLightmapSize;
+                vertex.lightmapCoord[1] =
+                    (static_cast<float>(quad.lmY) + 0.5f + k[1] * Length(quad.v) / kLuxel) / kBspLightmapSize;
+            }
             // Nudged inside so the vertex does not sample a neighbouring wall.
+            // A face without a lightmap (the ground, outside the maze) takes
+            // the full light of the open, as from straight above.
             const Vec3 inside = p + (quad.u * (0.5f - k[0]) + quad.v * (0.5f - k[1])) * (1.0f / 64.0f);
-            const std::uint8_t level =
-                static_cast<std::uint8_t>(std::min(255.0f, LightAt(inside, quad.normal)));
+            const float exposure = quad.lightmap >= 0 ? LightAt(inside, quad.normal) : OpenLight();
+            const auto level = static_cast<std::uint8_t>(exposure * kMazeVertexFull / 255.0f + 0.5f);
             vertex.colour[0] = vertex.colour[1] = vertex.colour[2] = level;
             vertex.colour[3] = 255;
             vertices.push_back(vertex);

@@ -93,11 +93,12 @@ std::string MazeHelpText()
            "Lines starting with ';' are comments. Directives:\n"
            "  :wall H               wall height (16..1024, default 128)\n"
            "  :light COL ROW Z      light above cell COL, ROW at height Z\n"
-           "  :ambient L            ambient level 0..255 (default 40)\n"
-           "  :brightness L         light level 0..255 (default 80)\n"
+           "  :ambient L            shadow level 0..255 (default 150; 255 shows a texture as it is)\n"
+           "  :brightness L         light added facing the light, 0..255 (default 130; the sum caps at 255)\n"
            "  :key S KEY VALUE...   set KEY of every entity of cell S\n"
-           "  :shader ROLE NAME     shader of wall, floor, ice, danger, glass, obstacle, trapdoor,\n"
-           "                        slab, block, slide, cannon, laser or turret\n"
+           "  :shader ROLE NAME     shader of wall, top (wall tops; default: the wall's), floor, ground\n"
+           "                        (a plane far below the maze; none by default), ice, danger, glass,\n"
+           "                        obstacle, trapdoor, slab, block, slide, cannon, laser or turret\n"
            "  :message TEXT         worldspawn message\n"
            "Without 'w' one waypoint goes on the player start; the i-th '@' leads to the i-th '*'.\n";
     return out.str();
@@ -105,8 +106,9 @@ std::string MazeHelpText()
 
 namespace {
 
-const std::set<std::string> kShaderRoles = {"wall",     "floor", "ice",   "danger", "glass",  "obstacle", "trapdoor",
-                                            "slab",     "block", "slide", "cannon", "laser",  "turret"};
+const std::set<std::string> kShaderRoles = {"wall",  "top",   "floor",  "ground", "ice",   "danger", "glass",
+                                            "obstacle", "trapdoor", "slab", "block", "slide", "cannon", "laser",
+                                            "turret"};
 
 std::vector<std::string> Words(std::string_view text)
 {

@@ -38,13 +38,18 @@
 //   :wall H               wall height in map units (16..1024, default 128)
 //   :light COL ROW Z      the light: above cell (COL, ROW) at height Z
 //                         (default: above the centre, at the larger side x 64)
-//   :ambient L            ambient light level 0..255 (default 40)
-//   :brightness L         the light's level 0..255 (default 80)
+//   :ambient L            light level in shadow, 0..255 (default 150)
+//   :brightness L         light added on a surface facing the light square
+//                         on, 0..255 (default 130)
+//                         Levels are exposure: 255 (the cap of the sum)
+//                         draws a texture at its own colour, less darker.
 //   :key S KEY VALUE...   key KEY of every entity of cell S gets VALUE
 //                         (replaces the default or adds the key)
-//   :shader ROLE NAME     shader of a role: wall, floor, ice, danger, glass,
-//                         obstacle, trapdoor, slab, block, slide, cannon,
-//                         laser, turret
+//   :shader ROLE NAME     shader of a role: wall, top (wall tops; default
+//                         the wall's), floor, ground (a plane far below the
+//                         maze that fills the view around it; none by
+//                         default), ice, danger, glass, obstacle, trapdoor,
+//                         slab, block, slide, cannon, laser, turret
 //   :message TEXT         the worldspawn message
 #pragma once
 
@@ -99,8 +104,8 @@ struct MazeText {
     float lightColumn = 0.0f;
     float lightRow = 0.0f;
     float lightHeight = 0.0f;
-    int ambient = 40;
-    int brightness = 80;
+    int ambient = 150;
+    int brightness = 130;
     std::map<char, std::vector<MazeKeyValue>> keys;
     std::map<std::string, std::string> shaders;  // role -> shader name
     std::string message;

@@ -187,6 +187,126 @@ TEST(XFileFormats, BinaryWith64BitFloats)
     EXPECT_EQ(grid->size, 24u);
 }
 
+// Arrays read from binary lists whatever way the lists cut them: a run split
+// over two lists, one list running on into the next members, an SDWORD with
+// its top bit set, a FLOAT given as an integer, elements of a template made of
+// mixed scalars.
+TEST(XFileFormats, BinaryListsCutAnyWayGiveTheSameData)
+{
+    const GUID kPairId = {0x1234, 1, 2, {1, 1, 1, 1, 1, 1, 1, 1}};
+    const GUID kMixId = {0x1234, 1, 2, {2, 2, 2, 2, 2, 2, 2, 2}};
+    BinaryWriter file;
+    // template Pair { DWORD a; FLOAT b; }
+    file.Token(kTemplate).Name("Pair").Token(kOBrace).Guid(kPairId);
+    file.Token(kDword).Name("a").Token(kSemicolon);
+    file.Token(kFloat).Name("b").Token(kSemicolon).Token(kCBrace);
+    // template Mix { DWORD n; array Vector v[n]; array SDWORD s[2]; array Pair p[n]; DWORD tail; }
+    file.Token(kTemplate).Name("Mix").Token(kOBrace).Guid(kMixId);
+    file.Token(kDword).Name("n").Token(kSemicolon);
+    file.Token(kArray).Name("Vector").Name("v").Token(kOBracket).Name("n").Token(kCBracket).Token(kSemicolon);
+    file.Token(kArray).Token(47).Name("s").Token(kOBracket).Integer(2).Token(kCBracket).Token(kSemicolon);
+    file.Token(kArray).Name("Pair").Name("p").Token(kOBracket).Name("n").Token(kCBracket).Token(kSemicolon);
+    file.Token(kDword).Name("tail").Token(kSemicolon).Token(kCBrace);
+
+    file.Name("Mix").Token(kOBrace);
+    file.Integers({3});
+    file.Floats({1, 2, 3, 4}, false).Token(kSemicolon).Floats({5, 6, 7, 8, 9}, false);
+    file.Integers({0xFFFFFFFFu, 7, 1});         // s[0], s[1] and p[0].a
+    file.Floats({0.5}, false).Integers({2}).Floats({1.5}, false);
+    file.Integers({3, 4, 99});                  // p[2].a, p[2].b as an integer, tail
+    file.Token(kCBrace);
+
+    XFileDocument document;
+    ASSERT_EQ(ReadDocument(file.bytes, document), S_OK);
+    ASSERT_EQ(document.error, S_OK);
+    ASSERT_EQ(document.objects.size(), 1u);
+
+    std::vector<BYTE> expected;
+    const auto put = [&](const auto value) {
+        const BYTE* p = reinterpret_cast<const BYTE*>(&value);
+        expected.insert(expected.end(), p, p + sizeof value);
+    };
+    put(DWORD{3});
+    for (int i = 1; i <= 9; ++i)
+        put(static_cast<float>(i));
+    put(INT{-1});
+    put(INT{7});
+    put(DWORD{1});
+    put(0.5f);
+    put(DWORD{2});
+    put(1.5f);
+    put(DWORD{3});
+    put(4.0f);
+    put(DWORD{99});
+    EXPECT_EQ(document.objects[0]->data, expected);
+    const XMemberSpan* pairs = document.objects[0]->FindMember("p");
+    ASSERT_NE(pairs, nullptr);
+    EXPECT_EQ(pairs->offset, 48u);
+    EXPECT_EQ(pairs->size, 24u);
+
+    // A list shorter than the array it starts, and no more values: a fault.
+    BinaryWriter cut;
+    cut.Name("Mesh").Token(kOBrace).Integers({3}).Floats({1, 2, 3, 4, 5}, false).Token(kCBrace);
+    XFileDocument broken;
+    EXPECT_TRUE(FAILED(ReadDocument(cut.bytes, broken)));
+}
+
+// The data of a file's objects as one IDirectXFile enumerates them: its size
+// and where the block lies (shared when the file's document is kept).
+struct EnumeratedData {
+    DWORD size = 0;
+    const void* block = nullptr;
+    std::string bytes;
+};
+
+EnumeratedData EnumerateFirst(const std::string& path, const std::string& templates = {})
+{
+    EnumeratedData out;
+    IDirectXFile* file = nullptr;
+    EXPECT_EQ(DirectXFileCreate(&file), DXFILE_OK);
+    if (!templates.empty()) {
+        EXPECT_EQ(file->RegisterTemplates(templates.data(), static_cast<DWORD>(templates.size())), DXFILE_OK);
+    }
+    IDirectXFileEnumObject* objects = nullptr;
+    EXPECT_EQ(file->CreateEnumObject(path.c_str(), DXFILELOAD_FROMFILE, &objects), DXFILE_OK);
+    IDirectXFileData* data = nullptr;
+    if (objects && SUCCEEDED(objects->GetNextDataObject(&data))) {
+        void* block = nullptr;
+        EXPECT_EQ(data->GetData(nullptr, &out.size, &block), DXFILE_OK);
+        out.block = block;
+        out.bytes.assign(static_cast<const char*>(block), out.size);
+        data->Release();
+    }
+    SAFE_RELEASE(objects);
+    SAFE_RELEASE(file);
+    return out;
+}
+
+// A file read again, unchanged and against the same templates, is not parsed
+// again: both enumerations hand out the same data block. A changed file or
+// other templates give their own data.
+TEST(XFileFormats, FilesReadAgainShareTheirDocument)
+{
+    const std::string path = test_files::WriteFixture("kept.x", "xof 0303txt 0032\nPair { 1; 2; }\n");
+    const std::string dwords = "xof 0303txt 0032\ntemplate Pair { <10000000-0000-0000-0000-000000000001> DWORD a; DWORD b; }\n";
+    const std::string words = "xof 0303txt 0032\ntemplate Pair { <10000000-0000-0000-0000-000000000001> WORD a; WORD b; }\n";
+
+    const EnumeratedData first = EnumerateFirst(path, dwords);
+    const EnumeratedData again = EnumerateFirst(path, dwords);
+    EXPECT_EQ(first.size, 8u);
+    EXPECT_EQ(again.block, first.block);
+    EXPECT_EQ(again.bytes, first.bytes);
+
+    const EnumeratedData narrow = EnumerateFirst(path, words);
+    EXPECT_EQ(narrow.size, 4u);
+    EXPECT_EQ(narrow.bytes, std::string("\1\0\2\0", 4));
+
+    test_files::WriteFixture("kept.x", "xof 0303txt 0032\nPair { 3; 4; }\n");   // same size
+    const EnumeratedData changed = EnumerateFirst(path, dwords);
+    ASSERT_EQ(changed.size, 8u);
+    EXPECT_EQ(changed.bytes, std::string("\3\0\0\0\4\0\0\0", 8));
+}
+
 const char kQuirks[] = R"(xof 0303txt 0032
 # hash comment
 // slash comment

@@ -194,6 +194,59 @@ TEST(BspConvert, MeshVerticesTrianglesAndTextures)
     EXPECT_EQ(lines.back(), "levels\\maze\\lightmap0.tga");
 }
 
+TEST(BspConvert, CoordinatesThatAreNotFiniteAreWrittenAsZeroWithAWarning)
+{
+    Bytes bytes = MazeMap();
+    PutI32(bytes, FieldAt(bytes, kLumpDrawVertices, 0, 12), 0x7F800000);  // texture u: +inf
+    PutI32(bytes, FieldAt(bytes, kLumpDrawVertices, 2, 20), 0x7FC00000);  // lightmap u: NaN
+    PutI32(bytes, FieldAt(bytes, kLumpDrawVertices, 2, 24), 0xFFC00000);  // lightmap v: -NaN
+    CBspConverter map(nullptr);
+    const LevelMesh mesh = ReadLevelMesh(LevelText(bytes, map));
+    ASSERT_EQ(mesh.vertices.size(), map.DrawVertices().size());
+    const BspDrawVertex& d = map.DrawVertices()[0];
+    EXPECT_EQ(mesh.vertices[0].uv0, D3DXVECTOR2(0.0f, d.texCoord[1]));
+    EXPECT_EQ(mesh.vertices[0].uv1, D3DXVECTOR2(d.lightmapCoord[0], d.lightmapCoord[1]));
+    EXPECT_EQ(mesh.vertices[2].uv1, D3DXVECTOR2(0.0f, 0.0f));
+    EXPECT_EQ(mesh.vertices[2].uv0, D3DXVECTOR2(map.DrawVertices()[2].texCoord[0], map.DrawVertices()[2].texCoord[1]));
+    EXPECT_EQ(mesh.vertices[2].position, D3DXVECTOR3(map.DrawVertices()[2].position[0],
+                                                     map.DrawVertices()[2].position[2],
+                                                     map.DrawVertices()[2].position[1]));
+    const std::vector<std::string> expected = {"draw vertex 0: texture coordinate not finite, written as 0",
+                                               "draw vertex 2: lightmap coordinate not finite, written as 0"};
+    EXPECT_EQ(map.Warnings(), expected);
+}
+
+TEST(BspConvert, SubsetAsLargeAsTheLevelIsWrittenAtTheLevelsMaxCorner)
+{
+    Bytes bytes = MazeMap();
+    CBspConverter probe(nullptr);
+    ASSERT_TRUE(probe.OpenBspMemory(bytes.data(), bytes.size(), "maze"));
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (const BspDrawVertex& v : probe.DrawVertices())
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], v.position[k]);
+            hi[k] = std::max(hi[k], v.position[k]);
+        }
+    // Surface 0 (a sky, say) reaches both corners of the level.
+    const std::int32_t first = probe.Surfaces()[0].firstVertex;
+    std::memcpy(bytes.data() + FieldAt(bytes, kLumpDrawVertices, first, 0), lo, sizeof lo);
+    std::memcpy(bytes.data() + FieldAt(bytes, kLumpDrawVertices, first + 1, 0), hi, sizeof hi);
+    CBspConverter map(nullptr);
+    const LevelMesh mesh = ReadLevelMesh(LevelText(bytes, map));
+    const D3DXVECTOR3 levelMin(lo[0], lo[2], lo[1]), levelMax(hi[0], hi[2], hi[1]);
+    EXPECT_EQ(mesh.levelMin, levelMin);
+    EXPECT_EQ(mesh.levelMax, levelMax);
+    ASSERT_GE(mesh.subsets.size(), 2u);
+    EXPECT_EQ(mesh.subsets[0]->box.min, levelMax);
+    EXPECT_EQ(mesh.subsets[0]->box.max, levelMax);
+    // Every other subset keeps its own box.
+    for (std::size_t s = 1; s < mesh.subsets.size(); ++s) {
+        const CBoundingBox& box = mesh.subsets[s]->box;
+        EXPECT_FALSE(box.min == levelMin && box.max == levelMax) << s;
+        EXPECT_NE(box.min, box.max) << s;
+    }
+}
+
 TEST(BspConvert, DirectTextIsTheSharedWritersText)
 {
     CBspConverter direct(nullptr), streams(nullptr);
@@ -293,8 +346,10 @@ TEST(BspConvert, MapsThatMakeNoLevelWriteNothing)
              PutI32(b, FieldAt(b, kLumpBrushes, 0, 4), 256);
          },
          "256 sides"},
-        {"drawn vertex not finite", [](Bytes& b) { PutI32(b, FieldAt(b, kLumpDrawVertices, 0, 4), 0x7F800000); },
-         "draw vertex 0"},
+        {"drawn position not finite", [](Bytes& b) { PutI32(b, FieldAt(b, kLumpDrawVertices, 0, 4), 0x7F800000); },
+         "draw vertex 0 holds a position or normal"},
+        {"drawn normal not finite", [](Bytes& b) { PutI32(b, FieldAt(b, kLumpDrawVertices, 1, 32), 0x7FC00000); },
+         "draw vertex 1 holds a position or normal"},
         {"nothing to draw",
          [](Bytes& b) {
              for (int s = 0; s < LumpLength(b, kLumpSurfaces) / 104; ++s)

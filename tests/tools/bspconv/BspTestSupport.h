@@ -149,6 +149,7 @@ inline Bytes WithEntities(Bytes bytes, const std::string& text)
 // The mesh section at the start of a level text.
 struct LevelMesh {
     DWORD format = 0, vertexCount = 0, faceCount = 0, subsetCount = 0, textureCount = 0;
+    D3DXVECTOR3 levelMin, levelMax;
     std::vector<CLevelVertex> vertices;
     std::vector<CTriangle> triangles;
     std::vector<std::unique_ptr<CMeshSubset>> subsets;
@@ -160,6 +161,8 @@ inline LevelMesh ReadLevelMesh(const std::string& text)
     D3DXVECTOR3 position, lo, hi;
     in >> mesh.format >> mesh.vertexCount >> mesh.faceCount >> mesh.subsetCount >> mesh.textureCount >> position >>
         lo >> hi;
+    mesh.levelMin = lo;
+    mesh.levelMax = hi;
     mesh.vertices.resize(mesh.vertexCount);
     for (CLevelVertex& v : mesh.vertices)
         in >> v;

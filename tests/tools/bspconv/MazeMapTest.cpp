@@ -336,32 +336,182 @@ TEST_F(EveryCellMap, BrushEntitiesAreTheirOwnModelsFoundInGameAxes)
     EXPECT_EQ(m_map.FindModelAt(D3DXVECTOR3(open[0], open[2], open[1])), 0);
 }
 
+// The lightmap texel in the middle of the floor face over map x (row 1).
+int FloorLightmapLevel(const CBspConverter& map, float x)
+{
+    for (const BspSurface& s : map.Surfaces()) {
+        const BspDrawVertex& v = map.DrawVertices()[static_cast<std::size_t>(s.firstVertex)];
+        if (s.lightmap >= 0 && s.lightmapVecs[2][2] == 1.0f && v.position[2] == 0 && v.position[0] <= x &&
+            x <= v.position[0] + 64)
+            return map.Lightmaps()[static_cast<std::size_t>(s.lightmap)]
+                .texels[s.lightmapY + s.lightmapHeight / 2][s.lightmapX + s.lightmapWidth / 2][0];
+    }
+    return -1;
+}
+
 TEST(MazeMap, WallsCastShadowsOnTheLightmaps)
 {
     // Light low in the west: the floor right behind the middle wall lies in
-    // its shadow, the floor before it does not.
-    const Bytes bytes = MapOf(":light 1 1 40\n:ambient 30\n:brightness 100\n"
+    // its shadow, the floor before it does not. Exposure 100 of 255 is
+    // stored as 100 / 255 of full light.
+    const Bytes bytes = MapOf(":light 1 1 40\n:ambient 100\n:brightness 100\n"
                               "#######\n"
                               "#P #  #\n"
                               "#######\n");
     CBspConverter map(nullptr);
     ASSERT_TRUE(map.OpenBspMemory(bytes.data(), bytes.size(), "shadow")) << map.LastError();
-    const auto floorLevel = [&](float x) {
-        for (const BspSurface& s : map.Surfaces()) {
-            const BspDrawVertex& v = map.DrawVertices()[static_cast<std::size_t>(s.firstVertex)];
-            if (s.lightmapVecs[2][2] == 1.0f && v.position[2] == 0 && v.position[0] <= x && x <= v.position[0] + 64) {
-                // The middle texel of the face's block.
-                return static_cast<int>(map.Lightmaps()[static_cast<std::size_t>(s.lightmap)]
-                                            .texels[s.lightmapY + s.lightmapHeight / 2][s.lightmapX + s.lightmapWidth / 2][0]);
+    const int lit = FloorLightmapLevel(map, 128);     // column 2, before the wall
+    const int shaded = FloorLightmapLevel(map, 256);  // column 4, behind it
+    EXPECT_EQ(shaded, 20);  // 100 x 51 / 255
+    EXPECT_GT(lit, shaded + 5);
+    EXPECT_LE(lit, kMazeLightmapFull);
+}
+
+TEST(MazeMap, FullLightDrawsTheTextureAtItsOwnColourAndShadowDarker)
+{
+    // The level pass doubles what the converter made of the light: a lit
+    // lightmap texel brightened, or a vertex colour doubled. Neither may pass
+    // 255, and the brightest must reach it (no dull levels either). The
+    // light sits above the wall, so the floor both sides is fully lit and
+    // the wall's west side lies in shadow; the sum of ambient and
+    // brightness is over 255.
+    struct Case {
+        const char* directives;
+        int shadowExposure;
+    };
+    const Case cases[] = {
+        {"", 150},                                       // the defaults
+        {":ambient 200\n:brightness 200\n", 200},       // capped
+        {":ambient 0\n:brightness 255\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directives);
+        const Bytes bytes = MapOf(std::string(c.directives) + ":light 3 1 2000\n"
+                                  "#######\n"
+                                  "#P # X#\n"
+                                  "#######\n");
+        CBspConverter map(nullptr);
+        ASSERT_TRUE(map.OpenBspMemory(bytes.data(), bytes.size(), "exposure")) << map.LastError();
+        int brightest = 0;
+        for (const BspSurface& s : map.Surfaces())
+            for (int y = 0; y < s.lightmapHeight; ++y)
+                for (int x = 0; x < s.lightmapWidth; ++x) {
+                    std::uint8_t texel[3];
+                    for (int k = 0; k < 3; ++k)
+                        texel[k] = map.Lightmaps()[static_cast<std::size_t>(s.lightmap)]
+                                       .texels[s.lightmapY + y][s.lightmapX + x][k];
+                    CBspConverter::BrightenTexel(texel);
+                    for (const std::uint8_t b : texel) {
+                        EXPECT_LE(2 * b, 255);
+                        brightest = std::max(brightest, 2 * b);
+                    }
+                }
+        EXPECT_GE(brightest, 250);
+        for (const BspDrawVertex& v : map.DrawVertices())
+            for (int k = 0; k < 3; ++k)
+                EXPECT_LE(4 * v.colour[k], 255);  // doubled by the converter, then by the level pass
+        EXPECT_EQ(FloorLightmapLevel(map, 128), kMazeLightmapFull);
+        EXPECT_EQ(FloorLightmapLevel(map, 256), kMazeLightmapFull);
+        // The middle wall's west side (x = 160): exposure in shadow.
+        for (const BspSurface& s : map.Surfaces())
+            if (s.lightmapVecs[2][0] == -1.0f && s.lightmapOrigin[0] == 160.0f) {
+                EXPECT_EQ(map.Lightmaps()[static_cast<std::size_t>(s.lightmap)]
+                              .texels[s.lightmapY + 1][s.lightmapX + 1][0],
+                          (c.shadowExposure * kMazeLightmapFull + 127) / 255);
+            }
+    }
+}
+
+TEST(MazeMap, FacesTakeTheirTextureSquareOnWithoutShear)
+{
+    // Texture coordinates of every face are its position along two
+    // perpendicular axes of its own plane, one repeat per 64 units (per
+    // kMazeGroundTile on the ground): along each edge only one coordinate
+    // changes, by the edge's length over the repeat.
+    const Bytes bytes = MapOf(std::string(":shader ground textures/test/ground\n") + kEveryCell);
+    CBspConverter map(nullptr);
+    ASSERT_TRUE(map.OpenBspMemory(bytes.data(), bytes.size(), "axes")) << map.LastError();
+    int sides = 0;
+    for (std::size_t i = 0; i < map.Surfaces().size(); ++i) {
+        const BspSurface& s = map.Surfaces()[i];
+        SCOPED_TRACE(i);
+        const float tile = s.lightmap < 0 ? kMazeGroundTile : 64.0f;
+        sides += s.lightmapVecs[2][2] == 0.0f;
+        for (int k = 0; k < 4; ++k) {
+            const BspDrawVertex& a = map.DrawVertices()[static_cast<std::size_t>(s.firstVertex + k)];
+            const BspDrawVertex& b = map.DrawVertices()[static_cast<std::size_t>(s.firstVertex + (k + 1) % 4)];
+            const float length = std::sqrt(std::pow(b.position[0] - a.position[0], 2.0f) +
+                                           std::pow(b.position[1] - a.position[1], 2.0f) +
+                                           std::pow(b.position[2] - a.position[2], 2.0f));
+            const float du = std::fabs(b.texCoord[0] - a.texCoord[0]);
+            const float dv = std::fabs(b.texCoord[1] - a.texCoord[1]);
+            EXPECT_FLOAT_EQ(std::min(du, dv), 0.0f);
+            EXPECT_FLOAT_EQ(std::max(du, dv), length / tile);
+            // Side faces: u runs across, v up the face.
+            if (s.lightmapVecs[2][2] == 0.0f) {
+                EXPECT_EQ(dv != 0.0f, b.position[2] != a.position[2]);
             }
         }
-        return -1;
-    };
-    const int lit = floorLevel(128);     // column 2, before the wall
-    const int shaded = floorLevel(256);  // column 4, behind it
-    EXPECT_EQ(shaded, 30);
-    EXPECT_GT(lit, 30 + 10);
-    EXPECT_LE(lit, 130);
+    }
+    EXPECT_GT(sides, 20);
+}
+
+TEST(MazeMap, WallTopsAndTheGroundTakeTheirOwnShaders)
+{
+    const Bytes bytes = MapOf(":shader top textures/test/top\n:shader ground textures/test/ground\n"
+                              "#####\n"
+                              "#P X#\n"
+                              "#####\n");
+    CBspConverter map(nullptr);
+    ASSERT_TRUE(map.OpenBspMemory(bytes.data(), bytes.size(), "looks")) << map.LastError();
+    const auto shaderOf = [&](const BspSurface& s) { return std::string(map.Shaders()[static_cast<std::size_t>(s.shader)].name); };
+    int tops = 0, grounds = 0;
+    for (const BspSurface& s : map.Surfaces()) {
+        const BspDrawVertex& v = map.DrawVertices()[static_cast<std::size_t>(s.firstVertex)];
+        if (s.lightmapVecs[2][2] == 1.0f && v.position[2] == kWall) {
+            ++tops;
+            EXPECT_EQ(shaderOf(s), "textures/test/top");
+        } else if (shaderOf(s) == "textures/test/ground") {
+            ++grounds;
+            // Far below the floor, well past the maze (5 x 3 cells) on every side, no lightmap.
+            EXPECT_EQ(s.lightmap, -1);
+            EXPECT_EQ(v.position[2], -kMazeGroundDepth);
+            for (int k = 0; k < 4; ++k) {
+                const BspDrawVertex& c = map.DrawVertices()[static_cast<std::size_t>(s.firstVertex + k)];
+                EXPECT_TRUE(c.position[0] <= -kMazeGroundMargin || c.position[0] >= 256 + kMazeGroundMargin);
+                EXPECT_TRUE(c.position[1] <= -kMazeGroundMargin || c.position[1] >= 128 + kMazeGroundMargin);
+                EXPECT_EQ(c.colour[0], kMazeVertexFull);  // in the open: ambient and brightness over 255
+            }
+        } else {
+            EXPECT_EQ(shaderOf(s).find("textures/test/"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(tops, 12);
+    EXPECT_EQ(grounds, 1);
+    // The root splits at the slabs' bottom; the ground's leaf lies behind it,
+    // the maze's whole tree in front.
+    const BspNode& root = map.Nodes()[0];
+    const BspPlane& plane = map.Planes()[static_cast<std::size_t>(root.plane)];
+    EXPECT_EQ(plane.normal[2], 1.0f);
+    EXPECT_EQ(plane.distance, -16.0f);
+    ASSERT_LT(root.children[1], 0);
+    const BspLeaf& below = map.Leaves()[static_cast<std::size_t>(-root.children[1] - 1)];
+    ASSERT_EQ(below.leafFaceCount, 1);
+    EXPECT_EQ(shaderOf(map.Surfaces()[static_cast<std::size_t>(map.LeafFaces()[static_cast<std::size_t>(below.firstLeafFace)])]),
+              "textures/test/ground");
+    EXPECT_EQ(below.leafBrushCount, 0);
+    for (int a = 0; a < 2; ++a) {
+        EXPECT_LE(static_cast<float>(root.mins[a]), -kMazeGroundMargin);
+        EXPECT_LE(static_cast<float>(below.mins[a]), -kMazeGroundMargin);
+    }
+    float start[3];
+    MazeText maze;
+    std::string error;
+    ASSERT_TRUE(ParseMazeText("#####\n#P X#\n#####\n", maze, error));
+    MazeCellCentre(maze, 1, 1, start);
+    start[2] = 8;
+    EXPECT_GE(LeafAt(map, start), 0);
+    EXPECT_NE(LeafAt(map, start), -root.children[1] - 1);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // openarena-085-data (maps inside .pk3 zip archives), read by the map reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -178,6 +180,29 @@ TEST_F(OpenArenaConversion, LevelsReadBackWithTheirOwnSurfaces)
                 << "leaf " << i;
         }
     }
+}
+
+// A map whose drawn vertices hold NaN lightmap coordinates converts; the
+// coordinates are written as 0 and named in a warning.
+TEST(OpenArenaMaps, NanLightmapCoordinatesAreWrittenAsZero)
+{
+    testsupport::ScratchFolder scratch("openarena-nan");
+    const std::string command = "unzip -o -qq /usr/share/games/openarena/baseoa/pak6-patch085.pk3 "
+                                "'maps/am_underworks2.bsp' -d '" + scratch.Path().string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Bytes bytes = testsupport::ReadFileBytes(scratch.Path() / "maps/am_underworks2.bsp");
+    CBspConverter map(nullptr);
+    ASSERT_TRUE(map.OpenBspMemory(bytes.data(), bytes.size(), "am_underworks2")) << map.LastError();
+    std::string text;
+    ASSERT_TRUE(map.BuildLevelText(text)) << map.LastError();
+    EXPECT_NE(std::find(map.Warnings().begin(), map.Warnings().end(),
+                        "draw vertex 25727: lightmap coordinate not finite, written as 0"),
+              map.Warnings().end());
+    const LevelMesh mesh = ReadLevelMesh(text);
+    ASSERT_GT(mesh.vertices.size(), 25727u);
+    EXPECT_TRUE(std::isfinite(mesh.vertices[25727].uv1.x) && std::isfinite(mesh.vertices[25727].uv1.y));
+    EXPECT_EQ(mesh.vertices[25727].uv0, D3DXVECTOR2(map.DrawVertices()[25727].texCoord[0],
+                                                    map.DrawVertices()[25727].texCoord[1]));
 }
 
 } // namespace
