@@ -178,6 +178,18 @@ int BuildContent(const BuildOptions& options, std::ostream& log)
     const fs::path out = fs::absolute(options.out);
     std::error_code ec;
     fs::remove(out / kStampName, ec);
+    // Files on disk first: the level checks load the models from there.
+    std::size_t files = 0;
+    for (const auto& list : results)
+        for (const OutputFile& f : list) {
+            if (!f.archive.empty())
+                continue;
+            if (!WriteFile(out / f.path, f.bytes)) {
+                log << "content: cannot write " << (out / f.path).string() << "\n";
+                return 1;
+            }
+            ++files;
+        }
     if (!levels.empty()) {
         std::set<std::string> dataItems;
         for (const auto& list : results)
@@ -194,11 +206,12 @@ int BuildContent(const BuildOptions& options, std::ostream& log)
             results.back().push_back({"data.tex", item.name, std::move(item.data)});
     }
     std::map<std::string, std::vector<ArchiveItem>> archives;
-    std::size_t files = 0;
     for (const auto& list : results)
         for (const OutputFile& f : list) {
-            if (f.archive.empty() || !options.only.empty()) {
-                const fs::path path = f.archive.empty() ? out / f.path : out / ".loose" / f.archive / f.path;
+            if (f.archive.empty())
+                continue;
+            if (!options.only.empty()) {
+                const fs::path path = out / ".loose" / f.archive / f.path;
                 if (!WriteFile(path, f.bytes)) {
                     log << "content: cannot write " << path.string() << "\n";
                     return 1;

@@ -4,6 +4,7 @@
 #include "platform/win32/path.h"
 #include "tools/bspconv/BspConverter.h"
 #include "tools/bspconv/HeadlessDevice.h"
+#include "tools/content/LevelChecks.h"
 #include "tools/content/LevelLooks.h"
 #include "tools/mazemap/MazeMap.h"
 #include "world/Item.h"
@@ -448,6 +449,16 @@ int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, 
         log << "content: no headless device for the level check\n";
         return 1;
     }
+    // The player as the game shows it, for the camera check (its model was
+    // written to the data folder before the levels).
+    LevelViewer viewer;
+    {
+        std::string error;
+        if (!viewer.Load(error)) {
+            log << "content: no camera check: " << error << "\n";
+            return 1;
+        }
+    }
     std::size_t lightmapCount = 0;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const int number = numbers[i];
@@ -469,7 +480,8 @@ int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, 
                 error = "the level file does not load";
             else {
                 const std::vector<D3DXVECTOR3> floor = WalkableCells(maze);
-                CheckLevelPlayable(level, number, summary, error, &floor);
+                if (CheckLevelPlayable(level, number, summary, error, &floor))
+                    viewer.CheckCameraSight(level, maze, error);
             }
         }
         if (!error.empty()) {

@@ -3,7 +3,9 @@
 // (level file and texture list on disk), their lightmaps packed into
 // "data.tex" where the game loads every texture of a level's list from. Each
 // level is then loaded back and walked with the game's own navigation graph:
-// a level whose pellets, items or exit cannot be reached fails the build.
+// a level whose pellets, items or exit cannot be reached fails the build, and
+// so does one where the default camera does not see the player in some cell
+// (LevelChecks.h).
 #pragma once
 
 #include "platform/d3dx8/d3dx8math.h"
@@ -88,8 +90,9 @@ bool MakeLevel(const std::string& mazeFolder, int number, std::vector<ArchiveIte
 // Makes the levels of the manifest's level entries (their level numbers),
 // mazes from mazeFolder, into the data folder `out` (absolute), with
 // `threads` workers, then loads each one back on a recording device and
-// checks it: playable, and every texture of its list among `dataItems`
-// (archive keys of "data.tex"; not checked when null). Appends the
+// checks it: playable, the player seen from the default camera everywhere
+// (the player's model must be in `out` already), and every texture of its
+// list among `dataItems` (archive keys of "data.tex"; not checked when null). Appends the
 // lightmaps to `lightmaps`. 0 on success; progress and errors to `log`.
 int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, const std::string& out, int threads,
                 const std::set<std::string>* dataItems, std::vector<ArchiveItem>& lightmaps, std::ostream& log);

@@ -1,0 +1,73 @@
+// The content build's camera check on mazes of its own: the player seen from
+// the default camera in every cell, or the first cell where it is not named.
+#include "tools/bspconv/BspConverter.h"
+#include "tools/content/LevelChecks.h"
+#include "tools/content/Levels.h"
+#include "tools/mazemap/MazeMap.h"
+#include "world/Level.h"
+
+#include "ContentTestSupport.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// A corridor along the top with a wall under it, a side corridor below.
+const char* const kMaze =
+    "#######\n"
+    "#P    #\n"
+    "# ### #\n"
+    "#  X  #\n"
+    "#######\n";
+
+class LevelChecks : public DataFolderFixture {
+protected:
+    void TearDown() override
+    {
+        m_level.reset();  // its buffers go before the device
+        DataFolderFixture::TearDown();
+    }
+
+    // The maze with walls of `wall` units, built, converted and loaded.
+    void Load(int wall)
+    {
+        std::string error;
+        ASSERT_TRUE(ParseMazeText(":wall " + std::to_string(wall) + "\n" + kMaze, m_maze, error)) << error;
+        std::vector<std::uint8_t> bsp;
+        ASSERT_TRUE(BuildMazeMap(m_maze, bsp, error)) << error;
+        CBspConverter converter(nullptr);
+        const std::string folder = m_scratch.Path().string() + "/";
+        const std::string path = folder + "sight/sight.s3d";
+        ASSERT_TRUE(converter.OpenBspMemory(bsp.data(), bsp.size(), "sight")) << converter.LastError();
+        ASSERT_TRUE(converter.Convert(folder.c_str(), path.c_str())) << converter.LastError();
+        m_level = std::make_unique<CLevel>();
+        ASSERT_TRUE(m_level->Load(path.c_str(), 0));
+    }
+
+    testsupport::ScratchFolder m_scratch{"level-checks"};
+    MazeText m_maze;
+    std::unique_ptr<CLevel> m_level;
+};
+
+TEST_F(LevelChecks, CameraSeesThePlayerOverTheLevelsWallsNotOverTallOnes)
+{
+    content::LevelViewer viewer;
+    std::string error;
+    ASSERT_TRUE(viewer.Load(error)) << error;
+
+    ASSERT_NO_FATAL_FAILURE(Load(content::kLevelWallHeight));
+    EXPECT_TRUE(viewer.CheckCameraSight(*m_level, m_maze, error)) << error;
+
+    // The old walls: the top corridor's cells past the start hide the player
+    // behind the wall south of them; the start has the side corridor below it.
+    error.clear();
+    ASSERT_NO_FATAL_FAILURE(Load(128));
+    EXPECT_FALSE(viewer.CheckCameraSight(*m_level, m_maze, error));
+    EXPECT_NE(error.find("at line 3, column 3 (' ')"), std::string::npos) << error;
+}
+
+} // namespace
