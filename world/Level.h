@@ -35,6 +35,7 @@
 
 class CCamera;
 class CItem;
+class CPelletCells;
 
 // What a sweep does to each brush that takes part.
 enum SweepKind {
@@ -64,6 +65,12 @@ constexpr int kWaypointCapacity = 1024;
 // about once from each end), small enough that a walk that cannot end stops
 // within a few tens of milliseconds and a few MB of stack.
 constexpr long long kWaypointFillBudget = 64LL * kWaypointCapacity;
+// Pellet spots PlacePellets tries in all: 8 per waypoint of the array's
+// room, twice the spots of a maze that fills the array (about 2000 corridor
+// cells and 1700 links), so that no graph (links of up to 4096 spots each)
+// makes a level start of millions of items (each pellet with its effect
+// takes about 2.5 KB and 25 us to make).
+constexpr int kPelletCandidateBudget = 8 * kWaypointCapacity;
 
 // The one sweep in progress.
 struct SweepState {
@@ -286,7 +293,8 @@ public:
     void TakeAllPellets();
     // Keeps the type table (not owned) and, when no pellet is left, lines
     // every direct link of the path table with pellets handed out from the
-    // table in turn, then recounts.
+    // table in turn (at most kPelletCandidateBudget spots tried in all), then
+    // recounts.
     void PlacePellets(BYTE bonusLevel, const DWORD* types, int typeCount);
     // One pellet candidate every `spacing` units from waypoint i to waypoint j.
     void PlacePelletsAlong(int i, int j, float spacing);
@@ -340,6 +348,9 @@ public:
 
 private:
     void ApplyKind(const CBrush& brush, SweepKind kind, CBrushEntity* entity);
+    // PlacePelletsAlong with the items' cells (null: CanPlacePellet) and the
+    // spots left to try, counted down.
+    void LinePellets(int i, int j, float spacing, CPelletCells* cells, int& spotsLeft);
     bool HasBspRoot() const { return m_nodeCount > 0 && m_pNodes != nullptr; }
 
     std::string m_loadError;
