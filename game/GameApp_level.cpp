@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 const int g_BonusPageTheme[19] = {0, 0, 1, 1, 0, 1, 2, 2, 2, 3, 3, 0, 0, 0, 1, 0, 0, 2, 3};
 
@@ -91,10 +92,15 @@ HRESULT CMyD3DApplication::LoadLevel(bool newLevel)
             g_pTextureManager->TruncateTo(world.m_pLevel->GetTextureIdBase());
         if (!world.TryLoadLevel(dir, name, false)) {
             m_levelLoadFailed = 1;
-            return ShowLoadError("Can't load level ", E_FAIL);
+            const std::string text = std::string("Can't load level ") + dir + name + "\\" + name + ".s3d: " +
+                                     (world.m_pLevel ? world.m_pLevel->GetLoadError() : std::string());
+            return ShowLoadError(text.c_str(), E_FAIL);
         }
         CLevel& level = *world.m_pLevel;
-        level.BuildWaypointGraph();
+        // The level plays on with the waypoints found so far.
+        if (!level.BuildWaypointGraph())
+            std::fprintf(stderr, "level %s: waypoint graph cut short: %s\n", name,
+                         level.GetWaypointGraphFailure().c_str());
         level.ComputePaths();
         level.ComputeNodeExits();
 
