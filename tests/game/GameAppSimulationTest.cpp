@@ -155,6 +155,8 @@ TEST_F(GameAppSimulationTest, SteeringAndUpdateMatchTheReferenceFrame)
         }
         FrameDigest got = run.Digest();
         got.score = g_Score;
+        got.hash = sim::HashOf(got);
+        run.Record(got);
         ExpectSameFrame(expected[i], got, static_cast<int>(i));
         if (HasFailure())
             break;
@@ -182,11 +184,18 @@ TEST_F(GameAppSimulationTest, HeldKeyWalksThePlayerThroughFrameMove)
     std::memcpy(app->m_save.keyBindings, bindings, sizeof bindings);
     app->ResetMouse(640, 480);
     const OnSimulation hook(*app, run);
+    g_Score = run.Score();
+    g_CurrentLevel = run.CurrentLevel();
 
     sdl_events::Key(SDL_SCANCODE_RIGHT, true);
     for (int i = 0; i < kFrames; ++i) {
         app->elapsedTime = sim::kFrameTime;
         EXPECT_EQ(app->FrameMove(), S_OK);
+        FrameDigest got = run.Digest();
+        got.frame = i + 1;
+        got.score = g_Score;
+        got.hash = sim::HashOf(got);
+        run.Record(got);
     }
     sdl_events::Key(SDL_SCANCODE_RIGHT, false);
 

@@ -36,6 +36,7 @@
 #include "core/Random.h"
 #include "models/SkinnedXModel.h"
 #include "models/XModelSet.h"
+#include "support/GameDigest.h"
 #include "support/LevelFixture.h"
 #include "support/LevelMeshFixture.h"
 #include "world/Item.h"
@@ -161,119 +162,6 @@ inline D3DXVECTOR3 CellCentre(int c, int r)
                        static_cast<float>(r) * level_fixture::kCell);
 }
 
-// ---- digest ----
-
-struct MonsterDigest {
-    int kind = 0;
-    int state = 0;
-    int alive = 0;
-    int active = 0;
-    D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};
-};
-
-struct FrameDigest {
-    int frame = 0;
-    int state = 0;
-    int powerMode = 0;
-    int sequence = 0;
-    int exitOpen = 0;
-    float timers[kTimerCount] = {};
-    float scoreToCount = 0.0f;
-    int score = 0;           // the displayed score
-    int playerScore = 0;
-    int lives = 0;
-    int caught = 0;
-    int shots = 0;
-    int vehicle = 0;
-    int protectedFlag = 0;
-    float moveFactor = 1.0f;
-    D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};
-    int cellX = 0;           // cell under the player
-    int cellZ = 0;
-    float heading = 0.0f;
-    int moveDir = -1;
-    int jumpState = 0;
-    int pelletsLeft = 0;
-    int itemsLeft = 0;       // untaken items of the level's list
-    int projectiles = 0;
-    int playerShots = 0;     // the player's shots in flight
-    unsigned sounds = 0;     // slots requested since the last flush, seen just before the rules flush them
-    bool levelOver = false;  // the rules update reported the level over
-    std::vector<MonsterDigest> monsters;
-    std::uint64_t hash = 0;
-};
-
-namespace detail {
-
-inline void Mix(std::uint64_t& h, const void* data, size_t size)
-{
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-}
-template <class T>
-inline void Mix(std::uint64_t& h, const T& v)
-{
-    Mix(h, &v, sizeof v);
-}
-
-}  // namespace detail
-
-inline std::uint64_t HashOf(const FrameDigest& d)
-{
-    std::uint64_t h = 14695981039346656037ull;
-    using detail::Mix;
-    Mix(h, d.frame);
-    Mix(h, d.state);
-    Mix(h, d.powerMode);
-    Mix(h, d.sequence);
-    Mix(h, d.exitOpen);
-    Mix(h, d.timers);
-    Mix(h, d.scoreToCount);
-    Mix(h, d.score);
-    Mix(h, d.playerScore);
-    Mix(h, d.lives);
-    Mix(h, d.caught);
-    Mix(h, d.shots);
-    Mix(h, d.vehicle);
-    Mix(h, d.protectedFlag);
-    Mix(h, d.moveFactor);
-    Mix(h, d.position);
-    Mix(h, d.heading);
-    Mix(h, d.moveDir);
-    Mix(h, d.jumpState);
-    Mix(h, d.pelletsLeft);
-    Mix(h, d.itemsLeft);
-    Mix(h, d.projectiles);
-    Mix(h, d.playerShots);
-    Mix(h, d.sounds);
-    Mix(h, d.levelOver);
-    for (const MonsterDigest& m : d.monsters) {
-        Mix(h, m.kind);
-        Mix(h, m.state);
-        Mix(h, m.alive);
-        Mix(h, m.active);
-        Mix(h, m.position);
-    }
-    return h;
-}
-
-inline std::ostream& operator<<(std::ostream& os, const FrameDigest& d)
-{
-    os << "frame " << d.frame << " state " << d.state << " power " << d.powerMode << " seq " << d.sequence
-       << " exit " << d.exitOpen << " score " << d.score << '/' << d.playerScore << " queued " << d.scoreToCount
-       << " lives " << d.lives << " caught " << d.caught << " shots " << d.shots << " cell " << d.cellX << ','
-       << d.cellZ << " pos " << d.position.x << ',' << d.position.y << ',' << d.position.z << " dir " << d.moveDir
-       << " jump " << d.jumpState << " pellets " << d.pelletsLeft << " items " << d.itemsLeft << " timer1 "
-       << d.timers[kTimerPowerMode] << " sounds 0x" << std::hex << d.sounds << std::dec;
-    for (const MonsterDigest& m : d.monsters)
-        os << " [k" << m.kind << " s" << m.state << " a" << m.alive << (m.active ? "" : " inactive") << " "
-           << m.position.x << ',' << m.position.z << ']';
-    return os;
-}
-
 // ---- the simulation ----
 
 class GameSimulation {
@@ -284,7 +172,8 @@ public:
     static constexpr int kPlayerSlot = 0;        // mesh slots 0-4: the player; 5-12: monster kinds 0-7
     static constexpr int kMonsterSlot = kPlayerModels;
 
-    explicit GameSimulation(LevelDesc desc) : m_desc(std::move(desc))
+    explicit GameSimulation(LevelDesc desc)
+        : m_desc(std::move(desc)), m_run(m_desc.levelFile.empty() ? 0 : FileHash(m_desc.levelFile))
     {
         RandomReset();
         ResetPickRandomNotLast();
@@ -319,6 +208,7 @@ public:
         Update(0.0f);
         m_world->AttachPlayer(0);
         BeginPlay(true);
+        m_run.Add(Digest());
     }
 
     ~GameSimulation()
@@ -370,10 +260,12 @@ public:
         if (dt == 0.0f) {  // the framework skips the frame
             m_lastSounds = 0;
             m_levelOver = false;
-            return Digest();
+        } else {
+            Frame(dt, input.steer);
         }
-        Frame(dt, input.steer);
-        return Digest();
+        const FrameDigest d = Digest();
+        m_run.Add(d);
+        return d;
     }
 
     std::vector<FrameDigest> Run(const std::vector<FrameInput>& inputs)
@@ -429,47 +321,10 @@ public:
         device->EndScene();
     }
 
-    FrameDigest Digest()
-    {
-        FrameDigest d;
-        CPlayer& p = Player();
-        CLevel& level = Level();
-        d.frame = m_frame;
-        d.state = m_state.m_state;
-        d.powerMode = m_state.m_powerMode;
-        d.sequence = m_state.m_playerSequence;
-        d.exitOpen = m_state.m_exitOpen;
-        for (int i = 0; i < kTimerCount; ++i)
-            d.timers[i] = m_state.m_timers[i].GetRemaining();
-        d.scoreToCount = m_state.m_scoreToCount;
-        d.score = m_score;
-        d.playerScore = p.m_score;
-        d.lives = p.m_lives;
-        d.caught = p.m_caught;
-        d.shots = p.m_shotCount;
-        d.vehicle = p.m_vehicle;
-        d.protectedFlag = p.m_protected;
-        d.moveFactor = p.m_moveFactor;
-        d.position = p.m_position;
-        d.cellX = static_cast<int>(std::floor(p.m_position.x / level_fixture::kCell + 0.5f));
-        d.cellZ = static_cast<int>(std::floor(p.m_position.z / level_fixture::kCell + 0.5f));
-        d.heading = p.m_heading;
-        d.moveDir = p.m_moveDir;
-        d.jumpState = p.m_jumpState;
-        d.pelletsLeft = level.m_pelletsLeft;
-        for (const CItem* item : level.m_items)
-            d.itemsLeft += !item->IsTaken();
-        d.projectiles = static_cast<int>(level.m_projectiles.size());
-        d.playerShots = static_cast<int>(p.m_shots.size());
-        d.sounds = m_lastSounds;
-        d.levelOver = m_levelOver;
-        for (CCharacter* c : m_world->m_actors) {
-            const auto* m = static_cast<const CMonster*>(c);
-            d.monsters.push_back(MonsterDigest{m->m_kind, m->m_state, m->m_alive, m->m_active, m->m_position});
-        }
-        d.hash = HashOf(d);
-        return d;
-    }
+    FrameDigest Digest() { return MakeDigest(m_frame, m_state, *m_world, m_score, m_lastSounds, m_levelOver); }
+
+    // Folds a frame's digest into the run's golden record (Step does it for its own frames).
+    void Record(const FrameDigest& d) { m_run.Add(d); }
 
 private:
     static CSkinnedXModel* MakeModel(WORD animations)
@@ -771,6 +626,7 @@ private:
     }
 
     LevelDesc m_desc;
+    DigestRun m_run;
     std::vector<Uint8> m_silence;  // the samples of every slot's chunk
     bool m_audioOpen = false;
     CGameState m_state;
