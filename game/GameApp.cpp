@@ -66,7 +66,6 @@ CD3DGameApp::CD3DGameApp(const char* title, BOOL windowed) : CD3DApplication(win
     m_pKeyboard = nullptr;
     m_pMouse = nullptr;
     m_viewAngles[0] = m_viewAngles[1] = m_viewAngles[2] = 0.0f;
-    m_cameraMode = 0;
     m_pGameWorld = nullptr;
     m_pGameStateBase = nullptr;
     m_menuItem = 0;
@@ -303,6 +302,7 @@ CMyD3DApplication::CMyD3DApplication(const char* title) : CD3DGameApp(title, FAL
     std::memset(&m_input, 0, sizeof(m_input));
     m_pGameState = new CGameState();
     m_pGameStateBase = m_pGameState;
+    m_session.SetCameraMode(0);
     m_pMazeWorld = nullptr;
     m_pGameWorld = nullptr;
     m_pMusic = nullptr;

@@ -25,6 +25,7 @@
 // GameApp_level.cpp (level start), and the menu, HUD and tutorial files.
 #pragma once
 
+#include "actors/GameSession.h"
 #include "core/Countdown.h"
 #include "framework/D3DApplication.h"
 #include "framework/D3DFont.h"
@@ -169,7 +170,6 @@ public:
     IDirectInputDevice8A* m_pKeyboard;
     IDirectInputDevice8A* m_pMouse;
     float m_viewAngles[3];           // degrees; [1] is the steering heading
-    std::int32_t m_cameraMode;       // camera mode in force, 0 or 1
     CGameWorld* m_pGameWorld;        // same object as m_pMazeWorld
     CGameStateBase* m_pGameStateBase; // same object as m_pGameState
     std::int32_t m_menuItem;
@@ -222,7 +222,7 @@ public:
     // The menu reader: arrow, Enter and Escape edges.
     void ReadMenuKeys(InputState* input);
     // Player 0 from the commands of this frame (play only).
-    void SteerPlayer();
+    void SteerPlayer(float dt);
 
     // ---- set-up ----
     void LoadFrontEndTextures();
@@ -231,6 +231,9 @@ public:
 
     // Player 0 of the world, or null without a world.
     CPlayer* Player0() const;
+    // The game session on the current world and game state (the camera mode
+    // in force is the session's).
+    CGameSession& Session();
     // The current game state (m_state of m_pGameState, 0..12).
     int CurrentState() const;
 
@@ -238,6 +241,7 @@ public:
     InputState m_input;
     CMazeWorld* m_pMazeWorld;
     CGameState* m_pGameState;
+    CGameSession m_session{&g_Score};  // level start and frame; bound by Session()
     MusicTrack* m_pMusic;
     std::uint32_t m_pictures[20];
     std::uint32_t m_tutorialPictures[31];
@@ -309,7 +313,6 @@ public:
     D3DCOLOR m_leftArrowColour = 0xFFFFFFFF;
     D3DCOLOR m_rightArrowColour = 0xFFFFFFFF;
     std::uint8_t m_hudTimerRestart = 0;  // set by LoadLevel: restart the score count-up
-    std::uint8_t m_noShotsShown = 0;     // the no-shots warning was started
 
 private:
     // The shared row editor of the options and key pages.

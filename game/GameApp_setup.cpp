@@ -147,7 +147,7 @@ HRESULT CMyD3DApplication::InitGame()
     m_lastMouseRow = 0;
     showCursorWhenFullscreen = FALSE;
     m_input.cameraMode = 1;
-    m_cameraMode = 1;
+    m_session.SetCameraMode(1);
 
     m_spriteText.m_textureId = m_pictures[kPictureFont];
     m_spriteText.m_cellSize = 20;

@@ -144,7 +144,7 @@ HRESULT CMyD3DApplication::FrameMove()
             (m_tutorialPage < 0 && m_tutorialPage >= -18 && m_bonusUnseen[-m_tutorialPage]))
             m_pGameState->SetState(kStateTutorial);
         m_menuItem = 0;
-        SteerPlayer();
+        SteerPlayer(dt);
         return UpdateGame(dt);
 
     case kStateLevelDone:

@@ -77,12 +77,7 @@ HRESULT CMyD3DApplication::RenderHud()
     const int pellets = level ? level->m_pelletsLeft : -1;
 
     // Shots, with the warning once each time they run out.
-    if (shots > 0) {
-        m_noShotsShown = 0;
-    } else if (shots == 0 && !m_noShotsShown) {
-        m_noShotsShown = 1;
-        game->SetTimer(5.0f, kNoShotsTimer);
-    }
+    Session().UpdateShotsWarning();
     if (game->m_timers[kNoShotsTimer].remaining > 0.0f)
         text.DrawCentered(1, g_szMessages[21], kRed);
     const float shotsX = w - advance * (Length(g_szMessages[9]) + 0.5f);
@@ -147,11 +142,7 @@ HRESULT CMyD3DApplication::RenderHud()
         break;
     }
     case 4: {
-        if (game->m_scoreToCount != 0.0f) {
-            game->CountScore(&g_Score);
-            if (player)
-                player->m_score = g_Score;
-        }
+        Session().CountQueuedScore();
         if (!player)
             break;
         const int page = player->m_infoIndex;

@@ -29,7 +29,8 @@ public:
         app.m_pGameStateBase = &run.State();
         app.m_pMazeWorld = &run.World();
         app.m_pGameWorld = &run.World();
-        app.m_cameraMode = app.m_input.cameraMode = 1;
+        app.m_input.cameraMode = 1;
+        app.m_session.SetCameraMode(1);
     }
     ~OnSimulation()
     {
@@ -133,9 +134,9 @@ TEST_F(GameAppSimulationTest, SteeringAndUpdateMatchTheReferenceFrame)
         const float dt = inputs[i].dt > sim::kMaxFrameTime ? sim::kMaxFrameTime : inputs[i].dt;
         const int state = app->CurrentState();
         app->elapsedTime = dt;
-        SetCommands(app->m_input, inputs[i].steer, state, app->m_cameraMode);
+        SetCommands(app->m_input, inputs[i].steer, state, app->m_session.CameraMode());
         if (state == kStatePlaying)
-            app->SteerPlayer();
+            app->SteerPlayer(dt);
         if ((state >= kStateGetReady && state <= kStateAllLevelsDone) || state == kStateNameEntry ||
             state == kStateTutorial)
             app->UpdateGame(dt);

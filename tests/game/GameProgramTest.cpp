@@ -92,8 +92,8 @@ std::uint64_t AppDigest(const CMyD3DApplication& app)
     Mix(h, app.m_hudTimer.remaining);
     Mix(h, app.m_hudTimer.duration);
     Mix(h, app.m_hudTimerRestart);
-    Mix(h, app.m_noShotsShown);
-    Mix(h, app.m_cameraMode);
+    Mix(h, static_cast<std::uint8_t>(app.m_session.NoShotsShown() ? 1 : 0));
+    Mix(h, static_cast<std::int32_t>(app.m_session.CameraMode()));
     Mix(h, app.m_input.cameraMode);
     Mix(h, app.m_viewAngles);
     Mix(h, app.m_mouse.heading);
