@@ -26,10 +26,12 @@
 //   its own and last from level to level.
 //
 // Files: GameSession.cpp (level start, preparation, bonus levels),
-// GameSession_frame.cpp (the frame's steps).
+// GameSession_frame.cpp (the frame's steps), GameSession_render.cpp (the
+// draw passes of a frame).
 #pragma once
 
 #include "actors/Monster.h"
+#include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8math.h"
 
 #include <functional>
@@ -159,6 +161,15 @@ public:
     // game updates, a key (`proceed`) in level-done or life-lost starts the
     // next level or this one again, then UpdateCounters.
     SessionFrameReport Frame(float dt, const SessionSteering& steering, bool shoot, bool proceed);
+
+    // ---- drawing (GameSession_render.cpp) ----
+    // The player's camera on the device, the scene begun, the background, the
+    // level (levelFlag: the level pass's theme flag) and its items; false,
+    // with no scene open, without a player or when the scene cannot begin.
+    bool DrawLevelPass(IDirect3DDevice8* device, bool levelFlag);
+    // Inside that scene: the player, the monsters (frozen look while the
+    // freeze runs) and the brush entities' effects. The caller ends the scene.
+    void DrawCharacterPass();
 
 private:
     CMazeWorld* m_world = nullptr;

@@ -35,39 +35,17 @@ HRESULT CMyD3DApplication::UpdateGame(float dt)
 
 HRESULT CMyD3DApplication::RenderGame()
 {
-    if (!m_pGameWorld)
+    if (!m_pGameWorld || !device)
         return S_OK;
-    CPlayer* player = Player0();
-    if (!player || !device)
+    CGameSession& session = Session();
+    if (!session.DrawLevelPass(device, m_theme == 3))
         return S_OK;
-
-    player->m_camera.Apply(device);
-    m_pGameWorld->m_pActiveCamera = &player->m_camera;
-    D3DXVECTOR3 eye;
-    player->m_camera.GetPosition(&eye);
-
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    device->SetTransform(D3DTS_WORLD, &identity);
-    if (FAILED(device->BeginScene()))
-        return S_OK;
-
-    m_pGameWorld->RenderBackground(&eye);
-    device->SetTransform(D3DTS_WORLD, &identity);
-    m_pGameWorld->RenderLevel(&identity, m_theme == 3);
-    device->SetRenderState(D3DRS_LIGHTING, TRUE);
-    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
-    m_pGameWorld->RenderLevelItems();
-
-    if (player->m_currentModel == -1) {
+    if (Player0()->m_currentModel == -1) {
         // The scene is closed before the error box re-creates the device.
         device->EndScene();
         return ShowLoadError("animation", E_FAIL);
     }
-
-    m_pGameWorld->RenderPlayer(0);
-    m_pMazeWorld->RenderActors(m_pGameState->m_powerMode == kPowerFreeze ? 1 : 0);
-    m_pGameWorld->RenderLevelEffects();
+    session.DrawCharacterPass();
     const HRESULT hr = RenderHud();
     device->EndScene();
     return hr;

@@ -1,5 +1,6 @@
-// The application's own steering and game update, run on a simulated level,
-// give frame for frame what the reference frame of the game simulation gives.
+// The application's steering, game update and HUD counters, run on a
+// simulated level, give frame for frame what the game session's own frame
+// gives: the application calls the session's steps at the same points.
 #include "game/GameApp.h"
 
 #include "actors/GameState.h"
