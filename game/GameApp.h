@@ -206,6 +206,8 @@ public:
     void SetupLight(int preset);
 
     // ---- state machine ----
+    // The keys, logic and transitions of the current game state.
+    HRESULT RunGameState(float dt);
     void UpdateSplash(float dt);
     HRESULT RenderSplash();
     // After a level file that could not be read: the game ends and the menus
@@ -295,6 +297,13 @@ public:
     void DrawMouseCursor();
 
     // Tutorial window and hints (Tutorial.cpp)
+    // The window's page as the frame leaves it: a bonus page before level 6
+    // becomes the introduction, and the page shown counts as seen once dismissed.
+    void UpdateTutorialWindow();
+    // A pickup's hint or tutorial page, and the end of the hint's life.
+    void UpdateItemHint();
+    // The hint line is drawn this frame (its timer runs, no page raised instead).
+    bool ItemHintVisible() const;
     HRESULT DrawTutorialWindow();
     HRESULT DrawWindowPanel(float line);
     HRESULT DrawInactiveNotice();
@@ -302,6 +311,14 @@ public:
     HRESULT DrawPointsHint(int points);
 
     // HUD (Hud.cpp)
+    // The HUD's part of the frame, before its drawing: the out-of-shots
+    // warning, the level shown (at most 60), the tutorial window and the
+    // hints, queued points counted into the score, the count-up timer of the
+    // message window. Drawing then only reads.
+    void UpdateHud(float dt);
+    // The frame will draw the HUD: a game state from 3 on, with a world, a
+    // device and a player with its model, and no exit asked for.
+    bool HudDrawn() const;
     HRESULT RenderHud() override;
     void DrawScoreLine(int line);
     void DrawTwoChoicePrompt(float x, float line, const char* question);

@@ -69,7 +69,17 @@ HRESULT CMyD3DApplication::FrameMove()
     }
     ReadMouseEvents();
 
+    // The frame time enters here, once, and goes to every step as a value.
     const float dt = elapsedTime;
+    const HRESULT hr = RunGameState(dt);
+    // The HUD's part of a frame that draws it, after the state's transitions.
+    if (SUCCEEDED(hr) && HudDrawn())
+        UpdateHud(dt);
+    return hr;
+}
+
+HRESULT CMyD3DApplication::RunGameState(float dt)
+{
     const int state = CurrentState();
     switch (state) {
     case kStateSplash:

@@ -1,12 +1,15 @@
 // The HUD: counters around the screen edges, the warnings of play, the
 // message windows of the level-end states, the pause prompt and the hints.
-// It also counts queued points into the score and ends the life of a hint.
+// UpdateHud is its part of the frame's update (the warning's timer, the
+// level shown, queued points counted into the score, the tutorial pages and
+// hints, the count-up timer); RenderHud only reads.
 #include "game/GameApp.h"
 #include "game/TextTables.h"
 
 #include "actors/GameState.h"
 #include "actors/GameWorld.h"
 #include "actors/Player.h"
+#include "world/Item.h"
 #include "world/Level.h"
 
 #include <cstdio>
@@ -20,28 +23,9 @@ constexpr D3DCOLOR kYellow = 0xFFFFFF00;
 constexpr D3DCOLOR kOrange = 0xFFFFC83C;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 
-constexpr int kHintTimer = 6;
 constexpr int kNoShotsTimer = 8;
 constexpr int kPowerTimer = 1;
-constexpr int kNoPage = 28;
-constexpr DWORD kBonusBit = 0x2000;
-
-// Pickups that raise a tutorial window page instead of a hint line:
-// teleporter, exit and the four vehicles.
-bool RaisesPage(DWORD type)
-{
-    switch (type) {
-    case 0x100b:
-    case 0x100c:
-    case 0x1018:
-    case 0x1019:
-    case 0x101a:
-    case 0x101b:
-        return true;
-    default:
-        return false;
-    }
-}
+constexpr float kCountUpSeconds = 1.0f;
 
 float Length(const char* text)
 {
@@ -49,6 +33,47 @@ float Length(const char* text)
 }
 
 } // namespace
+
+bool CMyD3DApplication::HudDrawn() const
+{
+    if (exitRequested || !m_pGameWorld || !device || CurrentState() < kStateGetReady)
+        return false;
+    const CPlayer* player = Player0();
+    return player && player->m_currentModel != -1;
+}
+
+void CMyD3DApplication::UpdateHud(float dt)
+{
+    if (!m_pGameState)
+        return;
+    CGameSession& session = Session();
+    session.UpdateShotsWarning();
+    if (g_CurrentLevel >= kLevelCount)
+        g_CurrentLevel = kLevelCount;
+    switch (m_pGameState->m_state) {
+    case kStateGetReady:
+    case kStateTutorial:
+        UpdateTutorialWindow();
+        break;
+    case kStatePlaying:
+        session.CountQueuedScore();
+        UpdateItemHint();
+        break;
+    case kStateLevelDone:
+    case kStateLifeLost:
+    case kStateGameOver:
+    case kStateAllLevelsDone:
+    case kStateNameEntry:
+        if (m_hudTimerRestart) {
+            m_hudTimer.Start(kCountUpSeconds);
+            m_hudTimerRestart = 0;
+        }
+        m_hudTimer.Advance(dt);
+        break;
+    default:
+        break;
+    }
+}
 
 HRESULT CMyD3DApplication::RenderHud()
 {
@@ -77,7 +102,6 @@ HRESULT CMyD3DApplication::RenderHud()
     const int pellets = level ? level->m_pelletsLeft : -1;
 
     // Shots, with the warning once each time they run out.
-    Session().UpdateShotsWarning();
     if (game->m_timers[kNoShotsTimer].remaining > 0.0f)
         text.DrawCentered(1, g_szMessages[21], kRed);
     const float shotsX = w - advance * (Length(g_szMessages[9]) + 0.5f);
@@ -103,8 +127,6 @@ HRESULT CMyD3DApplication::RenderHud()
     }
 
     // Level.
-    if (g_CurrentLevel >= 60)
-        g_CurrentLevel = 60;
     char levelText[kShortTextSize + 16];
     std::snprintf(levelText, sizeof levelText, "%s %d", g_szMessages[15], g_CurrentLevel);
     text.DrawCentered(23, levelText, kWhite);
@@ -141,46 +163,19 @@ HRESULT CMyD3DApplication::RenderHud()
         DrawTwoChoicePrompt((w - static_cast<float>(width)) / 2.0f, 10.0f, g_szPauseQuestion);
         break;
     }
-    case 4: {
-        Session().CountQueuedScore();
-        if (!player)
+    case 4:
+        if (!player || !ItemHintVisible())
             break;
-        const int page = player->m_infoIndex;
-        bool raisedPage = false;
-        if (player->m_showInfo) {
-            if (RaisesPage(player->m_lastItemType)) {
-                raisedPage = true;
-                if (page >= 0 && page < kTutorialPageCount && m_tutorialUnseen[page]) {
-                    m_tutorialPage = page;
-                    game->SetTimer(0.0f, kHintTimer);
-                }
-            } else {
-                m_tutorialPage = kNoPage;
-                game->SetTimer(3.0f, kHintTimer);
-            }
-        }
-        if (!raisedPage && page >= 0 && page < kTutorialPageCount) {
-            if (game->m_timers[kHintTimer].remaining > 0.0f) {
-                if (player->m_lastItemType & kBonusBit)
-                    DrawPointsHint(player->m_lastBonusPoints);
-                else
-                    DrawTutorialHint(page);
-            } else {
-                m_tutorialUnseen[page] = 0;
-            }
-        }
+        if (player->m_lastItemType & kItemBonusFlag)
+            DrawPointsHint(player->m_lastBonusPoints);
+        else
+            DrawTutorialHint(player->m_infoIndex);
         break;
-    }
     case 5:
     case 6:
     case 7:
     case 8:
     case 10: {
-        if (m_hudTimerRestart) {
-            m_hudTimer.Start(1.0f);
-            m_hudTimerRestart = 0;
-        }
-        m_hudTimer.Advance(elapsedTime);
         DrawWindowPanel(7.0f);
         const int state = game->m_state;
         if (state == 10) {

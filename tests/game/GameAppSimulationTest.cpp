@@ -129,7 +129,6 @@ TEST_F(GameAppSimulationTest, SteeringAndUpdateMatchTheReferenceFrame)
     app->m_save.tutorial = 0;
     g_Score = run.Score();
     g_CurrentLevel = run.CurrentLevel();
-    bool noShotsShown = false;
 
     for (size_t i = 0; i < inputs.size(); ++i) {
         const float dt = inputs[i].dt > sim::kMaxFrameTime ? sim::kMaxFrameTime : inputs[i].dt;
@@ -141,20 +140,11 @@ TEST_F(GameAppSimulationTest, SteeringAndUpdateMatchTheReferenceFrame)
         if ((state >= kStateGetReady && state <= kStateAllLevelsDone) || state == kStateNameEntry ||
             state == kStateTutorial)
             app->UpdateGame(dt);
-        // The HUD's bookkeeping, as the HUD does it after drawing.
-        CPlayer& player = run.Player();
-        if (run.State().m_state >= kStateGetReady && run.State().m_state <= kStateTutorial) {
-            if (player.m_shotCount > 0) {
-                noShotsShown = false;
-            } else if (!noShotsShown) {
-                noShotsShown = true;
-                run.State().SetTimer(5.0f, kTimerNoShots);
-            }
-            if (run.State().m_state == kStatePlaying && run.State().m_scoreToCount != 0.0f) {
-                run.State().CountScore(&g_Score);
-                player.m_score = g_Score;
-            }
-        }
+        // The session's HUD counters, at the point of the frame where the
+        // application runs its HUD step (its hints and pages left out: the
+        // session has no tutorial).
+        if (run.State().m_state >= kStateGetReady && run.State().m_state <= kStateTutorial)
+            app->m_session.UpdateCounters();
         FrameDigest got = run.Digest();
         got.score = g_Score;
         got.hash = sim::HashOf(got);

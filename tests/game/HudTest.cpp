@@ -40,6 +40,7 @@ protected:
     void DrawHud()
     {
         sprite->calls.clear();
+        app->UpdateHud(app->elapsedTime);
         EXPECT_EQ(app->RenderHud(), 0);
     }
     void TakeItem(DWORD type, int page, int points = 0)
