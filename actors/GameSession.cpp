@@ -26,8 +26,6 @@ constexpr int kBonusTypesPerLevel = 3;
 constexpr float kFieldOfView = 0.7853982f;  // a quarter of pi
 constexpr float kNearPlane = 1.0f;
 constexpr float kFarPlane = 2400.0f;
-constexpr int kSpikedBall = 5;
-constexpr int kIndestructible = 1;
 
 }  // namespace
 
@@ -123,14 +121,12 @@ LevelStartResult CGameSession::StartLevel(bool newLevel)
     level.ResetEntitiesOfType(kEntityTurret, static_cast<int>(m_setup.ballTexture));
     world.ClearActors();
 
-    // Monsters; every kind but the indestructible one and the spiked ball
-    // gives the player one more shot. A kind outside 0..7 plays as kind 0,
-    // as the monster itself does.
+    // Monsters; every kind that shots can hurt gives the player one more shot.
     int shots = 1;
     for (int i = 0; i < level.m_monsterStartCount && i < kMonsterStartCapacity; ++i) {
         const StartRecord& start = level.m_monsterStarts[i];
-        const int kind = start.kind >= 0 && start.kind < kMonsterKindCount ? start.kind : 0;
-        if (kind != kIndestructible && kind != kSpikedBall)
+        const int kind = PlayedMonsterKind(start.kind);
+        if (MonsterTraitsOf(kind).shotsHurt)
             ++shots;
         world.SpawnMonster(kind, static_cast<WORD>(m_setup.monsterModels[kind]), &start.position, &start.yaw,
                            &start.speed, &state.m_monsterSpeedFactor, m_setup.starTexture, m_setup.particleTexture);
@@ -140,12 +136,7 @@ LevelStartResult CGameSession::StartLevel(bool newLevel)
     int order = 0;
     for (world.FirstActor(); world.HasActor(); world.NextActor(), ++order) {
         auto* monster = static_cast<CMonster*>(world.CurrentActor());
-        switch (monster->m_kind) {
-        case 1: monster->m_priority = order + 20; break;
-        case 2: monster->m_priority = order + 10; break;
-        case 3: case 4: case 5: case 6: case 7: monster->m_priority = order; break;
-        default: monster->m_priority = order + 100; break;
-        }
+        monster->m_priority = order + MonsterTraitsOf(monster->m_kind).rightOfWay;
     }
 
     if (m_cameraMode != 0 && m_cameraMode != 1)

@@ -16,12 +16,9 @@ float g_scoreFraction = 0.0f;
 namespace {
 
 constexpr float kKickRadius = 0.65f;       // protected player, frozen monster, fleeing monster
-constexpr float kCatchRadius = 0.45f;
-constexpr float kSpikedCatchRadius = 0.7f;
 constexpr float kLeapSpeedFactor = 3.5f;
 constexpr float kFleeDyingSeconds = 0.9f;
 constexpr int kKillPoints = 4;
-constexpr int kSpikedBall = 5;
 constexpr DWORD kExitType = 0x100c;
 constexpr DWORD kDiamondType = 0x2015;
 constexpr float kScoreCountSeconds = 5.0f;
@@ -117,7 +114,7 @@ void CGameState::UpdateMonster(CMonster* m, CPlayer* player, float dt)
             m->Unfreeze();
             m->m_alive = kAliveValue;
         }
-        if (m->m_kind == 1 || m->m_kind == kSpikedBall)
+        if (!MonsterTraitsOf(m->m_kind).flees)
             ChaseStep(m);
         else
             FleeStep(m);
@@ -138,7 +135,7 @@ void CGameState::UpdateMonster(CMonster* m, CPlayer* player, float dt)
             m->SetState(kMonsterChase);
         } else {
             m->ResolveCollision();
-            if (player && m->m_kind != kSpikedBall && m->IsTouching(*player, kKickRadius) &&
+            if (player && !MonsterTraitsOf(m->m_kind).spikedBall && m->IsTouching(*player, kKickRadius) &&
                 KickMonster(m, player)) {
                 m_pWorld->PlaySoundEffect(kSoundGobble);
                 m_pWorld->PlaySoundEffect(kSoundJump);
@@ -194,10 +191,10 @@ void CGameState::ChaseStep(CMonster* m)
     m->m_speedFactor = 1.0f;
     if (CCharacter* found = m_pWorld->FindCollidingActor(m)) {
         const CMonster* other = static_cast<const CMonster*>(found);
-        if (m->m_kind == kSpikedBall) {
+        if (MonsterTraitsOf(m->m_kind).spikedBall) {
             m->SetPosition(before.x, before.y, before.z);
             m->TurnBack();
-        } else if (other->m_kind == kSpikedBall) {
+        } else if (MonsterTraitsOf(other->m_kind).spikedBall) {
             m->Kill(0.0f);
         } else if (m->m_priority > other->m_priority) {
             m->m_speedFactor = 1.5f;
@@ -211,7 +208,7 @@ void CGameState::ChaseStep(CMonster* m)
         m->m_speed = step;
 
     // Catching the player.
-    const float reach = m->m_kind == kSpikedBall ? kSpikedCatchRadius : kCatchRadius;
+    const float reach = MonsterTraitsOf(m->m_kind).catchRadius;
     if (m->m_active == 1 && !m->IsEffectRunning(kAppearSlot) && m_playerSequence != kSequenceTeleport &&
         m_playerSequence != kSequenceLeave && !player->IsEffectRunning(kAppearSlot) &&
         m->IsTouching(*player, reach)) {

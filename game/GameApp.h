@@ -32,6 +32,7 @@
 #include "framework/SpriteText.h"
 #include "game/GameFolders.h"
 #include "game/SaveData.h"
+#include "game/TutorialPages.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "platform/dinput/dinput.h"
@@ -58,8 +59,6 @@ extern DWORD g_texBall;          // "bonus/boule.tga"
 constexpr int kMonsterModelCount = 8;
 extern const char* const g_MonsterModelNames[kMonsterModelCount];
 extern const D3DXVECTOR3 g_MonsterScales[kMonsterModelCount];
-// Theme of each bonus description page 0..18; a page shows only in its theme.
-extern const int g_BonusPageTheme[19];
 
 // Mouse buttons of MouseState.
 constexpr int kMouseLeft = 0;
@@ -228,6 +227,7 @@ public:
 
     // ---- set-up ----
     void LoadFrontEndTextures();
+    // Every page unseen again (Tutorial.cpp).
     void ResetTutorialFlags();
     void WriteDisplayConfig(ModeInfo* mode, const char* folder, BYTE writeAgain);
 
@@ -296,7 +296,18 @@ public:
     void DrawSpriteRegion(int index, float x, float y, int right, int bottom, const D3DCOLOR* colour);
     void DrawMouseCursor();
 
-    // Tutorial window and hints (Tutorial.cpp)
+    // Tutorial window and hints (Tutorial.cpp): every tutorial decision.
+    // A level start's introduction page, the seen flags committed (or all
+    // cleared with the tutorials off), the bonus description page of the
+    // level's monsters or brush entities.
+    void StartLevelTutorial(bool newLevel);
+    // Introductions the frame raises on the first levels, from what the
+    // player's move saw.
+    void RaiseTutorialFromFrame(const SessionFrameReport& frame);
+    // A tutorial or unseen bonus page waits to be shown from play.
+    bool TutorialPagePending() const;
+    // The shown page dismissed: seen flags committed, the introduction done.
+    void DismissTutorialPage();
     // The window's page as the frame leaves it: a bonus page before level 6
     // becomes the introduction, and the page shown counts as seen once dismissed.
     void UpdateTutorialWindow();

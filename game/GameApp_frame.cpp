@@ -7,27 +7,13 @@
 #include "actors/MazeWorld.h"
 #include "actors/Player.h"
 #include "media/TextureManager.h"
-#include "world/Item.h"
-
-namespace {
-
-constexpr int kLastTutorialLevel = 6;
-
-}  // namespace
 
 HRESULT CMyD3DApplication::UpdateGame(float dt)
 {
     if (!m_pGameWorld || !Player0())
         return S_OK;
     const SessionFrameReport frame = Session().Update(dt, m_input.shoot != 0);
-
-    // Tutorial pages raised by the first levels, from what the player's move saw.
-    if (frame.playerMoved && g_CurrentLevel <= kLastTutorialLevel && m_save.tutorial) {
-        if (frame.firstMonsterFrozen && m_introIndex == 3)
-            m_tutorialPage = 0;
-        if (frame.lastItemType == kItemStars && m_introIndex <= 2)
-            m_tutorialPage = 0;
-    }
+    RaiseTutorialFromFrame(frame);
     if (frame.levelOver && g_CurrentLevel - 1 > static_cast<int>(m_save.highestLevel))
         m_save.highestLevel = static_cast<std::uint8_t>(g_CurrentLevel - 1);
     return S_OK;

@@ -12,25 +12,10 @@
 #include "game/GameApp.h"
 
 #include "actors/GameSession.h"
-#include "actors/GameState.h"
 #include "actors/MazeWorld.h"
-#include "actors/Monster.h"
 #include "media/MediaGlobals.h"
-#include "world/Level.h"
 
 #include <algorithm>
-#include <cstdio>
-
-const int g_BonusPageTheme[19] = {0, 0, 1, 1, 0, 1, 2, 2, 2, 3, 3, 0, 0, 0, 1, 0, 0, 2, 3};
-
-namespace {
-
-constexpr int kFirstBonusPageLevel = 6;
-constexpr int kFirstMonsterPage = 11;
-constexpr int kLastBonusPage = 18;
-constexpr int kSpikedBall = 5;
-
-}  // namespace
 
 HRESULT CMyD3DApplication::LoadLevel(bool newLevel)
 {
@@ -80,56 +65,7 @@ HRESULT CMyD3DApplication::LoadLevel(bool newLevel)
         m_levelLoadFailed = 1;
         return ShowLoadError("Can't load level ", E_FAIL);
     }
-    CLevel& level = *m_pMazeWorld->m_pLevel;
-
-    if (newLevel) {
-        // Levels 1 to 5 give the introduction pages 0, 1, 2, 4 and 5.
-        m_introIndex = g_CurrentLevel - 1;
-        if (m_introIndex > 2)
-            m_introIndex += 1;
-        if (m_introIndex == 0 || m_introIndex == 1 || m_introIndex == 2 || m_introIndex == 4 || m_introIndex == 5)
-            m_tutorialPage = 0;
-    }
-
-    // Pages seen so far are committed; without tutorials nothing is shown.
-    for (int i = 0; i < 28; ++i)
-        m_tutorialUnseen[i] = m_save.tutorial ? m_tutorialUnseenNext[i] : 0;
-    if (!m_save.tutorial)
-        std::fill(std::begin(m_tutorialUnseenNext), std::end(m_tutorialUnseenNext), std::uint8_t{0});
-    for (int k = 1; k <= kLastBonusPage; ++k) {
-        m_bonusUnseen[k] = m_save.tutorial ? m_bonusUnseenNext[k] : 0;
-        if (!m_save.tutorial)
-            m_bonusUnseenNext[k] = 0;
-    }
-
-    // The lowest monster kind with an unseen page of this theme.
-    int lowestMonsterPage = -1;
-    for (int i = 0; i < level.m_monsterStartCount && i < kMonsterStartCapacity; ++i) {
-        const int startKind = level.m_monsterStarts[i].kind;
-        const int kind = startKind >= 0 && startKind < kMonsterKindCount ? startKind : 0;
-        if (kind != kSpikedBall) {
-            const int m = kind + 1;
-            const int k = kind + kFirstMonsterPage;
-            if (g_BonusPageTheme[k] == m_theme && m_introIndex >= 6 &&
-                (lowestMonsterPage < 0 || lowestMonsterPage > m) && m_bonusUnseenNext[k])
-                lowestMonsterPage = m;
-        }
-    }
-
-    // The bonus description page: the lowest monster kind with an unseen
-    // page first, then the highest brush-entity kind.
-    if (m_save.tutorial && g_CurrentLevel >= kFirstBonusPageLevel) {
-        for (int k = kLastBonusPage; k >= 1; --k) {
-            if (!m_bonusUnseen[k] || g_BonusPageTheme[k] != m_theme)
-                continue;
-            const bool qualifies = k >= kFirstMonsterPage ? lowestMonsterPage != -1 && lowestMonsterPage == k - 10
-                                                          : level.FindEntityOfType(static_cast<WORD>(k));
-            if (qualifies) {
-                m_tutorialPage = -k;
-                break;
-            }
-        }
-    }
+    StartLevelTutorial(newLevel);
 
     m_viewAngles[0] = 0.0f;
     m_viewAngles[1] = start.startYaw;

@@ -185,16 +185,6 @@ void CMyD3DApplication::LoadFrontEndTextures()
     ExtractTextFile(m_textFilePath);
 }
 
-void CMyD3DApplication::ResetTutorialFlags()
-{
-    m_tutorialPage = 28;
-    std::memset(m_tutorialUnseen, 1, sizeof(m_tutorialUnseen));
-    std::memset(m_tutorialUnseenNext, 1, sizeof(m_tutorialUnseenNext));
-    std::memset(m_introPending, 1, sizeof(m_introPending));
-    std::memset(m_bonusUnseen, 1, sizeof(m_bonusUnseen));
-    std::memset(m_bonusUnseenNext, 1, sizeof(m_bonusUnseenNext));
-}
-
 void CMyD3DApplication::WriteDisplayConfig(ModeInfo* mode, const char* folder, BYTE writeAgain)
 {
     if (writeConfig != 1 || !mode)

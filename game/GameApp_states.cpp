@@ -26,7 +26,6 @@ constexpr int kPictureSplash = 12;
 constexpr float kInputCooldown = 0.5f;
 constexpr int kMusicFadeMs = 200;
 constexpr int kNameLength = 8;
-constexpr int kNoPage = 28;
 constexpr std::uint8_t kDownBit = 0x80;
 
 bool NewlyPressed(const InputState& input, int code)
@@ -116,13 +115,7 @@ HRESULT CMyD3DApplication::RunGameState(float dt)
         ReadGameKeys(&m_input);
         if (!AnyKeyOrClick())
             return UpdateGame(dt);
-        // The page shown is dismissed.
-        std::memcpy(m_tutorialUnseen, m_tutorialUnseenNext, sizeof(m_tutorialUnseen));
-        std::memcpy(m_bonusUnseen + 1, m_bonusUnseenNext + 1, sizeof(m_bonusUnseen) - 1);
-        if (m_introIndex >= 0 && m_introIndex <= 5)
-            m_introPending[m_introIndex] = 0;
-        m_introIndex += 1;
-        m_tutorialPage = kNoPage;
+        DismissTutorialPage();
         ClearMouseButtons();
         m_mouse.x = m_mouse.centreX = m_mouse.width / 2;
         m_mouse.y = m_mouse.centreY * 80 / 100;
@@ -150,8 +143,7 @@ HRESULT CMyD3DApplication::RunGameState(float dt)
 
     case kStatePlaying:
         ReadGameKeys(&m_input);
-        if ((m_tutorialPage >= 0 && m_tutorialPage < kNoPage) ||
-            (m_tutorialPage < 0 && m_tutorialPage >= -18 && m_bonusUnseen[-m_tutorialPage]))
+        if (TutorialPagePending())
             m_pGameState->SetState(kStateTutorial);
         m_menuItem = 0;
         SteerPlayer(dt);
