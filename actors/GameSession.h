@@ -64,7 +64,8 @@ struct LevelTheme {
     D3DXCOLOR clearColour;
     int lightPreset;
 };
-constexpr int kThemeCount = 1;  // only the first is ever played
+constexpr int kThemeCount = 1;       // only the first is ever played
+constexpr int kAlphaTestTheme = 3;   // the theme whose level pass uses the alpha-test variant
 const LevelTheme& GetLevelTheme(int theme);
 // "tropic\" and "tropic_7" for theme 0, level 7.
 void LevelFolderAndName(int theme, int level, char* folder, size_t folderSize, char* name, size_t nameSize);
@@ -164,9 +165,9 @@ public:
 
     // ---- drawing (GameSession_render.cpp) ----
     // The player's camera on the device, the scene begun, the background, the
-    // level (levelFlag: the level pass's theme flag) and its items; false,
+    // level (alphaTestVariant: its pass for kAlphaTestTheme) and its items; false,
     // with no scene open, without a player or when the scene cannot begin.
-    bool DrawLevelPass(IDirect3DDevice8* device, bool levelFlag);
+    bool DrawLevelPass(IDirect3DDevice8* device, bool alphaTestVariant);
     // Inside that scene: the player, the monsters (frozen look while the
     // freeze runs) and the brush entities' effects. The caller ends the scene.
     void DrawCharacterPass();

@@ -6,7 +6,7 @@
 #include "actors/MazeWorld.h"
 #include "actors/Player.h"
 
-bool CGameSession::DrawLevelPass(IDirect3DDevice8* device, bool levelFlag)
+bool CGameSession::DrawLevelPass(IDirect3DDevice8* device, bool alphaTestVariant)
 {
     CPlayer* player = Player();
     if (!player || !device)
@@ -24,7 +24,7 @@ bool CGameSession::DrawLevelPass(IDirect3DDevice8* device, bool levelFlag)
 
     m_world->RenderBackground(&eye);
     device->SetTransform(D3DTS_WORLD, &identity);
-    m_world->RenderLevel(&identity, levelFlag);
+    m_world->RenderLevel(&identity, alphaTestVariant);
     device->SetRenderState(D3DRS_LIGHTING, TRUE);
     device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
     m_world->RenderLevelItems();

@@ -9,6 +9,7 @@
 #include "actors/Monster.h"
 #include "actors/Player.h"
 #include "models/ParticleSystem.h"
+#include "world/Item.h"
 #include "world/Level.h"
 
 float g_scoreFraction = 0.0f;
@@ -19,8 +20,6 @@ constexpr float kKickRadius = 0.65f;       // protected player, frozen monster, 
 constexpr float kLeapSpeedFactor = 3.5f;
 constexpr float kFleeDyingSeconds = 0.9f;
 constexpr int kKillPoints = 4;
-constexpr DWORD kExitType = 0x100c;
-constexpr DWORD kDiamondType = 0x2015;
 constexpr float kScoreCountSeconds = 5.0f;
 // Float noise left when the owed rest is added at the end of the count.
 constexpr float kScoreRoundSlack = 0.01f;
@@ -91,7 +90,7 @@ void CGameState::UpdateMonster(CMonster* m, CPlayer* player, float dt)
 
     if (m->m_alive <= 0) {
         if (m_playerSequence == kSequenceLeave && m->UpdateRespawnDelay(dt) && level)
-            level->TakeItemsNear(position, kExitType, 0);
+            level->TakeItemsNear(position, kItemExit, 0);
         if (m_powerMode == kPowerFlee || m_playerSequence == kSequenceLeave)
             return;
     }
@@ -161,7 +160,7 @@ void CGameState::UpdateMonster(CMonster* m, CPlayer* player, float dt)
         m->UpdateDying(dt);
         if (m->m_alive <= 0 && m->UpdateRespawnDelay(dt)) {
             if (level)
-                level->TakeItemsNear(m->m_position, kExitType, 0);
+                level->TakeItemsNear(m->m_position, kItemExit, 0);
             if (!(m_powerMode == kPowerBomb || m_powerMode == kPowerFreeze || m_playerSequence == kSequenceLeave ||
                   m_exitOpen == 1))
                 m->Respawn();
@@ -305,7 +304,7 @@ bool CGameState::CheckLevelEnd(unsigned char i)
                 m_pWorld->SpawnStartItem();
                 if (level->m_waypointCount > 0 && level->m_pWaypoints)
                     m_pWorld->SpawnBonus(level->m_pWaypoints[0].position + D3DXVECTOR3(0.0f, 64.0f, 0.0f),
-                                         kDiamondType);
+                                         kItemDiamond);
                 m_exitOpen = 1;
                 RequestSound(kSoundFinish);
             }

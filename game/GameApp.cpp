@@ -1,6 +1,7 @@
 // The game layer and the game class: construction, input and audio start,
 // the window procedure, device objects, light presets and screen metrics.
 #include "game/GameApp.h"
+#include "game/Menu.h"
 
 #include "actors/GameState.h"
 #include "actors/GameWorld.h"
@@ -312,8 +313,8 @@ CMyD3DApplication::CMyD3DApplication(const char* title) : CD3DGameApp(title, FAL
     std::memset(m_tutorialPictures, 0, sizeof(m_tutorialPictures));
     for (int& model : m_monsterModels)
         model = -1;
-    m_menuPage = -1;
-    m_tutorialPage = 28;
+    m_menuPage = kPageMain;
+    m_tutorialPage = kNoTutorialPage;
     m_highScoreRank = -1;
     m_theme = 0;
     m_introIndex = 0;

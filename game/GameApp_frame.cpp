@@ -24,7 +24,7 @@ HRESULT CMyD3DApplication::RenderGame()
     if (!m_pGameWorld || !device)
         return S_OK;
     CGameSession& session = Session();
-    if (!session.DrawLevelPass(device, m_theme == 3))
+    if (!session.DrawLevelPass(device, m_theme == kAlphaTestTheme))
         return S_OK;
     if (Player0()->m_currentModel == -1) {
         // The scene is closed before the error box re-creates the device.

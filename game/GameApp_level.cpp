@@ -10,6 +10,7 @@
 // m_levelLoadFailed then tells the state machine to go back to the menus
 // rather than end the run.
 #include "game/GameApp.h"
+#include "game/Menu.h"
 
 #include "actors/GameSession.h"
 #include "actors/MazeWorld.h"
@@ -22,7 +23,7 @@ HRESULT CMyD3DApplication::LoadLevel(bool newLevel)
     m_levelLoadFailed = 0;
     if (!m_pMazeWorld || !Player0())
         return E_FAIL;
-    m_menuPage = 0;
+    m_menuPage = kPageLevelSelect;
 
     // Mouse: re-centred; the left button follows the button while held, the
     // others report single presses.

@@ -142,7 +142,7 @@ HRESULT CMyD3DApplication::InitGame()
     m_levelStep = 0;
     g_Score = 0;
     elapsedTime = 0.0f;
-    m_tutorialPage = 28;
+    m_tutorialPage = kNoTutorialPage;
     m_introIndex = 0;
     m_lastMouseRow = 0;
     showCursorWhenFullscreen = FALSE;
@@ -167,7 +167,7 @@ HRESULT CMyD3DApplication::InitGame()
         g_CurrentLevel = m_save.highestLevel;
     } else {
         m_pGameState->SetState(kStateMenus);
-        m_menuPage = -1;
+        m_menuPage = kPageMain;
     }
     ReturnToMainMenu(0);
 

@@ -118,7 +118,7 @@ void CMyD3DApplication::UpdateLevelSelect(float dt)
         ReturnToMainMenu(0);
     } else if (g_CurrentLevel <= m_save.highestLevel && m_pGameState) {
         m_pGameState->m_levelsPlayed = g_CurrentLevel;
-        m_pGameState->SetState(2);
+        m_pGameState->SetState(kStateLoading);
         m_pGameState->SetMonsterSpeedFactor(0);
     }
 }

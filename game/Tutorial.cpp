@@ -218,8 +218,8 @@ HRESULT CMyD3DApplication::DrawWindowPanel(float line)
 HRESULT CMyD3DApplication::DrawInactiveNotice()
 {
     const HRESULT hr = DrawWindowPanel(7.0f);
-    m_spriteText.DrawCentered(10, g_szMessages[27], kWhite);
-    m_spriteText.DrawCentered(13, g_szMessages[28], kYellow);
+    m_spriteText.DrawCentered(10, g_szMessages[kMsgInactive], kWhite);
+    m_spriteText.DrawCentered(13, g_szMessages[kMsgInactiveHint], kYellow);
     return hr;
 }
 
