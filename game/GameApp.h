@@ -204,9 +204,21 @@ public:
     // Light 0 for a level theme (clamped into 0..3), lighting on.
     void SetupLight(int preset);
 
-    // ---- state machine ----
-    // The keys, logic and transitions of the current game state.
+    // ---- state machine (GameApp_states.cpp) ----
+    // The keys, logic and transitions of the current game state, one
+    // function per group of states.
     HRESULT RunGameState(float dt);
+    HRESULT RunFrontEnd(int state, float dt);     // splash, menus
+    HRESULT RunLoading();                         // the game's resources and first level
+    HRESULT RunPageWait(int state, float dt);     // get ready, tutorial page
+    HRESULT RunPlay(float dt);
+    HRESULT RunLevelEnd(int state, float dt);     // level done, life lost
+    HRESULT RunGameEnd(int state, float dt);      // game over, all levels done
+    HRESULT RunPause(float dt);
+    HRESULT RunNameEntry(float dt);
+    // The game ends and the menus come back: through `state` and the set-up,
+    // the level number back to the last level played.
+    HRESULT EndGame(int state);
     void UpdateSplash(float dt);
     HRESULT RenderSplash();
     // After a level file that could not be read: the game ends and the menus
@@ -278,8 +290,9 @@ public:
     bool ChooseLeftRight(float dt, float leftX, float rightX, int* choice, bool useMouse);
     bool HandleOptionsRow(float dt, float leftX, float rightX, int* choice, int* row);
     bool HandleKeysRow(float dt, float leftX, float rightX, int* choice, int* row);
-    // True once for a click or a new key press, after the cooldown.
-    bool AnyKeyOrClick();
+    // True once for a click or a new key press, after the cooldown (which
+    // runs by dt at every call).
+    bool AnyKeyOrClick(float dt);
     bool StepMenuValue(float dt, int* value, int max) override;
     void ReturnToMainMenu(int item);
     void SetMenuKeyDelay(float seconds);

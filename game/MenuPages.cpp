@@ -59,8 +59,8 @@ HRESULT CMyD3DApplication::UpdateMenu(float dt)
         break;
     case kPageHighScores:
     case kPageHelp: {
-        const bool first = AnyKeyOrClick();
-        const bool second = AnyKeyOrClick();
+        const bool first = AnyKeyOrClick(dt);
+        const bool second = AnyKeyOrClick(dt);
         if (first || second)
             ReturnToMainMenu(m_menuPage);
         break;
