@@ -18,11 +18,17 @@
 // the music record, the texture font and the input devices. A null keyboard
 // or mouse (failed to open) is skipped at every use.
 //
+// The world's share of a level start and of the frame is the game session's
+// (actors/GameSession.h, m_session); the application calls its steps at
+// their points of the frame and keeps the window, sound, menus and tutorial.
+//
 // The class is split by concern over several files: GameApp.cpp (entry
 // classes, input and audio start, device objects), GameApp_input.cpp (mouse
 // polling, key readers, steering), GameApp_frame.cpp (game update and
 // drawing), GameApp_states.cpp (state machine), GameApp_setup.cpp (set-up),
-// GameApp_level.cpp (level start), and the menu, HUD and tutorial files.
+// GameApp_level.cpp (level start), Hud.cpp (the HUD's update step and
+// drawing), Tutorial.cpp (every tutorial decision and the window and hints),
+// and the menu files.
 #pragma once
 
 #include "actors/GameSession.h"
