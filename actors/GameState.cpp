@@ -203,7 +203,7 @@ void CGameState::SendMonsterCommand(const int& state)
         return;
     for (m_pWorld->FirstActor(); m_pWorld->HasActor(); m_pWorld->NextActor()) {
         CMonster* m = static_cast<CMonster*>(m_pWorld->CurrentActor());
-        if (m->m_alive > 0 && m->m_kind != 5)
+        if (m->m_alive > 0 && !MonsterTraitsOf(m->m_kind).spikedBall)
             m->SetState(state);
     }
 }
@@ -244,7 +244,7 @@ void CGameState::ScatterMonsters()
         return;
     for (m_pWorld->FirstActor(); m_pWorld->HasActor(); m_pWorld->NextActor()) {
         CMonster* m = static_cast<CMonster*>(m_pWorld->CurrentActor());
-        if (m->m_kind == 5)
+        if (MonsterTraitsOf(m->m_kind).spikedBall)
             continue;
         const int w = m->NextWaypointToTarget();
         m->SetState(kMonsterLeaping);

@@ -9,6 +9,7 @@
 #include "actors/Monster.h"
 #include "actors/Player.h"
 #include "models/ParticleSystem.h"
+#include "world/Item.h"
 #include "world/Level.h"
 
 float g_scoreFraction = 0.0f;
@@ -16,14 +17,9 @@ float g_scoreFraction = 0.0f;
 namespace {
 
 constexpr float kKickRadius = 0.65f;       // protected player, frozen monster, fleeing monster
-constexpr float kCatchRadius = 0.45f;
-constexpr float kSpikedCatchRadius = 0.7f;
 constexpr float kLeapSpeedFactor = 3.5f;
 constexpr float kFleeDyingSeconds = 0.9f;
 constexpr int kKillPoints = 4;
-constexpr int kSpikedBall = 5;
-constexpr DWORD kExitType = 0x100c;
-constexpr DWORD kDiamondType = 0x2015;
 constexpr float kScoreCountSeconds = 5.0f;
 // Float noise left when the owed rest is added at the end of the count.
 constexpr float kScoreRoundSlack = 0.01f;
@@ -94,7 +90,7 @@ void CGameState::UpdateMonster(CMonster* m, CPlayer* player, float dt)
 
     if (m->m_alive <= 0) {
         if (m_playerSequence == kSequenceLeave && m->UpdateRespawnDelay(dt) && level)
-            level->TakeItemsNear(position, kExitType, 0);
+            level->TakeItemsNear(position, kItemExit, 0);
         if (m_powerMode == kPowerFlee || m_playerSequence == kSequenceLeave)
             return;
     }
@@ -117,7 +113,7 @@ void CGameState::UpdateMonster(CMonster* m, CPlayer* player, float dt)
             m->Unfreeze();
             m->m_alive = kAliveValue;
         }
-        if (m->m_kind == 1 || m->m_kind == kSpikedBall)
+        if (!MonsterTraitsOf(m->m_kind).flees)
             ChaseStep(m);
         else
             FleeStep(m);
@@ -138,7 +134,7 @@ void CGameState::UpdateMonster(CMonster* m, CPlayer* player, float dt)
             m->SetState(kMonsterChase);
         } else {
             m->ResolveCollision();
-            if (player && m->m_kind != kSpikedBall && m->IsTouching(*player, kKickRadius) &&
+            if (player && !MonsterTraitsOf(m->m_kind).spikedBall && m->IsTouching(*player, kKickRadius) &&
                 KickMonster(m, player)) {
                 m_pWorld->PlaySoundEffect(kSoundGobble);
                 m_pWorld->PlaySoundEffect(kSoundJump);
@@ -164,7 +160,7 @@ void CGameState::UpdateMonster(CMonster* m, CPlayer* player, float dt)
         m->UpdateDying(dt);
         if (m->m_alive <= 0 && m->UpdateRespawnDelay(dt)) {
             if (level)
-                level->TakeItemsNear(m->m_position, kExitType, 0);
+                level->TakeItemsNear(m->m_position, kItemExit, 0);
             if (!(m_powerMode == kPowerBomb || m_powerMode == kPowerFreeze || m_playerSequence == kSequenceLeave ||
                   m_exitOpen == 1))
                 m->Respawn();
@@ -194,10 +190,10 @@ void CGameState::ChaseStep(CMonster* m)
     m->m_speedFactor = 1.0f;
     if (CCharacter* found = m_pWorld->FindCollidingActor(m)) {
         const CMonster* other = static_cast<const CMonster*>(found);
-        if (m->m_kind == kSpikedBall) {
+        if (MonsterTraitsOf(m->m_kind).spikedBall) {
             m->SetPosition(before.x, before.y, before.z);
             m->TurnBack();
-        } else if (other->m_kind == kSpikedBall) {
+        } else if (MonsterTraitsOf(other->m_kind).spikedBall) {
             m->Kill(0.0f);
         } else if (m->m_priority > other->m_priority) {
             m->m_speedFactor = 1.5f;
@@ -211,7 +207,7 @@ void CGameState::ChaseStep(CMonster* m)
         m->m_speed = step;
 
     // Catching the player.
-    const float reach = m->m_kind == kSpikedBall ? kSpikedCatchRadius : kCatchRadius;
+    const float reach = MonsterTraitsOf(m->m_kind).catchRadius;
     if (m->m_active == 1 && !m->IsEffectRunning(kAppearSlot) && m_playerSequence != kSequenceTeleport &&
         m_playerSequence != kSequenceLeave && !player->IsEffectRunning(kAppearSlot) &&
         m->IsTouching(*player, reach)) {
@@ -308,7 +304,7 @@ bool CGameState::CheckLevelEnd(unsigned char i)
                 m_pWorld->SpawnStartItem();
                 if (level->m_waypointCount > 0 && level->m_pWaypoints)
                     m_pWorld->SpawnBonus(level->m_pWaypoints[0].position + D3DXVECTOR3(0.0f, 64.0f, 0.0f),
-                                         kDiamondType);
+                                         kItemDiamond);
                 m_exitOpen = 1;
                 RequestSound(kSoundFinish);
             }

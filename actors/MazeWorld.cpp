@@ -95,7 +95,7 @@ CMonster* CMazeWorld::SpawnMonster(int kind, WORD meshSlot, const D3DXVECTOR3* p
     const D3DXVECTOR3 p = position ? *position : g_vZero;
     const float startYaw = yaw ? *yaw : 0.0f;
     float startSpeed = speed ? *speed : 0.0f;
-    if (kind != 5 && speedFactor)
+    if (!MonsterTraitsOf(kind).spikedBall && speedFactor)
         startSpeed *= *speedFactor;
     CMonster* monster = new CMonster(kind, m_pLevel, 1, p, startYaw, startSpeed);
 

@@ -15,16 +15,20 @@ constexpr float kShotFreezeSeconds = 5.0f;
 constexpr float kShotDyingSeconds = 0.9f;
 constexpr float kLeapRing = 128.0f;
 
-// Roaming mode of the kinds that roam whatever their state (1-5).
-int RoamingModeOfKind(int kind)
-{
-    switch (kind) {
-    case 1: return 2;
-    case 2: return 1;
-    case 3: return 3;
-    default: return 4;  // 4 and 5
-    }
-}
+// Kinds: 0 route chase and flight; 1-5 roam whatever their state (1 never
+// flees nor is hurt by shots; 5 the spiked ball, roaming without turning);
+// 6 and 7 charge, and roam between charges and in flight.
+const MonsterTraits kTraits[kMonsterKindCount] = {
+    // roam        turns  charges chargeRoam  fleeRoam    flees  shots  spiked page  way  catch
+    {kNoRoaming,   true,  false,  kNoRoaming, kNoRoaming, true,  true,  false, true, 100, 0.45f},
+    {2,            true,  false,  kNoRoaming, kNoRoaming, false, false, false, true, 20,  0.45f},
+    {1,            true,  false,  kNoRoaming, kNoRoaming, true,  true,  false, true, 10,  0.45f},
+    {3,            true,  false,  kNoRoaming, kNoRoaming, true,  true,  false, true, 0,   0.45f},
+    {4,            true,  false,  kNoRoaming, kNoRoaming, true,  true,  false, true, 0,   0.45f},
+    {4,            false, false,  kNoRoaming, kNoRoaming, false, false, true,  false, 0,  0.7f},
+    {kNoRoaming,   true,  true,   0,          0,          true,  true,  false, true, 0,   0.45f},
+    {kNoRoaming,   true,  true,   6,          3,          true,  true,  false, true, 0,   0.45f},
+};
 
 }  // namespace
 
@@ -79,10 +83,16 @@ void CMonster::Respawn()
     m_active = 0;
 }
 
+const MonsterTraits& MonsterTraitsOf(int kind)
+{
+    return kTraits[PlayedMonsterKind(kind)];
+}
+
 D3DXVECTOR3 CMonster::ComputeMove(const D3DXVECTOR3& target, bool stopAtTarget)
 {
-    if (m_kind >= 1 && m_kind <= 5)
-        return StepAlongWaypoints(RoamingModeOfKind(m_kind), m_kind != 5);
+    const MonsterTraits& traits = MonsterTraitsOf(m_kind);
+    if (traits.roamMode != kNoRoaming)
+        return StepAlongWaypoints(traits.roamMode, traits.turns);
 
     if (m_routeReset) {
         m_curWaypoint = -1;
@@ -90,17 +100,13 @@ D3DXVECTOR3 CMonster::ComputeMove(const D3DXVECTOR3& target, bool stopAtTarget)
         m_routeReset = 0;
     }
     if (m_state == kMonsterChase) {
-        if (m_kind == 6)
-            return ChaseWhenAligned(target, 0);
-        if (m_kind == 7)
-            return ChaseWhenAligned(target, 6);
+        if (traits.charges)
+            return ChaseWhenAligned(target, traits.chargeRoamMode);
         return ChaseTarget(target, stopAtTarget);
     }
     if (m_state == kMonsterFlee) {
-        if (m_kind == 6)
-            return StepAlongWaypoints(0, true);
-        if (m_kind == 7)
-            return StepAlongWaypoints(3, true);
+        if (traits.fleeRoamMode != kNoRoaming)
+            return StepAlongWaypoints(traits.fleeRoamMode, true);
         return Flee(target);
     }
     return g_vZero;
@@ -111,7 +117,7 @@ void CMonster::SetState(int state)
     if (state != m_state) {
         if (m_state == kMonsterKilled)
             return;
-        if ((m_kind == 1 || m_kind == 5) && state == kMonsterFlee)
+        if (!MonsterTraitsOf(m_kind).flees && state == kMonsterFlee)
             return;
         if (m_state == kMonsterFrozen && FreezeRunning() && state != kMonsterLeaping && state != kMonsterKilled)
             return;
@@ -136,7 +142,7 @@ void CMonster::Kill(float dyingTime)
 
 void CMonster::OnShot()
 {
-    if (m_kind == 1 || m_kind == 5)
+    if (!MonsterTraitsOf(m_kind).shotsHurt)
         return;
     if ((m_state == kMonsterChase || m_state == kMonsterFlee) && !FreezeRunning()) {
         Freeze(kShotFreezeSeconds);

@@ -8,7 +8,7 @@
 //   6 charge, else mode 0 / mode 0
 //   7 charge, else nearest clear neighbour / mode 3
 // A kind outside 0-7 becomes 0 at construction, so m_kind always indexes the
-// world's per-kind tables.
+// world's per-kind tables and the kinds' traits (MonsterTraitsOf).
 //
 // States: 1 chase, 2 flee, 3 killed (final until Reset), 4 frozen, 6 leaping
 // away, 7 landed and waiting to respawn. SetState applies the precedence
@@ -21,6 +21,30 @@
 #include "core/Countdown.h"
 
 constexpr int kMonsterKindCount = 8;
+constexpr int kMonsterIndestructible = 1;
+constexpr int kMonsterSpikedBall = 5;
+constexpr int kNoRoaming = -1;
+
+// What a monster kind does: one row per kind, read wherever a kind differs.
+struct MonsterTraits {
+    int roamMode;         // a kind that always roams: its waypoint mode; kNoRoaming: it chases and flees
+    bool turns;           // roaming turns its heading with its way
+    bool charges;         // chases by charging when aligned with its target...
+    int chargeRoamMode;   // ...roaming in this mode in between
+    int fleeRoamMode;     // flees by roaming in this mode; kNoRoaming: away from its target
+    bool flees;           // takes the flee state (else it chases on through a power-up)
+    bool shotsHurt;       // shots freeze and kill it; the player gets a shot for it at a level start
+    bool spikedBall;      // rolls on its own: no commands, no speed factor, turns back at
+                          // another monster and kills it, is not kicked while frozen
+    bool hasBonusPage;    // the tutorial has a description page of it
+    int rightOfWay;       // added to its spawn order: the higher passes the monster it meets
+    float catchRadius;    // touch radius (of the character's size) that catches the player
+};
+
+// The row of a kind 0-7.
+const MonsterTraits& MonsterTraitsOf(int kind);
+// The kind a start record's kind plays as: outside 0-7, kind 0.
+inline int PlayedMonsterKind(int kind) { return kind >= 0 && kind < kMonsterKindCount ? kind : 0; }
 
 // m_state values of a monster.
 constexpr WORD kMonsterChase = 1;

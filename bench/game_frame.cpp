@@ -1,12 +1,13 @@
 // Whole game frames of a full level, headless: the player walking, turning,
 // jumping and shooting, 8 monsters (one of each kind), pellets and items,
-// two shooters and a turret with their projectiles. The simulation's frame
-// is set against the same frame's draws on the recording device (level mesh,
-// items, characters and effects; the HUD left out). Each benchmark starts
-// its own run of the same frames from the same level.
+// two shooters and a turret with their projectiles. The game session's frame
+// (actors/GameSession.h, the one the game runs) is set against the same
+// frame's draws on the recording device (level mesh, items, characters and
+// effects; the HUD left out). Each benchmark starts its own run of the same
+// frames from the same level.
 //
-// Goal: the simulated frame under a tenth of a 60 Hz frame (1.667 ms) on
-// one core. Prints the absolute frame time, the draws' time and the ratio.
+// Goal: the frame under a tenth of a 60 Hz frame (1.667 ms) on one core.
+// Prints the absolute frame time, the draws' time and the ratio.
 #include "BenchSupport.h"
 #include "support/GameSimulation.h"
 
@@ -41,11 +42,13 @@ struct Run {
         const int s = game->State().m_state;
         return s == kStateGameOver || s == kStateAllLevelsDone || next >= inputs.size();
     }
+    // One frame of the game's own session, with the script's commands.
     void Step()
     {
-        const sim::FrameDigest d = game->Step(inputs[next++]);
-        monsters += static_cast<long long>(d.monsters.size());
-        projectiles += d.projectiles + d.playerShots;
+        const sim::FrameInput& in = inputs[next++];
+        game->Session().Frame(in.dt, sim::SteeringOf(in.steer), in.steer.shoot, in.steer.proceed);
+        monsters += static_cast<long long>(game->World().m_actors.size());
+        projectiles += static_cast<long long>(game->Level().m_projectiles.size() + game->Player().m_shots.size());
         ++frames;
     }
 };
@@ -58,7 +61,7 @@ void Report(benchmark::State& state, const Run& run)
     }
 }
 
-void BM_SimulatedFrame(benchmark::State& state)
+void BM_GameFrame(benchmark::State& state)
 {
     Run run;
     for (auto _ : state) {
@@ -71,9 +74,9 @@ void BM_SimulatedFrame(benchmark::State& state)
     }
     Report(state, run);
 }
-BENCHMARK(BM_SimulatedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
 
-// The same frames' draws; the simulation steps between them untimed.
+// The same frames' draws; the frames run between them untimed.
 void BM_RecordedDraws(benchmark::State& state)
 {
     if (!g_pd3dDevice) {
@@ -103,16 +106,16 @@ int main(int argc, char** argv)
     g_pd3dDevice = device.device;
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double simulated = reporter.MedianTime("BM_SimulatedFrame", true);
+    const double frame = reporter.MedianTime("BM_GameFrame", true);
     const double draws = reporter.MedianTime("BM_RecordedDraws", true);
-    if (simulated > 0) {
-        const double ms = simulated / 1000.0;
-        std::printf("simulated frame: %.1f us (goal: under %.0f us, a tenth of a 60 Hz frame on one core): %s\n",
-                    simulated, kGoalMs * 1000.0, ms < kGoalMs ? "met" : "NOT met");
+    if (frame > 0) {
+        const double ms = frame / 1000.0;
+        std::printf("game frame: %.1f us (goal: under %.0f us, a tenth of a 60 Hz frame on one core): %s\n",
+                    frame, kGoalMs * 1000.0, ms < kGoalMs ? "met" : "NOT met");
     }
-    if (simulated > 0 && draws > 0)
-        std::printf("recorded draws of the same frames: %.1f us; ratio simulation / draws %.2f\n", draws,
-                    simulated / draws);
+    if (frame > 0 && draws > 0)
+        std::printf("recorded draws of the same frames: %.1f us; ratio frame / draws %.2f\n", draws,
+                    frame / draws);
     g_pd3dDevice = nullptr;
     benchmark::Shutdown();
     return 0;

@@ -490,7 +490,9 @@ struct Game {
         const int s = game->State().m_state;
         if (s == kStateGameOver || s == kStateAllLevelsDone || next >= inputs.size())
             Restart();
-        game->Step(inputs[next++]);
+        // The game session's own frame with the script's commands.
+        const sim::FrameInput& in = inputs[next++];
+        game->Session().Frame(in.dt, sim::SteeringOf(in.steer), in.steer.shoot, in.steer.proceed);
     }
     // The draws of the frame, presented and finished.
     void Draw(IDirect3DDevice8* device)

@@ -1,6 +1,7 @@
 // The game layer and the game class: construction, input and audio start,
 // the window procedure, device objects, light presets and screen metrics.
 #include "game/GameApp.h"
+#include "game/Menu.h"
 
 #include "actors/GameState.h"
 #include "actors/GameWorld.h"
@@ -66,7 +67,6 @@ CD3DGameApp::CD3DGameApp(const char* title, BOOL windowed) : CD3DApplication(win
     m_pKeyboard = nullptr;
     m_pMouse = nullptr;
     m_viewAngles[0] = m_viewAngles[1] = m_viewAngles[2] = 0.0f;
-    m_cameraMode = 0;
     m_pGameWorld = nullptr;
     m_pGameStateBase = nullptr;
     m_menuItem = 0;
@@ -303,6 +303,7 @@ CMyD3DApplication::CMyD3DApplication(const char* title) : CD3DGameApp(title, FAL
     std::memset(&m_input, 0, sizeof(m_input));
     m_pGameState = new CGameState();
     m_pGameStateBase = m_pGameState;
+    m_session.SetCameraMode(0);
     m_pMazeWorld = nullptr;
     m_pGameWorld = nullptr;
     m_pMusic = nullptr;
@@ -312,8 +313,8 @@ CMyD3DApplication::CMyD3DApplication(const char* title) : CD3DGameApp(title, FAL
     std::memset(m_tutorialPictures, 0, sizeof(m_tutorialPictures));
     for (int& model : m_monsterModels)
         model = -1;
-    m_menuPage = -1;
-    m_tutorialPage = 28;
+    m_menuPage = kPageMain;
+    m_tutorialPage = kNoTutorialPage;
     m_highScoreRank = -1;
     m_theme = 0;
     m_introIndex = 0;

@@ -18,19 +18,27 @@
 // the music record, the texture font and the input devices. A null keyboard
 // or mouse (failed to open) is skipped at every use.
 //
+// The world's share of a level start and of the frame is the game session's
+// (actors/GameSession.h, m_session); the application calls its steps at
+// their points of the frame and keeps the window, sound, menus and tutorial.
+//
 // The class is split by concern over several files: GameApp.cpp (entry
 // classes, input and audio start, device objects), GameApp_input.cpp (mouse
 // polling, key readers, steering), GameApp_frame.cpp (game update and
 // drawing), GameApp_states.cpp (state machine), GameApp_setup.cpp (set-up),
-// GameApp_level.cpp (level start), and the menu, HUD and tutorial files.
+// GameApp_level.cpp (level start), Hud.cpp (the HUD's update step and
+// drawing), Tutorial.cpp (every tutorial decision and the window and hints),
+// and the menu files.
 #pragma once
 
+#include "actors/GameSession.h"
 #include "core/Countdown.h"
 #include "framework/D3DApplication.h"
 #include "framework/D3DFont.h"
 #include "framework/SpriteText.h"
 #include "game/GameFolders.h"
 #include "game/SaveData.h"
+#include "game/TutorialPages.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "platform/dinput/dinput.h"
@@ -57,8 +65,6 @@ extern DWORD g_texBall;          // "bonus/boule.tga"
 constexpr int kMonsterModelCount = 8;
 extern const char* const g_MonsterModelNames[kMonsterModelCount];
 extern const D3DXVECTOR3 g_MonsterScales[kMonsterModelCount];
-// Theme of each bonus description page 0..18; a page shows only in its theme.
-extern const int g_BonusPageTheme[19];
 
 // Mouse buttons of MouseState.
 constexpr int kMouseLeft = 0;
@@ -169,7 +175,6 @@ public:
     IDirectInputDevice8A* m_pKeyboard;
     IDirectInputDevice8A* m_pMouse;
     float m_viewAngles[3];           // degrees; [1] is the steering heading
-    std::int32_t m_cameraMode;       // camera mode in force, 0 or 1
     CGameWorld* m_pGameWorld;        // same object as m_pMazeWorld
     CGameStateBase* m_pGameStateBase; // same object as m_pGameState
     std::int32_t m_menuItem;
@@ -205,7 +210,21 @@ public:
     // Light 0 for a level theme (clamped into 0..3), lighting on.
     void SetupLight(int preset);
 
-    // ---- state machine ----
+    // ---- state machine (GameApp_states.cpp) ----
+    // The keys, logic and transitions of the current game state, one
+    // function per group of states.
+    HRESULT RunGameState(float dt);
+    HRESULT RunFrontEnd(int state, float dt);     // splash, menus
+    HRESULT RunLoading();                         // the game's resources and first level
+    HRESULT RunPageWait(int state, float dt);     // get ready, tutorial page
+    HRESULT RunPlay(float dt);
+    HRESULT RunLevelEnd(int state, float dt);     // level done, life lost
+    HRESULT RunGameEnd(int state, float dt);      // game over, all levels done
+    HRESULT RunPause(float dt);
+    HRESULT RunNameEntry(float dt);
+    // The game ends and the menus come back: through `state` and the set-up,
+    // the level number back to the last level played.
+    HRESULT EndGame(int state);
     void UpdateSplash(float dt);
     HRESULT RenderSplash();
     // After a level file that could not be read: the game ends and the menus
@@ -222,15 +241,19 @@ public:
     // The menu reader: arrow, Enter and Escape edges.
     void ReadMenuKeys(InputState* input);
     // Player 0 from the commands of this frame (play only).
-    void SteerPlayer();
+    void SteerPlayer(float dt);
 
     // ---- set-up ----
     void LoadFrontEndTextures();
+    // Every page unseen again (Tutorial.cpp).
     void ResetTutorialFlags();
     void WriteDisplayConfig(ModeInfo* mode, const char* folder, BYTE writeAgain);
 
     // Player 0 of the world, or null without a world.
     CPlayer* Player0() const;
+    // The game session on the current world and game state (the camera mode
+    // in force is the session's).
+    CGameSession& Session();
     // The current game state (m_state of m_pGameState, 0..12).
     int CurrentState() const;
 
@@ -238,6 +261,7 @@ public:
     InputState m_input;
     CMazeWorld* m_pMazeWorld;
     CGameState* m_pGameState;
+    CGameSession m_session{&g_Score};  // level start and frame; bound by Session()
     MusicTrack* m_pMusic;
     std::uint32_t m_pictures[20];
     std::uint32_t m_tutorialPictures[31];
@@ -272,8 +296,9 @@ public:
     bool ChooseLeftRight(float dt, float leftX, float rightX, int* choice, bool useMouse);
     bool HandleOptionsRow(float dt, float leftX, float rightX, int* choice, int* row);
     bool HandleKeysRow(float dt, float leftX, float rightX, int* choice, int* row);
-    // True once for a click or a new key press, after the cooldown.
-    bool AnyKeyOrClick();
+    // True once for a click or a new key press, after the cooldown (which
+    // runs by dt at every call).
+    bool AnyKeyOrClick(float dt);
     bool StepMenuValue(float dt, int* value, int max) override;
     void ReturnToMainMenu(int item);
     void SetMenuKeyDelay(float seconds);
@@ -290,7 +315,25 @@ public:
     void DrawSpriteRegion(int index, float x, float y, int right, int bottom, const D3DCOLOR* colour);
     void DrawMouseCursor();
 
-    // Tutorial window and hints (Tutorial.cpp)
+    // Tutorial window and hints (Tutorial.cpp): every tutorial decision.
+    // A level start's introduction page, the seen flags committed (or all
+    // cleared with the tutorials off), the bonus description page of the
+    // level's monsters or brush entities.
+    void StartLevelTutorial(bool newLevel);
+    // Introductions the frame raises on the first levels, from what the
+    // player's move saw.
+    void RaiseTutorialFromFrame(const SessionFrameReport& frame);
+    // A tutorial or unseen bonus page waits to be shown from play.
+    bool TutorialPagePending() const;
+    // The shown page dismissed: seen flags committed, the introduction done.
+    void DismissTutorialPage();
+    // The window's page as the frame leaves it: a bonus page before level 6
+    // becomes the introduction, and the page shown counts as seen once dismissed.
+    void UpdateTutorialWindow();
+    // A pickup's hint or tutorial page, and the end of the hint's life.
+    void UpdateItemHint();
+    // The hint line is drawn this frame (its timer runs, no page raised instead).
+    bool ItemHintVisible() const;
     HRESULT DrawTutorialWindow();
     HRESULT DrawWindowPanel(float line);
     HRESULT DrawInactiveNotice();
@@ -298,6 +341,14 @@ public:
     HRESULT DrawPointsHint(int points);
 
     // HUD (Hud.cpp)
+    // The HUD's part of the frame, before its drawing: the out-of-shots
+    // warning, the level shown (at most 60), the tutorial window and the
+    // hints, queued points counted into the score, the count-up timer of the
+    // message window. Drawing then only reads.
+    void UpdateHud(float dt);
+    // The frame will draw the HUD: a game state from 3 on, with a world, a
+    // device and a player with its model, and no exit asked for.
+    bool HudDrawn() const;
     HRESULT RenderHud() override;
     void DrawScoreLine(int line);
     void DrawTwoChoicePrompt(float x, float line, const char* question);
@@ -309,7 +360,6 @@ public:
     D3DCOLOR m_leftArrowColour = 0xFFFFFFFF;
     D3DCOLOR m_rightArrowColour = 0xFFFFFFFF;
     std::uint8_t m_hudTimerRestart = 0;  // set by LoadLevel: restart the score count-up
-    std::uint8_t m_noShotsShown = 0;     // the no-shots warning was started
 
 private:
     // The shared row editor of the options and key pages.

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr float kCameraLockSeconds = 0.7f;
 constexpr std::uint8_t kDownBit = 0x80;
 
 bool Held(const InputState& input, std::uint8_t code)
@@ -57,6 +56,12 @@ void MoveAxis(std::int32_t delta, bool windowed, std::int32_t limit, std::int32_
 CPlayer* CMyD3DApplication::Player0() const
 {
     return m_pMazeWorld ? m_pMazeWorld->Player(0) : nullptr;
+}
+
+CGameSession& CMyD3DApplication::Session()
+{
+    m_session.Bind(m_pMazeWorld, m_pGameState);
+    return m_session;
 }
 
 int CMyD3DApplication::CurrentState() const
@@ -230,47 +235,37 @@ void CMyD3DApplication::ReadMenuKeys(InputState* input)
     input->escape = NewlyPressed(*input, DIK_ESCAPE) ? 1 : 0;
 }
 
-void CMyD3DApplication::SteerPlayer()
+void CMyD3DApplication::SteerPlayer(float dt)
 {
     if (!m_pGameState)
         return;
     if (m_input.escape)
         m_pGameState->SetState(kStatePause);
 
-    // Camera mode: a change locks further changes out for 0.7 s of timer 0,
-    // which runs at twice the rate meanwhile (the rules advance it too).
-    if (m_pGameState->m_timers[kTimerCameraLock].remaining > 0.0f) {
-        m_input.cameraMode = m_cameraMode;
-        m_pGameState->AdvanceTimers(elapsedTime);
-    } else if (m_input.cameraMode != m_cameraMode) {
-        m_pGameState->SetTimer(kCameraLockSeconds, kTimerCameraLock);
-        m_cameraMode = m_input.cameraMode;
-    }
-
-    CPlayer* player = Player0();
-    if (!player || player->m_jumpState != kJumpLanded)
-        return;
-
-    auto request = [&](float heading) {
-        m_viewAngles[1] = heading;
-        player->m_wantedHeading = heading;
-        player->m_moveRequestedBefore = player->m_moveRequested;
-        player->m_moveRequested = 1;
-    };
+    // The heading commands in the order they override each other: the mouse,
+    // then up and down, then right and left.
+    SessionSteering steering;
     if (m_mouse.steered)
-        request(m_mouse.heading);
+        steering.AddHeading(m_mouse.heading);
     if (m_input.vertical == 1)
-        request(0.0f);
+        steering.AddHeading(0.0f);
     if (m_input.vertical == -1)
-        request(180.0f);
+        steering.AddHeading(180.0f);
     if (m_input.horizontal == -1)
-        request(90.0f);
+        steering.AddHeading(90.0f);
     if (m_input.horizontal == 1)
-        request(270.0f);
+        steering.AddHeading(270.0f);
+    steering.jump = m_input.jump != 0;
+    steering.cameraMode = m_input.cameraMode;
 
-    if (m_input.jump && player->StartJump() && m_pGameWorld)
-        m_pGameWorld->PlaySoundEffect(kSoundJump);
-
+    CGameSession& session = Session();
+    const bool steered = session.Steer(dt, steering);
+    // A refused camera change is forgotten.
+    m_input.cameraMode = session.CameraMode();
+    if (!steered)
+        return;
+    if (steering.headingCount > 0)
+        m_viewAngles[1] = steering.headings[steering.headingCount - 1];
     for (float& angle : m_viewAngles) {
         if (angle < 0.0f)
             angle += 360.0f;

@@ -142,12 +142,12 @@ HRESULT CMyD3DApplication::InitGame()
     m_levelStep = 0;
     g_Score = 0;
     elapsedTime = 0.0f;
-    m_tutorialPage = 28;
+    m_tutorialPage = kNoTutorialPage;
     m_introIndex = 0;
     m_lastMouseRow = 0;
     showCursorWhenFullscreen = FALSE;
     m_input.cameraMode = 1;
-    m_cameraMode = 1;
+    m_session.SetCameraMode(1);
 
     m_spriteText.m_textureId = m_pictures[kPictureFont];
     m_spriteText.m_cellSize = 20;
@@ -167,7 +167,7 @@ HRESULT CMyD3DApplication::InitGame()
         g_CurrentLevel = m_save.highestLevel;
     } else {
         m_pGameState->SetState(kStateMenus);
-        m_menuPage = -1;
+        m_menuPage = kPageMain;
     }
     ReturnToMainMenu(0);
 
@@ -183,16 +183,6 @@ void CMyD3DApplication::LoadFrontEndTextures()
     m_pictures[3] = g_pTextureManager->AddTexture("titre.s3d", g_szVersionArchive);
     m_pictures[5] = g_pTextureManager->AddTexture("menus.s3d", g_szVersionArchive);
     ExtractTextFile(m_textFilePath);
-}
-
-void CMyD3DApplication::ResetTutorialFlags()
-{
-    m_tutorialPage = 28;
-    std::memset(m_tutorialUnseen, 1, sizeof(m_tutorialUnseen));
-    std::memset(m_tutorialUnseenNext, 1, sizeof(m_tutorialUnseenNext));
-    std::memset(m_introPending, 1, sizeof(m_introPending));
-    std::memset(m_bonusUnseen, 1, sizeof(m_bonusUnseen));
-    std::memset(m_bonusUnseenNext, 1, sizeof(m_bonusUnseenNext));
 }
 
 void CMyD3DApplication::WriteDisplayConfig(ModeInfo* mode, const char* folder, BYTE writeAgain)

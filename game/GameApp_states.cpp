@@ -26,7 +26,6 @@ constexpr int kPictureSplash = 12;
 constexpr float kInputCooldown = 0.5f;
 constexpr int kMusicFadeMs = 200;
 constexpr int kNameLength = 8;
-constexpr int kNoPage = 28;
 constexpr std::uint8_t kDownBit = 0x80;
 
 bool NewlyPressed(const InputState& input, int code)
@@ -48,17 +47,22 @@ void CMyD3DApplication::SaveProgress()
     m_save.Write("data.sav");
 }
 
+HRESULT CMyD3DApplication::EndGame(int state)
+{
+    Pause(TRUE);
+    m_pGameState->SetState(state);
+    g_CurrentLevel -= 1;
+    const HRESULT hr = InitGame();
+    Pause(FALSE);
+    return hr;
+}
+
 HRESULT CMyD3DApplication::ReturnToMenusAfterLevelError()
 {
     // The load error's box re-created the device, which already brought the
     // menus back; the game is ended here in any case, as after a game over.
     m_levelLoadFailed = 0;
-    Pause(TRUE);
-    m_pGameState->SetState(kStateLoading);
-    g_CurrentLevel -= 1;
-    const HRESULT hr = InitGame();
-    Pause(FALSE);
-    return hr;
+    return EndGame(kStateLoading);
 }
 
 HRESULT CMyD3DApplication::FrameMove()
@@ -69,204 +73,217 @@ HRESULT CMyD3DApplication::FrameMove()
     }
     ReadMouseEvents();
 
+    // The frame time enters here, once, and goes to every step as a value.
     const float dt = elapsedTime;
+    const HRESULT hr = RunGameState(dt);
+    // The HUD's part of a frame that draws it, after the state's transitions.
+    if (SUCCEEDED(hr) && HudDrawn())
+        UpdateHud(dt);
+    return hr;
+}
+
+HRESULT CMyD3DApplication::RunGameState(float dt)
+{
     const int state = CurrentState();
     switch (state) {
     case kStateSplash:
-        ReadMenuKeys(&m_input);
-        UpdateSplash(dt);
-        return S_OK;
-
     case kStateMenus:
-        ReadMenuKeys(&m_input);
-        UpdateMenu(dt);
-        return S_OK;
-
-    case kStateLoading: {
-        Pause(TRUE);
-        const HRESULT hr = LoadGameResources();
-        if (FAILED(hr)) {
-            Pause(FALSE);
-            return m_levelLoadFailed ? ReturnToMenusAfterLevelError() : hr;
-        }
-        m_hudTimer.Start(0.0f);
-        Pause(FALSE);
-        m_menuItem = 0;
-        if (const CPlayer* player = Player0())
-            g_Score = player->m_score;
-        const HRESULT update = UpdateGame(0.0f);
-        m_pGameState->SetState(kStateGetReady);
-        m_inputCooldown.Start(kInputCooldown);
-        m_pMazeWorld->AttachPlayer(0);
-        return update;
-    }
-
+        return RunFrontEnd(state, dt);
+    case kStateLoading:
+        return RunLoading();
     case kStateGetReady:
-    case kStateTutorial: {
-        ReadGameKeys(&m_input);
-        if (!AnyKeyOrClick())
-            return UpdateGame(dt);
-        // The page shown is dismissed.
-        std::memcpy(m_tutorialUnseen, m_tutorialUnseenNext, sizeof(m_tutorialUnseen));
-        std::memcpy(m_bonusUnseen + 1, m_bonusUnseenNext + 1, sizeof(m_bonusUnseen) - 1);
-        if (m_introIndex >= 0 && m_introIndex <= 5)
-            m_introPending[m_introIndex] = 0;
-        m_introIndex += 1;
-        m_tutorialPage = kNoPage;
-        ClearMouseButtons();
-        m_mouse.x = m_mouse.centreX = m_mouse.width / 2;
-        m_mouse.y = m_mouse.centreY * 80 / 100;
-        // Play: the left button steers while held, the others fire once per press.
-        if (!m_mouse.continuous[kMouseLeft]) {
-            m_mouse.held[kMouseLeft] = 0;
-            m_mouse.click[kMouseLeft] = 0;
-            m_mouse.continuous[kMouseLeft] = 1;
-        }
-        for (int b : {kMouseRight, kMouseMiddle}) {
-            if (m_mouse.continuous[b]) {
-                m_mouse.held[b] = 0;
-                m_mouse.click[b] = 0;
-                m_mouse.continuous[b] = 0;
-            }
-        }
-        if (state == kStateGetReady && m_pMazeWorld) {
-            m_pMazeWorld->AttachPlayer(0);
-            if (CPlayer* player = Player0())
-                player->LeaveVehicle();
-        }
-        m_pGameState->SetState(kStatePlaying);
-        return S_OK;
-    }
-
+    case kStateTutorial:
+        return RunPageWait(state, dt);
     case kStatePlaying:
-        ReadGameKeys(&m_input);
-        if ((m_tutorialPage >= 0 && m_tutorialPage < kNoPage) ||
-            (m_tutorialPage < 0 && m_tutorialPage >= -18 && m_bonusUnseen[-m_tutorialPage]))
-            m_pGameState->SetState(kStateTutorial);
-        m_menuItem = 0;
-        SteerPlayer();
-        return UpdateGame(dt);
-
+        return RunPlay(dt);
     case kStateLevelDone:
-    case kStateLifeLost: {
-        ReadGameKeys(&m_input);
-        if (m_pMusic && m_pMusic->music)
-            Mix_FadeOutMusic(kMusicFadeMs);
-        HRESULT r = UpdateGame(dt);
-        if (AnyKeyOrClick()) {
-            Pause(TRUE);
-            r = LoadLevel(state == kStateLevelDone);
-            if (FAILED(r)) {
-                Pause(FALSE);
-                return m_levelLoadFailed ? ReturnToMenusAfterLevelError() : r;
-            }
-            m_pGameState->SetState(kStatePlaying);
-            Pause(FALSE);
-            SaveProgress();
-        }
-        return r;
-    }
-
+    case kStateLifeLost:
+        return RunLevelEnd(state, dt);
     case kStateGameOver:
-    case kStateAllLevelsDone: {
-        ReadGameKeys(&m_input);
-        HRESULT r = UpdateGame(dt);
-        if (AnyKeyOrClick()) {
-            if (state == kStateAllLevelsDone)
-                SaveProgress();
-            m_highScoreRank = m_save.GetHighScoreRank(g_Score);
-            if (state == kStateGameOver)
-                SaveProgress();
-            if (m_highScoreRank >= 0) {
-                m_pGameState->SetState(kStateNameEntry);
-                // Eight blanks, and zeros behind them: the cursor may stand on the ninth place.
-                std::memset(m_playerName, 0, sizeof(m_playerName));
-                std::memset(m_playerName, ' ', kNameLength);
-                m_nameLength = 0;
-            } else {
-                Pause(TRUE);
-                m_pGameState->SetState(kStateLoading);
-                g_CurrentLevel -= 1;
-                r = InitGame();
-                if (state == kStateAllLevelsDone)
-                    m_menuPage = kPageMain;
-                Pause(FALSE);
-            }
-        }
-        return r;
-    }
-
-    case kStatePause: {
-        ReadGameKeys(&m_input);
-        const int row = static_cast<int>(static_cast<float>(m_spriteText.m_cellSize) * m_spriteText.m_scaleY) * 2;
-        g_MenuOriginX = g_UiScale[0] * 160.0f;
-        g_MenuItemUnderMouse = row > 0 ? m_mouse.y / row - 5 : 0;
-        g_MenuOriginY = static_cast<float>(5 * row);
-        bool chosen = SelectMenuItem(&m_menuItem, 1, true);
-        if (m_input.escape)
-            chosen = false;
-        if (!chosen)
-            return S_OK;
-        HRESULT r = S_OK;
-        Pause(TRUE);
-        if (m_menuItem == 1) {
-            if (g_CurrentLevel - 1 > static_cast<int>(m_save.highestLevel))
-                m_save.highestLevel = static_cast<std::uint8_t>(g_CurrentLevel - 1);
-            SaveProgress();
-            m_pGameState->SetState(kStateMenus);
-            g_CurrentLevel -= 1;
-            r = InitGame();
-        } else {
-            m_inputCooldown.Advance(dt);
-            m_pGameState->SetState(kStatePlaying);
-        }
-        Pause(FALSE);
-        return r;
-    }
-
-    case kStateNameEntry: {
-        ReadGameKeys(&m_input);
-        HRESULT r = UpdateGame(dt);
-        m_playerName[m_nameLength] = '-';
-        if (NewlyPressed(m_input, DIK_BACK)) {
-            m_playerName[m_nameLength] = ' ';
-            if (m_nameLength > 0)
-                m_nameLength -= 1;
-            m_playerName[m_nameLength] = '-';
-        } else {
-            for (int code = 2; code <= 51; ++code) {
-                if (SkippedInName(code) || !NewlyPressed(m_input, code))
-                    continue;
-                if (m_nameLength < kNameLength) {
-                    m_playerName[m_nameLength] = g_KeyCharMap[code];
-                    m_nameLength += 1;
-                } else {
-                    m_nameLength = kNameLength;
-                    m_playerName[kNameLength] = '-';
-                }
-                break;
-            }
-        }
-        if (m_input.enter) {
-            m_playerName[m_nameLength] = '\0';
-            m_save.SetHighScoreName(m_playerName, m_highScoreRank);
-            SaveProgress();
-            Pause(TRUE);
-            m_mouse.click[kMouseLeft] = 0;
-            m_input.enter = 0;
-            m_pGameState->SetState(kStateLoading);
-            g_CurrentLevel -= 1;
-            r = InitGame();
-            m_menuPage = kPageHighScores;
-            SetMenuKeyDelay(0.07f);
-            Pause(FALSE);
-        }
-        return r;
-    }
-
+    case kStateAllLevelsDone:
+        return RunGameEnd(state, dt);
+    case kStatePause:
+        return RunPause(dt);
+    case kStateNameEntry:
+        return RunNameEntry(dt);
     default:
         return S_OK;
     }
+}
+
+HRESULT CMyD3DApplication::RunFrontEnd(int state, float dt)
+{
+    ReadMenuKeys(&m_input);
+    if (state == kStateSplash)
+        UpdateSplash(dt);
+    else
+        UpdateMenu(dt);  // its answer is not the frame's
+    return S_OK;
+}
+
+HRESULT CMyD3DApplication::RunLoading()
+{
+    Pause(TRUE);
+    const HRESULT hr = LoadGameResources();
+    if (FAILED(hr)) {
+        Pause(FALSE);
+        return m_levelLoadFailed ? ReturnToMenusAfterLevelError() : hr;
+    }
+    m_hudTimer.Start(0.0f);
+    Pause(FALSE);
+    m_menuItem = 0;
+    if (const CPlayer* player = Player0())
+        g_Score = player->m_score;
+    // The game's first frame: the player settles, the game waits on a key.
+    CGameSession& session = Session();
+    session.FirstFrame();
+    m_inputCooldown.Start(kInputCooldown);
+    return S_OK;
+}
+
+HRESULT CMyD3DApplication::RunPageWait(int state, float dt)
+{
+    ReadGameKeys(&m_input);
+    if (!AnyKeyOrClick(dt))
+        return UpdateGame(dt);
+    DismissTutorialPage();
+    ClearMouseButtons();
+    m_mouse.x = m_mouse.centreX = m_mouse.width / 2;
+    m_mouse.y = m_mouse.centreY * 80 / 100;
+    // Play: the left button steers while held, the others fire once per press.
+    if (!m_mouse.continuous[kMouseLeft]) {
+        m_mouse.held[kMouseLeft] = 0;
+        m_mouse.click[kMouseLeft] = 0;
+        m_mouse.continuous[kMouseLeft] = 1;
+    }
+    for (int b : {kMouseRight, kMouseMiddle}) {
+        if (m_mouse.continuous[b]) {
+            m_mouse.held[b] = 0;
+            m_mouse.click[b] = 0;
+            m_mouse.continuous[b] = 0;
+        }
+    }
+    Session().EnterPlay(state == kStateGetReady);
+    return S_OK;
+}
+
+HRESULT CMyD3DApplication::RunPlay(float dt)
+{
+    ReadGameKeys(&m_input);
+    if (TutorialPagePending())
+        m_pGameState->SetState(kStateTutorial);  // the rest of the frame still runs
+    m_menuItem = 0;
+    SteerPlayer(dt);
+    return UpdateGame(dt);
+}
+
+HRESULT CMyD3DApplication::RunLevelEnd(int state, float dt)
+{
+    ReadGameKeys(&m_input);
+    if (m_pMusic && m_pMusic->music)
+        Mix_FadeOutMusic(kMusicFadeMs);
+    HRESULT r = UpdateGame(dt);
+    if (!AnyKeyOrClick(dt))
+        return r;
+    // The next level, or this one again; play resumes at once.
+    Pause(TRUE);
+    r = LoadLevel(state == kStateLevelDone);
+    if (FAILED(r)) {
+        Pause(FALSE);
+        return m_levelLoadFailed ? ReturnToMenusAfterLevelError() : r;
+    }
+    m_pGameState->SetState(kStatePlaying);
+    Pause(FALSE);
+    SaveProgress();
+    return r;
+}
+
+HRESULT CMyD3DApplication::RunGameEnd(int state, float dt)
+{
+    ReadGameKeys(&m_input);
+    const HRESULT r = UpdateGame(dt);
+    if (!AnyKeyOrClick(dt))
+        return r;
+    if (state == kStateAllLevelsDone)
+        SaveProgress();
+    m_highScoreRank = m_save.GetHighScoreRank(g_Score);
+    if (state == kStateGameOver)
+        SaveProgress();
+    if (m_highScoreRank >= 0) {
+        m_pGameState->SetState(kStateNameEntry);
+        // Eight blanks, and zeros behind them: the cursor may stand on the ninth place.
+        std::memset(m_playerName, 0, sizeof(m_playerName));
+        std::memset(m_playerName, ' ', kNameLength);
+        m_nameLength = 0;
+        return r;
+    }
+    const HRESULT ended = EndGame(kStateLoading);
+    if (state == kStateAllLevelsDone)
+        m_menuPage = kPageMain;
+    return ended;
+}
+
+HRESULT CMyD3DApplication::RunPause(float dt)
+{
+    ReadGameKeys(&m_input);
+    const int row = static_cast<int>(static_cast<float>(m_spriteText.m_cellSize) * m_spriteText.m_scaleY) * 2;
+    g_MenuOriginX = g_UiScale[0] * 160.0f;
+    g_MenuItemUnderMouse = row > 0 ? m_mouse.y / row - 5 : 0;
+    g_MenuOriginY = static_cast<float>(5 * row);
+    bool chosen = SelectMenuItem(&m_menuItem, 1, true);
+    if (m_input.escape)
+        chosen = false;
+    if (!chosen)
+        return S_OK;
+    if (m_menuItem == 1) {
+        // Quit: the highest level reached is kept.
+        if (g_CurrentLevel - 1 > static_cast<int>(m_save.highestLevel))
+            m_save.highestLevel = static_cast<std::uint8_t>(g_CurrentLevel - 1);
+        SaveProgress();
+        return EndGame(kStateMenus);
+    }
+    Pause(TRUE);
+    m_inputCooldown.Advance(dt);
+    m_pGameState->SetState(kStatePlaying);
+    Pause(FALSE);
+    return S_OK;
+}
+
+HRESULT CMyD3DApplication::RunNameEntry(float dt)
+{
+    ReadGameKeys(&m_input);
+    const HRESULT r = UpdateGame(dt);
+    m_playerName[m_nameLength] = '-';
+    if (NewlyPressed(m_input, DIK_BACK)) {
+        m_playerName[m_nameLength] = ' ';
+        if (m_nameLength > 0)
+            m_nameLength -= 1;
+        m_playerName[m_nameLength] = '-';
+    } else {
+        for (int code = 2; code <= 51; ++code) {
+            if (SkippedInName(code) || !NewlyPressed(m_input, code))
+                continue;
+            if (m_nameLength < kNameLength) {
+                m_playerName[m_nameLength] = g_KeyCharMap[code];
+                m_nameLength += 1;
+            } else {
+                m_nameLength = kNameLength;
+                m_playerName[kNameLength] = '-';
+            }
+            break;
+        }
+    }
+    if (!m_input.enter)
+        return r;
+    m_playerName[m_nameLength] = '\0';  // cuts the cursor off
+    m_save.SetHighScoreName(m_playerName, m_highScoreRank);
+    SaveProgress();
+    m_mouse.click[kMouseLeft] = 0;
+    m_input.enter = 0;
+    const HRESULT ended = EndGame(kStateLoading);
+    m_menuPage = kPageHighScores;
+    SetMenuKeyDelay(0.07f);
+    return ended;
 }
 
 HRESULT CMyD3DApplication::Render()

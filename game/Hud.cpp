@@ -1,12 +1,15 @@
 // The HUD: counters around the screen edges, the warnings of play, the
 // message windows of the level-end states, the pause prompt and the hints.
-// It also counts queued points into the score and ends the life of a hint.
+// UpdateHud is its part of the frame's update (the warning's timer, the
+// level shown, queued points counted into the score, the tutorial pages and
+// hints, the count-up timer); RenderHud only reads.
 #include "game/GameApp.h"
 #include "game/TextTables.h"
 
 #include "actors/GameState.h"
 #include "actors/GameWorld.h"
 #include "actors/Player.h"
+#include "world/Item.h"
 #include "world/Level.h"
 
 #include <cstdio>
@@ -20,28 +23,7 @@ constexpr D3DCOLOR kYellow = 0xFFFFFF00;
 constexpr D3DCOLOR kOrange = 0xFFFFC83C;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 
-constexpr int kHintTimer = 6;
-constexpr int kNoShotsTimer = 8;
-constexpr int kPowerTimer = 1;
-constexpr int kNoPage = 28;
-constexpr DWORD kBonusBit = 0x2000;
-
-// Pickups that raise a tutorial window page instead of a hint line:
-// teleporter, exit and the four vehicles.
-bool RaisesPage(DWORD type)
-{
-    switch (type) {
-    case 0x100b:
-    case 0x100c:
-    case 0x1018:
-    case 0x1019:
-    case 0x101a:
-    case 0x101b:
-        return true;
-    default:
-        return false;
-    }
-}
+constexpr float kCountUpSeconds = 1.0f;
 
 float Length(const char* text)
 {
@@ -49,6 +31,47 @@ float Length(const char* text)
 }
 
 } // namespace
+
+bool CMyD3DApplication::HudDrawn() const
+{
+    if (exitRequested || !m_pGameWorld || !device || CurrentState() < kStateGetReady)
+        return false;
+    const CPlayer* player = Player0();
+    return player && player->m_currentModel != -1;
+}
+
+void CMyD3DApplication::UpdateHud(float dt)
+{
+    if (!m_pGameState)
+        return;
+    CGameSession& session = Session();
+    session.UpdateShotsWarning();
+    if (g_CurrentLevel >= kLevelCount)
+        g_CurrentLevel = kLevelCount;
+    switch (m_pGameState->m_state) {
+    case kStateGetReady:
+    case kStateTutorial:
+        UpdateTutorialWindow();
+        break;
+    case kStatePlaying:
+        session.CountQueuedScore();
+        UpdateItemHint();
+        break;
+    case kStateLevelDone:
+    case kStateLifeLost:
+    case kStateGameOver:
+    case kStateAllLevelsDone:
+    case kStateNameEntry:
+        if (m_hudTimerRestart) {
+            m_hudTimer.Start(kCountUpSeconds);
+            m_hudTimerRestart = 0;
+        }
+        m_hudTimer.Advance(dt);
+        break;
+    default:
+        break;
+    }
+}
 
 HRESULT CMyD3DApplication::RenderHud()
 {
@@ -77,140 +100,101 @@ HRESULT CMyD3DApplication::RenderHud()
     const int pellets = level ? level->m_pelletsLeft : -1;
 
     // Shots, with the warning once each time they run out.
-    if (shots > 0) {
-        m_noShotsShown = 0;
-    } else if (shots == 0 && !m_noShotsShown) {
-        m_noShotsShown = 1;
-        game->SetTimer(5.0f, kNoShotsTimer);
-    }
-    if (game->m_timers[kNoShotsTimer].remaining > 0.0f)
-        text.DrawCentered(1, g_szMessages[21], kRed);
-    const float shotsX = w - advance * (Length(g_szMessages[9]) + 0.5f);
-    text.DrawAt(shotsX, 0.0f, g_szMessages[9], kGreen);
-    text.DrawNumberCentered(shotsX, lineHeight, shots, static_cast<int>(std::strlen(g_szMessages[9])), kGreen);
+    if (game->m_timers[kTimerNoShots].remaining > 0.0f)
+        text.DrawCentered(1, g_szMessages[kMsgNoShots], kRed);
+    const float shotsX = w - advance * (Length(g_szMessages[kMsgShots]) + 0.5f);
+    text.DrawAt(shotsX, 0.0f, g_szMessages[kMsgShots], kGreen);
+    text.DrawNumberCentered(shotsX, lineHeight, shots, static_cast<int>(std::strlen(g_szMessages[kMsgShots])), kGreen);
 
     // Pellets, or on a bonus level the bonuses and the time left.
     if (pellets > 0) {
-        text.DrawNumberCentered(0.0f, lineHeight, pellets, static_cast<int>(std::strlen(g_szMessages[5])), kYellow);
+        text.DrawNumberCentered(0.0f, lineHeight, pellets, static_cast<int>(std::strlen(g_szMessages[kMsgPellets])), kYellow);
         if (game->m_bonusLevel) {
-            text.DrawAligned(0, 0, g_szMessages[24], 0, kYellow);
-            const int seconds = game->GetTimer(kPowerTimer);
-            if (game->m_state == 4 && seconds >= 1) {
+            text.DrawAligned(0, 0, g_szMessages[kMsgBonusLevel], 0, kYellow);
+            const int seconds = game->GetTimer(kTimerPowerMode);
+            if (game->m_state == kStatePlaying && seconds >= 1) {
                 char time[kShortTextSize + 16];
-                std::snprintf(time, sizeof time, "%s %d", g_szMessages[26], seconds);
+                std::snprintf(time, sizeof time, "%s %d", g_szMessages[kMsgTimeLeft], seconds);
                 text.DrawCentered(2, time, kOrange);
             }
         } else {
-            text.DrawAligned(0, 0, g_szMessages[5], 0, kYellow);
+            text.DrawAligned(0, 0, g_szMessages[kMsgPellets], 0, kYellow);
         }
     } else {
-        text.DrawAligned(0, 0, g_szMessages[8], 0, kYellow);
+        text.DrawAligned(0, 0, g_szMessages[kMsgToTheExit], 0, kYellow);
     }
 
     // Level.
-    if (g_CurrentLevel >= 60)
-        g_CurrentLevel = 60;
     char levelText[kShortTextSize + 16];
-    std::snprintf(levelText, sizeof levelText, "%s %d", g_szMessages[15], g_CurrentLevel);
+    std::snprintf(levelText, sizeof levelText, "%s %d", g_szMessages[kMsgLevel], g_CurrentLevel);
     text.DrawCentered(23, levelText, kWhite);
 
     // Score.
     const float scoreX = cell * text.m_scaleX / 3.0f;
-    text.DrawAt(scoreX, bottom - lineHeight, g_szMessages[31], kWhite);
+    text.DrawAt(scoreX, bottom - lineHeight, g_szMessages[kMsgScore], kWhite);
     text.DrawNumberCentered(scoreX, bottom, g_Score, 5, kWhite);
 
     // Lives besides the one in play.
     const int lives = (player ? player->m_lives : 0) - 1;
     if (lives > 0) {
-        const float livesX = w - advance * (Length(g_szMessages[6]) + 0.5f);
-        text.DrawAt(livesX, bottom - lineHeight, g_szMessages[6], kYellow);
+        const float livesX = w - advance * (Length(g_szMessages[kMsgLives]) + 0.5f);
+        text.DrawAt(livesX, bottom - lineHeight, g_szMessages[kMsgLives], kYellow);
         text.DrawNumberCentered(livesX, bottom, lives, 5, kYellow);
     } else {
-        text.DrawAt(w - advance * (Length(g_szMessages[10]) + 0.5f), bottom, g_szMessages[10], kYellow);
+        text.DrawAt(w - advance * (Length(g_szMessages[kMsgLastLife]) + 0.5f), bottom, g_szMessages[kMsgLastLife], kYellow);
     }
 
-    if (pellets == 0 && game->m_playerSequence != 3)
-        text.DrawCentered(5, g_szMessages[17], kRed);
+    if (pellets == 0 && !game->IsLeavingLevel())
+        text.DrawCentered(5, g_szMessages[kMsgExitOpen], kRed);
 
     switch (game->m_state) {
-    case 3:
-    case 12:
+    case kStateGetReady:
+    case kStateTutorial:
         DrawTutorialWindow();
         break;
-    case 11:
+    case kStateUnused:
         DrawInactiveNotice();
         break;
-    case 9: {
+    case kStatePause: {
         const float columnPx = static_cast<float>(static_cast<int>(cell * text.m_scaleX));
         const int width = static_cast<int>(Length(g_szPauseQuestion) * text.m_spacing * columnPx);
         DrawTwoChoicePrompt((w - static_cast<float>(width)) / 2.0f, 10.0f, g_szPauseQuestion);
         break;
     }
-    case 4: {
-        if (game->m_scoreToCount != 0.0f) {
-            game->CountScore(&g_Score);
-            if (player)
-                player->m_score = g_Score;
-        }
-        if (!player)
+    case kStatePlaying:
+        if (!player || !ItemHintVisible())
             break;
-        const int page = player->m_infoIndex;
-        bool raisedPage = false;
-        if (player->m_showInfo) {
-            if (RaisesPage(player->m_lastItemType)) {
-                raisedPage = true;
-                if (page >= 0 && page < kTutorialPageCount && m_tutorialUnseen[page]) {
-                    m_tutorialPage = page;
-                    game->SetTimer(0.0f, kHintTimer);
-                }
-            } else {
-                m_tutorialPage = kNoPage;
-                game->SetTimer(3.0f, kHintTimer);
-            }
-        }
-        if (!raisedPage && page >= 0 && page < kTutorialPageCount) {
-            if (game->m_timers[kHintTimer].remaining > 0.0f) {
-                if (player->m_lastItemType & kBonusBit)
-                    DrawPointsHint(player->m_lastBonusPoints);
-                else
-                    DrawTutorialHint(page);
-            } else {
-                m_tutorialUnseen[page] = 0;
-            }
-        }
+        if (player->m_lastItemType & kItemBonusFlag)
+            DrawPointsHint(player->m_lastBonusPoints);
+        else
+            DrawTutorialHint(player->m_infoIndex);
         break;
-    }
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 10: {
-        if (m_hudTimerRestart) {
-            m_hudTimer.Start(1.0f);
-            m_hudTimerRestart = 0;
-        }
-        m_hudTimer.Advance(elapsedTime);
+    case kStateLevelDone:
+    case kStateLifeLost:
+    case kStateGameOver:
+    case kStateAllLevelsDone:
+    case kStateNameEntry: {
         DrawWindowPanel(7.0f);
         const int state = game->m_state;
-        if (state == 10) {
+        if (state == kStateNameEntry) {
             char name[sizeof m_playerName + 1];
             std::memcpy(name, m_playerName, sizeof m_playerName);
             name[sizeof m_playerName] = '\0';
-            text.DrawCentered(10, g_szMessages[22], kWhite);
+            text.DrawCentered(10, g_szMessages[kMsgNewHighScore], kWhite);
             text.DrawCentered(12, name, kYellow);
-            text.DrawCentered(14, g_szMessages[23], kWhite);
+            text.DrawCentered(14, g_szMessages[kMsgTypeName], kWhite);
             break;
         }
         DrawScoreLine(11);
-        const char* message = g_szMessages[3];
-        if (state == 6)
-            message = g_szMessages[2];
-        else if (state == 7)
-            message = g_szMessages[1];
-        else if (state == 8)
-            message = g_szMessages[0];
-        else if (game->m_bonusLevel && game->GetTimer(kPowerTimer) < 1)
-            message = g_szMessages[25];
+        const char* message = g_szMessages[kMsgLevelDone];
+        if (state == kStateLifeLost)
+            message = g_szMessages[kMsgLifeLost];
+        else if (state == kStateGameOver)
+            message = g_szMessages[kMsgGameOver];
+        else if (state == kStateAllLevelsDone)
+            message = g_szMessages[kMsgAllLevelsDone];
+        else if (game->m_bonusLevel && game->GetTimer(kTimerPowerMode) < 1)
+            message = g_szMessages[kMsgTimeUp];
         text.DrawCentered(9, message, kWhite);
         text.DrawCentered(14, g_szPressKey, kWhite);
         break;
@@ -229,7 +213,7 @@ void CMyD3DApplication::DrawScoreLine(int line)
     if (shown <= 0)
         shown = 0;
     char text[2 * kShortTextSize + 16];
-    std::snprintf(text, sizeof text, "%s %d %s", g_szMessages[4], shown, g_szMessages[14]);
+    std::snprintf(text, sizeof text, "%s %d %s", g_szMessages[kMsgScoreLineStart], shown, g_szMessages[kMsgScoreLineEnd]);
     m_spriteText.DrawCentered(line, text, kWhite);
 }
 

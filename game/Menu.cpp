@@ -242,9 +242,9 @@ bool CMyD3DApplication::HandleKeysRow(float, float leftX, float rightX, int* cho
     return HandleMenuRow(leftX, rightX, choice, row, 8, RowBit(8));
 }
 
-bool CMyD3DApplication::AnyKeyOrClick()
+bool CMyD3DApplication::AnyKeyOrClick(float dt)
 {
-    m_inputCooldown.Advance(elapsedTime);
+    m_inputCooldown.Advance(dt);
     if (m_inputCooldown.remaining > 0.0f)
         return false;
     if (m_mouse.continuous[kMouseLeft]) {

@@ -151,7 +151,7 @@ void CMyD3DApplication::DrawMenuPage()
     switch (m_menuPage) {
     case kPageMain:
         m_quitChoice = 0;
-        text.DrawCentered(23, g_szMessages[30], kWhite);
+        text.DrawCentered(23, g_szMessages[kMsgMenuKeys], kWhite);
         for (int i = 0; i < 5; ++i) {
             const D3DCOLOR colour = i == m_menuItem ? kRed : kWhite;
             DrawMenuItem(g_MenuOriginX, g_MenuOriginY + static_cast<float>(i) * row, 64.0f * static_cast<float>(i),
@@ -163,7 +163,7 @@ void CMyD3DApplication::DrawMenuPage()
         break;
     case kPageHighScores: {
         DrawMenuPanel(4.0f, 16.0f);
-        text.DrawCentered(5, g_szMessages[20], kWhite);
+        text.DrawCentered(5, g_szMessages[kMsgHighScores], kWhite);
         for (int i = 0; i < kHighScoreCount; ++i) {
             char name[kHighScoreNameSize + 1];
             m_save.GetHighScoreName(i, name);
@@ -225,11 +225,11 @@ HRESULT CMyD3DApplication::DrawLevelSelectPage()
                              11.0f * static_cast<float>(u.cwi), arrowY, m_leftArrowColour);
     m_lastDraw = DrawPicture(m_pictures[kPicFrame], Region(32, 224, 64, 256), sx, sy,
                              21.0f * static_cast<float>(u.cwi), arrowY, m_rightArrowColour);
-    m_spriteText.DrawCentered(7, g_szMessages[18], kWhite);
+    m_spriteText.DrawCentered(7, g_szMessages[kMsgChooseLevel], kWhite);
     if (locked)
-        m_spriteText.DrawCentered(12, g_szMessages[19], kRed);
+        m_spriteText.DrawCentered(12, g_szMessages[kMsgLocked], kRed);
     char level[kShortTextSize + 16];
-    std::snprintf(level, sizeof level, "%s %d", g_szMessages[11], g_CurrentLevel + 1);
+    std::snprintf(level, sizeof level, "%s %d", g_szMessages[kMsgLevelSelect], g_CurrentLevel + 1);
     m_spriteText.DrawCentered(17, level, kYellow);
     return m_lastDraw;
 }
@@ -319,7 +319,7 @@ void CMyD3DApplication::DrawMouseCursor()
         return;
     const float x = static_cast<float>(m_mouse.x);
     const float y = static_cast<float>(m_mouse.y);
-    if (state == 4) {
+    if (state == kStatePlaying) {
         float a = 270.0f - m_mouse.heading;
         if (a < 0.0f)
             a += 360.0f;

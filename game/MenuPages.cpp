@@ -59,8 +59,8 @@ HRESULT CMyD3DApplication::UpdateMenu(float dt)
         break;
     case kPageHighScores:
     case kPageHelp: {
-        const bool first = AnyKeyOrClick();
-        const bool second = AnyKeyOrClick();
+        const bool first = AnyKeyOrClick(dt);
+        const bool second = AnyKeyOrClick(dt);
         if (first || second)
             ReturnToMainMenu(m_menuPage);
         break;
@@ -118,7 +118,7 @@ void CMyD3DApplication::UpdateLevelSelect(float dt)
         ReturnToMainMenu(0);
     } else if (g_CurrentLevel <= m_save.highestLevel && m_pGameState) {
         m_pGameState->m_levelsPlayed = g_CurrentLevel;
-        m_pGameState->SetState(2);
+        m_pGameState->SetState(kStateLoading);
         m_pGameState->SetMonsterSpeedFactor(0);
     }
 }

@@ -49,6 +49,37 @@ extern char g_szMessages[kMessageCount][kShortTextSize];
 extern char g_szBonusNames[kBonusPageCount][kShortTextSize];          // lines of 63
 extern char g_szBonusTexts[kBonusPageCount][kLongTextSize];           // lines of 63
 
+// The messages of g_szMessages by index (those the game never shows unnamed).
+enum MessageIndex : int {
+    kMsgAllLevelsDone = 0,
+    kMsgGameOver = 1,
+    kMsgLifeLost = 2,
+    kMsgLevelDone = 3,
+    kMsgScoreLineStart = 4,   // "Score:", then the score
+    kMsgPellets = 5,
+    kMsgLives = 6,
+    kMsgToTheExit = 8,        // no pellets left to count
+    kMsgShots = 9,
+    kMsgLastLife = 10,
+    kMsgLevelSelect = 11,     // then the level number
+    kMsgScoreLineEnd = 14,    // after the score
+    kMsgLevel = 15,           // then the level number
+    kMsgExitOpen = 17,
+    kMsgChooseLevel = 18,
+    kMsgLocked = 19,
+    kMsgHighScores = 20,
+    kMsgNoShots = 21,
+    kMsgNewHighScore = 22,
+    kMsgTypeName = 23,
+    kMsgBonusLevel = 24,
+    kMsgTimeUp = 25,
+    kMsgTimeLeft = 26,        // then the seconds
+    kMsgInactive = 27,        // the inactive notice, two lines
+    kMsgInactiveHint = 28,
+    kMsgMenuKeys = 30,
+    kMsgScore = 31,
+};
+
 // The tutorial text that carries the points of an item ("%d" = the points).
 constexpr int kPointsHintText = 16;
 

@@ -5,8 +5,11 @@
 # A target's corpus, build-fuzz/corpus/<name>, starts from fuzz/seeds/<name>/
 # and whatever fuzz/seeds/<name>.sh copies into the folder it is given; what a
 # run adds stays for the next run. A crash, hang (10 s per input), allocation
-# above 256 MB or leak fails the run; the input is kept in
-# build-fuzz/findings/<name>/ and the log in build-fuzz/logs/<name>.log.
+# above 256 MB, resident memory above 1024 MB or leak fails the run; the input
+# is kept in build-fuzz/findings/<name>/ and the log in build-fuzz/logs/<name>.log.
+# fuzz/seeds/<name>.options, when there is one, holds further libFuzzer flags
+# for the target (on one line; tighter -timeout, -rss_limit_mb or
+# -malloc_limit_mb values there replace the ones above).
 # TORVIK_FUZZ_NO_BUILD=1 skips the build (for runs side by side).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,8 +67,12 @@ for name in "${names[@]}"; do
   if [ -f "fuzz/seeds/$name.sh" ]; then
     bash "fuzz/seeds/$name.sh" "$corpus"
   fi
+  options=()
+  if [ -f "fuzz/seeds/$name.options" ]; then
+    read -r -a options <"fuzz/seeds/$name.options"
+  fi
   if TORVIK_FUZZ_SCRATCH=$scratch "$program" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=256 \
-      -rss_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
+      -rss_limit_mb=1024 "${options[@]}" -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
     execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
     echo "fuzz $name: ok, ${execs:-?} exec/s, ${cov:-cov: ?}"

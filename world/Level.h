@@ -22,6 +22,7 @@
 #pragma once
 
 #include <list>
+#include <string>
 
 #include "core/BoundingBox.h"
 #include "core/Brush.h"
@@ -34,6 +35,7 @@
 
 class CCamera;
 class CItem;
+class CPelletCells;
 
 // What a sweep does to each brush that takes part.
 enum SweepKind {
@@ -58,6 +60,17 @@ constexpr int kSecondStartCapacity = 50;
 constexpr int kMonsterStartCapacity = 50;
 // Room of the waypoint array made by the flood fill.
 constexpr int kWaypointCapacity = 1024;
+// Cells the flood fill may enter in all: 64 per waypoint of the array's room,
+// far above any maze that fits it (a maze's walk enters each corridor cell
+// about once from each end), small enough that a walk that cannot end stops
+// within a few tens of milliseconds and a few MB of stack.
+constexpr long long kWaypointFillBudget = 64LL * kWaypointCapacity;
+// Pellet spots PlacePellets tries in all: 8 per waypoint of the array's
+// room, twice the spots of a maze that fills the array (about 2000 corridor
+// cells and 1700 links), so that no graph (links of up to 4096 spots each)
+// makes a level start of millions of items (each pellet with its effect
+// takes about 2.5 KB and 25 us to make).
+constexpr int kPelletCandidateBudget = 8 * kWaypointCapacity;
 
 // The one sweep in progress.
 struct SweepState {
@@ -147,15 +160,19 @@ public:
     // ---- level file (Level_file.cpp; layout and limits in LevelFile.h) ----
     // Reads the level file at a game path; the mesh's file texture id k >= 1
     // becomes textureIdBase + k. False, with the level left empty (no mesh,
-    // no nodes, no tables), when the file is missing or is not a sound level.
-    // Then ValidateBrushTextures.
+    // no nodes, no tables), when the file is missing or is not a sound level;
+    // GetLoadError then says why. Then ValidateBrushTextures.
     bool Load(const char* path, DWORD textureIdBase) override;
+    // Why the last Load or Read refused the file (the section or record and
+    // the value); empty after one that succeeded.
+    const std::string& GetLoadError() const { return m_loadError; }
     // Appends the texture list beside the file (path + ".tex") to the texture
     // manager from the archive, then Load with the id base the list got.
     bool LoadWithTextureList(const char* path, const char* archive);
     // Reads every section into the level. A record that breaks off, a count
-    // beyond the data or a limit, or an index outside its table fails the
-    // stream and leaves the level empty. Items are counted either way.
+    // beyond the data or a limit, a node box beyond kMaxLevelCoordinate or an
+    // index outside its table fails the stream and leaves the level empty.
+    // Items are counted either way.
     static std::istream& Read(std::istream& in, CLevel& level);
     // Writes every section. Mesh texture ids are written as held, so a level
     // read with texture-id base 0 writes back the same. A level without a
@@ -231,12 +248,18 @@ public:
     // With exactly one waypoint (the seed): a flood fill over the maze's cells
     // from it replaces the waypoints by the turns, junctions, dead ends and
     // steps it reaches, in the order it reaches them; the seed's own cell is
-    // waypoint 0. A step that would leave the level's bounds (the root node's
-    // box and the entities' boxes) counts as blocked. Answers false when the
-    // fill stopped early: kWaypointCapacity waypoints were full, or the walk
-    // went on far longer than any maze within the bounds needs (it would not
-    // end); the waypoints found so far are kept.
+    // waypoint 0. A step that would leave the level's extent (across: the
+    // boxes of the box-shaped brushes, of the level mesh and of the entities,
+    // within -/+ kMaxLevelCoordinate) counts as blocked. Answers false when
+    // the fill stopped early: kWaypointCapacity waypoints were full, or the
+    // walk entered more cells than kWaypointFillBudget or than any maze
+    // within the extent needs (it would not end); the waypoints found so far
+    // are kept and GetWaypointGraphFailure says which.
     bool BuildWaypointGraph();
+    // Why the last BuildWaypointGraph stopped early; empty when it did not.
+    const std::string& GetWaypointGraphFailure() const { return m_waypointGraphFailure; }
+    // Cells the last flood fill entered (0 when none ran).
+    long long GetWaypointFillCells() const { return m_waypointFillCells; }
     // Links waypoints that share x or z and see each other, keeps per
     // direction the nearest higher-index neighbour, then fills the table:
     // hops and distance minimised separately. Nothing when N < 1.
@@ -270,7 +293,8 @@ public:
     void TakeAllPellets();
     // Keeps the type table (not owned) and, when no pellet is left, lines
     // every direct link of the path table with pellets handed out from the
-    // table in turn, then recounts.
+    // table in turn (at most kPelletCandidateBudget spots tried in all), then
+    // recounts.
     void PlacePellets(BYTE bonusLevel, const DWORD* types, int typeCount);
     // One pellet candidate every `spacing` units from waypoint i to waypoint j.
     void PlacePelletsAlong(int i, int j, float spacing);
@@ -326,7 +350,14 @@ public:
 
 private:
     void ApplyKind(const CBrush& brush, SweepKind kind, CBrushEntity* entity);
+    // PlacePelletsAlong with the items' cells (null: CanPlacePellet) and the
+    // spots left to try, counted down.
+    void LinePellets(int i, int j, float spacing, CPelletCells* cells, int& spotsLeft);
     bool HasBspRoot() const { return m_nodeCount > 0 && m_pNodes != nullptr; }
+
+    std::string m_loadError;
+    std::string m_waypointGraphFailure;
+    long long m_waypointFillCells = 0;
 };
 
 // Body sweeps mark the entities they hit: masks holding kMaskBody but neither

@@ -41,6 +41,9 @@ constexpr int kMaxLevelBrushes = 0x10000;
 constexpr int kMaxLevelEntities = 0x400;
 constexpr int kMaxLevelItems = 0x10000;
 constexpr int kMaxLevelWaypoints = 1024;  // the navigation's waypoint capacity
+// Largest |coordinate| of a node box (a Quake III map reaches 65536); the
+// navigation's flood fill keeps within it too.
+constexpr float kMaxLevelCoordinate = 1e6f;
 
 // Count, then each record (position line; yaw, kind, speed; an empty line).
 std::ostream& WriteStartSection(std::ostream& os, std::span<const StartRecord> starts);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <locale>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "core/SurfaceFlags.h"
 #include "core/TextIO.h"
 #include "media/TextureManager.h"
+#include "platform/win32/path.h"
 #include "world/Item.h"
 #include "world/LevelFile.h"
 
@@ -46,44 +50,6 @@ long long BytesLeft(std::istream& in)
     return end < here ? -1 : static_cast<long long>(end - here);
 }
 
-// `count` records of at least `values` numbers each can be in the data left:
-// every number takes a character and all but the last a separator.
-bool FitsData(std::istream& in, long long count, int values)
-{
-    if (count <= 0)
-        return true;
-    const long long left = BytesLeft(in);
-    return left < 0 || count * values * 2 - 1 <= left;
-}
-
-// An int count in 0..limit whose records can be in the data left.
-bool ReadCount(std::istream& in, int& count, int limit, int values)
-{
-    count = 0;
-    return ReadValue(in, count) && count >= 0 && count <= limit && FitsData(in, count, values);
-}
-
-// The brush and entity counts: below 1 means none.
-bool ReadCountOrNone(std::istream& in, int& count, int limit, int values)
-{
-    count = 0;
-    if (!ReadValue(in, count))
-        return false;
-    count = std::max(count, 0);
-    return count <= limit && FitsData(in, count, values);
-}
-
-// An unsigned 16-bit count whose records can be in the data left.
-bool ReadWordCount(std::istream& in, int& count, int values)
-{
-    DWORD value = 0;
-    count = 0;
-    if (!ReadDword(in, value) || value > 0xFFFF)
-        return false;
-    count = static_cast<int>(value);
-    return FitsData(in, count, values);
-}
-
 std::istream& ReadStart(std::istream& in, StartRecord& start)
 {
     in >> start.position;
@@ -92,167 +58,300 @@ std::istream& ReadStart(std::istream& in, StartRecord& start)
     return ReadValue(in, start.speed);
 }
 
-// Records beyond the capacity are read and dropped.
-bool ReadStartTable(std::istream& in, StartRecord* table, int capacity, WORD& count)
+// Numbers as the reasons name them.
+std::string Text(long long v) { return std::to_string(v); }
+std::string Text(float v)
 {
-    int n = 0;
-    if (!ReadWordCount(in, n, kStartValues))
-        return false;
-    StartRecord dropped;
-    for (int i = 0; i < n && in; ++i)
-        ReadStart(in, i < capacity ? table[i] : dropped);
-    count = static_cast<WORD>(std::min(n, capacity));
-    return !in.fail();
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
 }
 
-bool ReadMesh(std::istream& in, CLevel& level)
-{
-    in >> static_cast<CMeshModel&>(level);
-    return !in.fail() && level.GetMesh() && level.GetVertexFormat() == CLevelVertex::FVF;
-}
+// Sections in file order, numbered as in LevelFile.h.
+enum Section {
+    kMesh = 1,
+    kNodes,
+    kLeaves,
+    kBrushes,
+    kEntities,
+    kPlayerStarts,
+    kSecondStarts,
+    kMonsterStarts,
+    kItems,
+    kWaypoints,
+    kCameras,
+};
+const char* const kSectionNames[] = {"",        "level mesh",    "nodes",          "leaves",
+                                     "brushes", "brush entities", "player starts", "second starts",
+                                     "monster starts", "items",   "waypoints",      "cameras"};
 
-bool ReadNodes(std::istream& in, CLevel& level)
-{
-    int n = 0;
-    if (!ReadCount(in, n, kMaxLevelNodes, kNodeValues))
-        return false;
-    level.CreateNodes(n);
-    for (int i = 0; i < level.m_nodeCount && in; ++i)
-        CBspNode::Read(in, level.m_pNodes[i]);
-    return !in.fail();
-}
+// One read of a level file: the stream, the level, and why it was refused.
+struct LevelReader {
+    std::istream& in;
+    CLevel& level;
+    std::string why;
 
-bool ReadLeaves(std::istream& in, CLevel& level)
-{
-    int n = 0;
-    if (!ReadCount(in, n, kMaxLevelLeaves, kLeafValues))
+    bool Refuse(const std::string& reason)
+    {
+        why = reason;
         return false;
-    level.CreateLeaves(n);
-    for (int i = 0; i < level.m_leafCount && in; ++i)
-        CBspLeaf::Read(in, level.m_pLeaves[i]);
-    return !in.fail();
-}
-
-bool ReadBrushes(std::istream& in, CLevel& level)
-{
-    int n = 0;
-    if (!ReadCountOrNone(in, n, kMaxLevelBrushes, kBrushValues))
-        return false;
-    level.CreateBrushes(n);
-    for (int i = 0; i < level.m_brushCount && in; ++i)
-        in >> level.m_pBrushes[i];
-    return !in.fail();
-}
-
-// Each entity is created by its type's reader, given the level's brushes and reset.
-bool ReadEntities(std::istream& in, CLevel& level)
-{
-    int n = 0;
-    if (!ReadCountOrNone(in, n, kMaxLevelEntities, kEntityValues))
-        return false;
-    level.CreateEntities(n);
-    for (int i = 0; i < level.m_entityCount; ++i) {
-        CBrushEntity* entity = nullptr;
-        CBrushEntity::ReadFrom(in, entity);
-        if (!entity)
-            return false;
-        level.m_ppEntities[i] = entity;
-        if (!entity->SetLevelBrushes(level.m_pBrushes, level.m_brushCount))
-            return false;
-        entity->Reset(0, 0);
     }
-    return !in.fail();
-}
+    bool Refuse(Section section, const std::string& reason)
+    {
+        return Refuse("section " + Text(static_cast<long long>(section)) + " (" + kSectionNames[section] + "): " +
+                      reason);
+    }
+    bool BrokeOff(Section section, long long record)
+    {
+        return Refuse(section, "record " + Text(record) + " breaks off or is not numbers");
+    }
 
-bool ReadItems(std::istream& in, CLevel& level)
-{
-    int n = 0;
-    if (!ReadCount(in, n, kMaxLevelItems, kItemValues))
-        return false;
-    for (int i = 0; i < n; ++i) {
-        CItem* item = new CItem(kItemNone, 1);
-        if (!CItem::Read(in, *item)) {
-            delete item;
+    // `count` records of at least `values` numbers each can be in the data
+    // left: every number takes a character and all but the last a separator.
+    bool FitsData(Section section, long long count, int values)
+    {
+        if (count <= 0)
+            return true;
+        const long long left = BytesLeft(in);
+        if (left < 0 || count * values * 2 - 1 <= left)
+            return true;
+        return Refuse(section, "count " + Text(count) + " beyond the " + Text(left) + " bytes left");
+    }
+
+    // An int count in 0..limit whose records can be in the data left; with
+    // noneBelowOne (brushes, entities) a count below 1 means none.
+    bool ReadCount(Section section, int& count, int limit, int values, bool noneBelowOne = false)
+    {
+        count = 0;
+        if (!ReadValue(in, count))
+            return Refuse(section, "no count");
+        if (noneBelowOne)
+            count = std::max(count, 0);
+        if (count < 0)
+            return Refuse(section, "negative count " + Text(static_cast<long long>(count)));
+        if (count > limit)
+            return Refuse(section, "count " + Text(static_cast<long long>(count)) + " above " +
+                                       Text(static_cast<long long>(limit)));
+        return FitsData(section, count, values);
+    }
+
+    // An unsigned 16-bit count whose records can be in the data left.
+    bool ReadWordCount(Section section, int& count, int values)
+    {
+        DWORD value = 0;
+        count = 0;
+        if (!ReadDword(in, value))
+            return Refuse(section, "no count, or a negative one");
+        if (value > 0xFFFF)
+            return Refuse(section, "count " + Text(static_cast<long long>(value)) + " above 65535");
+        count = static_cast<int>(value);
+        return FitsData(section, count, values);
+    }
+
+    // Records beyond the capacity are read and dropped.
+    bool ReadStartTable(Section section, StartRecord* table, int capacity, WORD& count)
+    {
+        int n = 0;
+        if (!ReadWordCount(section, n, kStartValues))
             return false;
+        StartRecord dropped;
+        for (int i = 0; i < n; ++i) {
+            if (!ReadStart(in, i < capacity ? table[i] : dropped))
+                return BrokeOff(section, i);
         }
-        level.AddItem(item);
-    }
-    return true;
-}
-
-bool ReadWaypoints(std::istream& in, CLevel& level)
-{
-    int n = 0;
-    if (!ReadValue(in, n))
-        return false;
-    if (n < 1) {
-        int ignored = 0;
-        return static_cast<bool>(ReadValue(in, ignored));
-    }
-    if (n > kMaxLevelWaypoints || !FitsData(in, n, kWaypointValues))
-        return false;
-    level.m_pWaypoints = new Waypoint[static_cast<size_t>(n)];
-    level.m_waypointCount = n;
-    for (int i = 0; i < n && in; ++i)
-        in >> level.m_pWaypoints[i].position;
-    level.AllocPathMatrix();
-    int tablePresent = 0;
-    if (!ReadValue(in, tablePresent) || !level.m_pPathTable)
-        return false;
-    if (tablePresent == 0)
+        count = static_cast<WORD>(std::min(n, capacity));
         return true;
-    const long long cells = static_cast<long long>(n) * n;
-    if (cells != level.m_pathCellCount || !FitsData(in, cells, kPathCostValues))
-        return false;
-    for (long long i = 0; i < cells && in; ++i)
-        in >> level.m_pPathTable[i];
-    return !in.fail();
-}
+    }
 
-bool ReadCameras(std::istream& in, CLevel& level)
-{
-    int n = 0;
-    if (!ReadWordCount(in, n, kCameraValues))
-        return false;
-    if (n == 0)
-        return true;
-    level.m_pCameras = new CameraRecord[static_cast<size_t>(n)];
-    level.m_cameraCount = static_cast<WORD>(n);
-    for (int i = 0; i < n && in; ++i)
-        in >> level.m_pCameras[i].eye >> level.m_pCameras[i].lookAt;
-    return !in.fail();
-}
-
-// Leaf faces and entity face ranges name level-mesh subsets.
-bool FaceIndicesFit(const CLevel& level)
-{
-    const long long subsets = level.GetSubsetCount();
-    for (int i = 0; i < level.m_leafCount; ++i) {
-        const CBspLeaf& leaf = level.m_pLeaves[i];
-        for (int k = 0; k < leaf.faceCount; ++k) {
-            if (leaf.faces[k] < 0 || leaf.faces[k] >= subsets)
-                return false;
+    bool ReadMesh()
+    {
+        in >> static_cast<CMeshModel&>(level);
+        if (in.fail() || !level.GetMesh())
+            return Refuse(kMesh, "not a sound mesh record");
+        if (level.GetVertexFormat() != CLevelVertex::FVF) {
+            char text[64];
+            std::snprintf(text, sizeof text, "vertex format 0x%lX, not 0x%lX",
+                          static_cast<unsigned long>(level.GetVertexFormat()),
+                          static_cast<unsigned long>(CLevelVertex::FVF));
+            return Refuse(kMesh, text);
         }
+        return true;
     }
-    for (int i = 0; i < level.m_entityCount; ++i) {
-        const CBrushEntity* entity = level.m_ppEntities[i];
-        if (entity->m_firstFace < 0 || entity->m_faceCount < 0 ||
-            static_cast<long long>(entity->m_firstFace) + entity->m_faceCount > subsets)
-            return false;
-    }
-    return true;
-}
 
-bool ReadSections(std::istream& in, CLevel& level)
-{
-    return ReadMesh(in, level) && ReadNodes(in, level) && ReadLeaves(in, level) && ReadBrushes(in, level) &&
-           ReadEntities(in, level) &&
-           ReadStartTable(in, level.m_playerStarts, kPlayerStartCapacity, level.m_playerStartCount) &&
-           ReadStartTable(in, level.m_secondStarts, kSecondStartCapacity, level.m_secondStartCount) &&
-           ReadStartTable(in, level.m_monsterStarts, kMonsterStartCapacity, level.m_monsterStartCount) &&
-           ReadItems(in, level) && ReadWaypoints(in, level) && ReadCameras(in, level) && FaceIndicesFit(level) &&
-           level.CheckBspIndices();
-}
+    bool ReadNodes()
+    {
+        int n = 0;
+        if (!ReadCount(kNodes, n, kMaxLevelNodes, kNodeValues))
+            return false;
+        level.CreateNodes(n);
+        for (int i = 0; i < level.m_nodeCount; ++i) {
+            const CBspNode& node = level.m_pNodes[i];
+            if (!CBspNode::Read(in, level.m_pNodes[i]))
+                return BrokeOff(kNodes, i);
+            const std::string which = "node " + Text(static_cast<long long>(i)) + ": box ";
+            for (const float v : {node.min.x, node.min.y, node.min.z, node.max.x, node.max.y, node.max.z}) {
+                if (!std::isfinite(v))
+                    return Refuse(which + "not finite");
+                if (std::fabs(v) > kMaxLevelCoordinate)
+                    return Refuse(which + "beyond " + Text(kMaxLevelCoordinate) + " (" + Text(v) + ")");
+            }
+        }
+        return true;
+    }
+
+    bool ReadLeaves()
+    {
+        int n = 0;
+        if (!ReadCount(kLeaves, n, kMaxLevelLeaves, kLeafValues))
+            return false;
+        level.CreateLeaves(n);
+        for (int i = 0; i < level.m_leafCount; ++i) {
+            if (!CBspLeaf::Read(in, level.m_pLeaves[i]))
+                return BrokeOff(kLeaves, i);
+        }
+        return true;
+    }
+
+    bool ReadBrushes()
+    {
+        int n = 0;
+        if (!ReadCount(kBrushes, n, kMaxLevelBrushes, kBrushValues, true))
+            return false;
+        level.CreateBrushes(n);
+        for (int i = 0; i < level.m_brushCount; ++i) {
+            if (!(in >> level.m_pBrushes[i]))
+                return BrokeOff(kBrushes, i);
+        }
+        return true;
+    }
+
+    // Each entity is created by its type's reader, given the level's brushes and reset.
+    bool ReadEntities()
+    {
+        int n = 0;
+        if (!ReadCount(kEntities, n, kMaxLevelEntities, kEntityValues, true))
+            return false;
+        level.CreateEntities(n);
+        for (int i = 0; i < level.m_entityCount; ++i) {
+            const std::string which = "brush entity " + Text(static_cast<long long>(i)) + ": ";
+            CBrushEntity* entity = nullptr;
+            CBrushEntity::ReadFrom(in, entity);
+            if (!entity)
+                return Refuse(which + "unknown type, or a record that breaks off");
+            level.m_ppEntities[i] = entity;
+            if (!entity->SetLevelBrushes(level.m_pBrushes, level.m_brushCount))
+                return Refuse(which + "brushes outside the level's " + Text(static_cast<long long>(level.m_brushCount)));
+            entity->Reset(0, 0);
+        }
+        return !in.fail() || Refuse(kEntities, "the records break off");
+    }
+
+    bool ReadItems()
+    {
+        int n = 0;
+        if (!ReadCount(kItems, n, kMaxLevelItems, kItemValues))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            CItem* item = new CItem(kItemNone, 1);
+            if (!CItem::Read(in, *item)) {
+                delete item;
+                return BrokeOff(kItems, i);
+            }
+            level.AddItem(item);
+        }
+        return true;
+    }
+
+    bool ReadWaypoints()
+    {
+        int n = 0;
+        if (!ReadValue(in, n))
+            return Refuse(kWaypoints, "no count");
+        if (n < 1) {
+            int ignored = 0;
+            return ReadValue(in, ignored) || Refuse(kWaypoints, "no number after the count");
+        }
+        if (n > kMaxLevelWaypoints)
+            return Refuse(kWaypoints, "count " + Text(static_cast<long long>(n)) + " above " +
+                                          Text(static_cast<long long>(kMaxLevelWaypoints)));
+        if (!FitsData(kWaypoints, n, kWaypointValues))
+            return false;
+        level.m_pWaypoints = new Waypoint[static_cast<size_t>(n)];
+        level.m_waypointCount = n;
+        for (int i = 0; i < n; ++i) {
+            if (!(in >> level.m_pWaypoints[i].position))
+                return BrokeOff(kWaypoints, i);
+        }
+        level.AllocPathMatrix();
+        int tablePresent = 0;
+        if (!ReadValue(in, tablePresent) || !level.m_pPathTable)
+            return Refuse(kWaypoints, "no table flag");
+        if (tablePresent == 0)
+            return true;
+        const long long cells = static_cast<long long>(n) * n;
+        if (cells != level.m_pathCellCount || !FitsData(kWaypoints, cells, kPathCostValues))
+            return why.empty() ? Refuse(kWaypoints, "no room for the path table") : false;
+        for (long long i = 0; i < cells; ++i) {
+            if (!(in >> level.m_pPathTable[i]))
+                return Refuse(kWaypoints, "path table cell " + Text(i) + " breaks off");
+        }
+        return true;
+    }
+
+    bool ReadCameras()
+    {
+        int n = 0;
+        if (!ReadWordCount(kCameras, n, kCameraValues))
+            return false;
+        if (n == 0)
+            return true;
+        level.m_pCameras = new CameraRecord[static_cast<size_t>(n)];
+        level.m_cameraCount = static_cast<WORD>(n);
+        for (int i = 0; i < n; ++i) {
+            if (!(in >> level.m_pCameras[i].eye >> level.m_pCameras[i].lookAt))
+                return BrokeOff(kCameras, i);
+        }
+        return true;
+    }
+
+    // Leaf faces and entity face ranges name level-mesh subsets.
+    bool FaceIndicesFit()
+    {
+        const long long subsets = level.GetSubsetCount();
+        const std::string outside = " outside the level mesh's " + Text(subsets) + " subsets";
+        for (int i = 0; i < level.m_leafCount; ++i) {
+            const CBspLeaf& leaf = level.m_pLeaves[i];
+            for (int k = 0; k < leaf.faceCount; ++k) {
+                if (leaf.faces[k] < 0 || leaf.faces[k] >= subsets)
+                    return Refuse("leaf " + Text(static_cast<long long>(i)) + ": face " +
+                                  Text(static_cast<long long>(leaf.faces[k])) + outside);
+            }
+        }
+        for (int i = 0; i < level.m_entityCount; ++i) {
+            const CBrushEntity* entity = level.m_ppEntities[i];
+            if (entity->m_firstFace < 0 || entity->m_faceCount < 0 ||
+                static_cast<long long>(entity->m_firstFace) + entity->m_faceCount > subsets)
+                return Refuse("brush entity " + Text(static_cast<long long>(i)) + ": faces " +
+                              Text(static_cast<long long>(entity->m_firstFace)) + " + " +
+                              Text(static_cast<long long>(entity->m_faceCount)) + outside);
+        }
+        return true;
+    }
+
+    bool ReadSections()
+    {
+        if (!(ReadMesh() && ReadNodes() && ReadLeaves() && ReadBrushes() && ReadEntities() &&
+              ReadStartTable(kPlayerStarts, level.m_playerStarts, kPlayerStartCapacity, level.m_playerStartCount) &&
+              ReadStartTable(kSecondStarts, level.m_secondStarts, kSecondStartCapacity, level.m_secondStartCount) &&
+              ReadStartTable(kMonsterStarts, level.m_monsterStarts, kMonsterStartCapacity,
+                             level.m_monsterStartCount) &&
+              ReadItems() && ReadWaypoints() && ReadCameras() && FaceIndicesFit()))
+            return false;
+        if (!level.CheckBspIndices())
+            return Refuse("the BSP tree names a node, leaf or brush that is not there, or reaches a node twice");
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -267,6 +366,14 @@ bool CLevel::Load(const char* path, DWORD textureIdBase)
     MemoryTextStream in(std::move(text));
     Read(in, *this);
     ValidateBrushTextures();
+    if (!opened) {
+        std::ifstream probe;
+        if (!path || !OpenGameStream(probe, path, std::ios::in | std::ios::binary))
+            m_loadError = "the file is missing or cannot be opened";
+        else
+            m_loadError = "the file cannot be read or is larger than " +
+                          Text(static_cast<long long>(kMaxLevelFileBytes)) + " bytes";
+    }
     return opened && !in.fail();
 }
 
@@ -281,7 +388,10 @@ bool CLevel::LoadWithTextureList(const char* path, const char* archive)
 std::istream& CLevel::Read(std::istream& in, CLevel& level)
 {
     level.Clear();
-    if (!ReadSections(in, level)) {
+    LevelReader reader{in, level, std::string()};
+    const bool read = reader.ReadSections();
+    level.m_loadError = read ? std::string() : reader.why;
+    if (!read) {
         // Nothing of a refused file stays: no mesh, no tables.
         level.Clear();
         const WORD texturesPerSubset = level.m_texturesPerSubset;

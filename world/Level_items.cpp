@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "world/Item.h"
 
@@ -34,7 +36,95 @@ float SnapToGrid(float v, int cell, float spacing)
     return static_cast<float>(whole / cell) * spacing;
 }
 
+// No blocking entity or spike-ball start near p: CanPlacePellet's tests but the items.
+bool ClearOfEntitiesAndStarts(const CLevel& level, const D3DXVECTOR3& p)
+{
+    if (level.IsInsideBlockingEntity(p))
+        return false;
+    const int starts =
+        level.m_monsterStartCount < kMonsterStartCapacity ? level.m_monsterStartCount : kMonsterStartCapacity;
+    for (int s = 0; s < starts; ++s) {
+        if (level.m_monsterStarts[s].kind == kSpikeBallKind && Within(level.m_monsterStarts[s].position, p, kPelletBox))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+// Item positions by cell across, for the pellet placement: the same answer
+// as testing every item, without walking the whole list for every spot.
+// Positions too far out for a cell index, or not numbers, are kept aside and
+// tested one by one.
+class CPelletCells {
+public:
+    explicit CPelletCells(const std::list<CItem*>& items)
+    {
+        for (const CItem* item : items)
+            Add(item->GetPosition());
+    }
+
+    void Add(const D3DXVECTOR3& p)
+    {
+        long long key = 0;
+        if (Key(Cell(p.x), Cell(p.z), key))
+            m_cells[key].push_back(p);
+        else
+            m_aside.push_back(p);
+    }
+
+    // An item lies in centre -/+ half (bounds included; half.x and half.z at
+    // most the cell size).
+    bool AnyWithin(const D3DXVECTOR3& centre, const D3DXVECTOR3& half) const
+    {
+        for (const D3DXVECTOR3& p : m_aside) {
+            if (Within(p, centre, half))
+                return true;
+        }
+        const D3DXVECTOR3 lo = centre - half;
+        const D3DXVECTOR3 hi = centre + half;
+        long long key = 0;
+        if (!Key(Cell(lo.x), Cell(lo.z), key) || !Key(Cell(hi.x), Cell(hi.z), key)) {
+            for (const auto& [cell, points] : m_cells) {
+                for (const D3DXVECTOR3& p : points) {
+                    if (Within(p, centre, half))
+                        return true;
+                }
+            }
+            return false;
+        }
+        for (double x = Cell(lo.x); x <= Cell(hi.x); ++x) {
+            for (double z = Cell(lo.z); z <= Cell(hi.z); ++z) {
+                Key(x, z, key);
+                const auto found = m_cells.find(key);
+                if (found == m_cells.end())
+                    continue;
+                for (const D3DXVECTOR3& p : found->second) {
+                    if (Within(p, centre, half))
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr double kCellSize = 32.0;
+    static constexpr long long kCellLimit = 1000000000;  // cells either side with a key
+
+    static double Cell(float v) { return std::floor(static_cast<double>(v) / kCellSize); }
+    static bool Key(double x, double z, long long& key)
+    {
+        const double limit = static_cast<double>(kCellLimit);
+        if (!(std::fabs(x) < limit && std::fabs(z) < limit))
+            return false;
+        key = (static_cast<long long>(x) + kCellLimit) * (2 * kCellLimit + 1) + static_cast<long long>(z) + kCellLimit;
+        return true;
+    }
+
+    std::unordered_map<long long, std::vector<D3DXVECTOR3>> m_cells;
+    std::vector<D3DXVECTOR3> m_aside;
+};
 
 void CLevel::AddItem(CItem* item)
 {
@@ -91,10 +181,12 @@ void CLevel::PlacePellets(BYTE bonusLevel, const DWORD* types, int typeCount)
     const int n = m_waypointCount;
     if (HasPathTable()) {
         const size_t N = static_cast<size_t>(n);
-        for (int i = 0; i < n; ++i) {
-            for (int j = i; j < n; ++j) {
+        CPelletCells cells(m_items);
+        int spotsLeft = kPelletCandidateBudget;
+        for (int i = 0; i < n && spotsLeft > 0; ++i) {
+            for (int j = i; j < n && spotsLeft > 0; ++j) {
                 if (m_pPathTable[static_cast<size_t>(j) * N + static_cast<size_t>(i)].hops == 1)
-                    PlacePelletsAlong(i, j, 64.0f);
+                    LinePellets(i, j, 64.0f, &cells, spotsLeft);
             }
         }
     }
@@ -102,6 +194,12 @@ void CLevel::PlacePellets(BYTE bonusLevel, const DWORD* types, int typeCount)
 }
 
 void CLevel::PlacePelletsAlong(int i, int j, float spacing)
+{
+    int spotsLeft = kMaxPelletsPerLink;
+    LinePellets(i, j, spacing, nullptr, spotsLeft);
+}
+
+void CLevel::LinePellets(int i, int j, float spacing, CPelletCells* cells, int& spotsLeft)
 {
     if (i < 0 || j < 0 || i >= m_waypointCount || j >= m_waypointCount || !m_pWaypoints ||
         !(spacing >= 1.0f && spacing <= 65536.0f) || !m_pPelletTypes || m_pelletTypeCount < 1)
@@ -113,10 +211,10 @@ void CLevel::PlacePelletsAlong(int i, int j, float spacing)
     const D3DXVECTOR3& b = m_pWaypoints[j].position;
     const D3DXVECTOR3 along(b.x - a.x, 0.0f, b.z - a.z);
     const float length = std::sqrt(along.x * along.x + along.z * along.z);
-    const float cells = length / spacing + 1.0f;
-    if (!(cells >= 1.0f))
+    const float spots = length / spacing + 1.0f;
+    if (!(spots >= 1.0f))
         return;
-    int count = cells < static_cast<float>(kMaxPelletsPerLink) ? static_cast<int>(cells) : kMaxPelletsPerLink;
+    int count = spots < static_cast<float>(kMaxPelletsPerLink) ? static_cast<int>(spots) : kMaxPelletsPerLink;
     // Two waypoints over one another have no direction: their one cell only.
     D3DXVECTOR3 unit(0.0f, 0.0f, 0.0f);
     if (length > 0.0f)
@@ -124,7 +222,7 @@ void CLevel::PlacePelletsAlong(int i, int j, float spacing)
     else
         count = 1;
 
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count && spotsLeft > 0; ++k, --spotsLeft) {
         D3DXVECTOR3 p = a + unit * spacing * static_cast<float>(k);
         p.y = a.y;
         p.x = SnapToGrid(p.x, cell, spacing);
@@ -142,11 +240,13 @@ void CLevel::PlacePelletsAlong(int i, int j, float spacing)
         const StartRecord& start = m_playerStarts[0];
         if (m_playerStartCount > 0 && p.x == start.position.x && p.z == start.position.z)
             continue;
-        if (!CanPlacePellet(p))
+        if (cells ? cells->AnyWithin(p, kPelletBox) || !ClearOfEntitiesAndStarts(*this, p) : !CanPlacePellet(p))
             continue;
         const DWORD type = m_pPelletTypes[m_nextPelletType];
         ++m_nextPelletType;
-        CreateItem(p, type);
+        const CItem* item = CreateItem(p, type);
+        if (cells)
+            cells->Add(item->GetPosition());
         m_nextPelletType %= m_pelletTypeCount;
     }
 }
@@ -157,14 +257,7 @@ bool CLevel::CanPlacePellet(const D3DXVECTOR3& p) const
         if (Within(item->GetPosition(), p, kPelletBox))
             return false;
     }
-    if (IsInsideBlockingEntity(p))
-        return false;
-    const int starts = m_monsterStartCount < kMonsterStartCapacity ? m_monsterStartCount : kMonsterStartCapacity;
-    for (int s = 0; s < starts; ++s) {
-        if (m_monsterStarts[s].kind == kSpikeBallKind && Within(m_monsterStarts[s].position, p, kPelletBox))
-            return false;
-    }
-    return true;
+    return ClearOfEntitiesAndStarts(*this, p);
 }
 
 void CLevel::TakeItemsNear(const D3DXVECTOR3& point, DWORD exceptA, DWORD exceptB)

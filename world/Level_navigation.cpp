@@ -9,12 +9,14 @@
 #include <cstring>
 #include <fstream>
 #include <locale>
+#include <string>
 #include <vector>
 
 #include "core/Constants.h"
 #include "core/TextIO.h"
 #include "core/VectorMath.h"
 #include "platform/win32/path.h"
+#include "world/LevelFile.h"
 
 namespace {
 
@@ -23,7 +25,6 @@ constexpr float kProbeRadius = 12.0f;
 constexpr float kStepHeight = 6.0f;    // half the probe radius: a larger rise or drop is a step
 const D3DXVECTOR3 kNearBox(32.0f, 16.0f, 32.0f);
 constexpr float kFindHeight = 32.0f;
-constexpr double kMaxFillFrames = 16.0 * 1024 * 1024;
 
 constexpr float kUnreachableDistance = 3.4e38f;
 // Below this sum of every link length no path length computed by the
@@ -44,11 +45,50 @@ std::uint32_t Bits(float f)
     return u;
 }
 
+// The box of a brush whose planes include the six axis-aligned ones (every
+// brush of a converted map, whose collision needs them); false for any other.
+bool AxialBrushBox(const CBrush& brush, D3DXVECTOR3& lo, D3DXVECTOR3& hi)
+{
+    bool found[6] = {false, false, false, false, false, false};  // +x -x +y -y +z -z
+    for (int i = 0; i < brush.planeCount; ++i) {
+        const D3DXVECTOR4& p = brush.planes[i];
+        const float along[3] = {p.x, p.y, p.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            const float other1 = along[(axis + 1) % 3];
+            const float other2 = along[(axis + 2) % 3];
+            if (other1 != 0.0f || other2 != 0.0f || !std::isfinite(p.w))
+                continue;
+            if (along[axis] == 1.0f) {
+                (&hi.x)[axis] = found[2 * axis] ? std::fmax((&hi.x)[axis], p.w) : p.w;
+                found[2 * axis] = true;
+            } else if (along[axis] == -1.0f) {
+                (&lo.x)[axis] = found[2 * axis + 1] ? std::fmin((&lo.x)[axis], -p.w) : -p.w;
+                found[2 * axis + 1] = true;
+            }
+        }
+    }
+    for (const bool f : found) {
+        if (!f)
+            return false;
+    }
+    return true;
+}
+
+
 // The recursive flood fill run on an explicit stack, step for step in the
 // order the recursion takes: a frame per cell of the current path.
 class WaypointFill {
 public:
     explicit WaypointFill(CLevel& level) : m_level(level) { FindBounds(); }
+
+    long long Cells() const { return m_frames; }
+    // Why Run answered false.
+    std::string Failure() const
+    {
+        if (m_level.m_waypointCount >= kWaypointCapacity)
+            return "the waypoint array is full";
+        return "the walk reached its budget of " + std::to_string(m_frameLimit) + " cells";
+    }
 
     bool Run(const D3DXVECTOR3& seed)
     {
@@ -102,8 +142,9 @@ private:
         m_level.ProbeFloor(f.p, kProbeReach, kProbeReach, kProbeRadius, kMaskNavigation);
         if (IsNearWaypoint(q))
             return true;
-        if (++m_frames > m_frameLimit)
+        if (m_frames >= m_frameLimit)
             return false;
+        ++m_frames;
         for (int d = 0; d < 4; ++d) {
             f.blocked[d] = blocked[d];
             if (f.blocked[d])
@@ -148,32 +189,48 @@ private:
         return m_hasBounds && m_lo.x <= p.x && p.x <= m_hi.x && m_lo.z <= p.z && p.z <= m_hi.z;
     }
 
-    // Bounds across only: heights come from the floors found.
-    void Include(const CBoundingBox& box)
+    // Bounds across only (heights come from the floors found), each side
+    // clipped to -/+ kMaxLevelCoordinate; a box with a side that is not a
+    // number adds nothing.
+    void Include(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi)
     {
+        const auto clip = [](float v) { return std::fmin(std::fmax(v, -kMaxLevelCoordinate), kMaxLevelCoordinate); };
+        if (std::isnan(lo.x) || std::isnan(lo.z) || std::isnan(hi.x) || std::isnan(hi.z))
+            return;
+        const D3DXVECTOR3 a(clip(lo.x), 0.0f, clip(lo.z));
+        const D3DXVECTOR3 b(clip(hi.x), 0.0f, clip(hi.z));
         if (!m_hasBounds) {
-            m_lo = D3DXVECTOR3(box.min.x, 0.0f, box.min.z);
-            m_hi = D3DXVECTOR3(box.max.x, 0.0f, box.max.z);
+            m_lo = a;
+            m_hi = b;
             m_hasBounds = true;
             return;
         }
-        m_lo = D3DXVECTOR3(std::fmin(m_lo.x, box.min.x), 0.0f, std::fmin(m_lo.z, box.min.z));
-        m_hi = D3DXVECTOR3(std::fmax(m_hi.x, box.max.x), 0.0f, std::fmax(m_hi.z, box.max.z));
+        m_lo = D3DXVECTOR3(std::fmin(m_lo.x, a.x), 0.0f, std::fmin(m_lo.z, a.z));
+        m_hi = D3DXVECTOR3(std::fmax(m_hi.x, b.x), 0.0f, std::fmax(m_hi.z, b.z));
     }
 
+    // The level's real extent: what collides and what is drawn, never the
+    // BSP's own boxes (a file may make them as wide as it likes).
     void FindBounds()
     {
-        if (m_level.m_nodeCount > 0 && m_level.m_pNodes)
-            Include(m_level.m_pNodes[0]);
+        for (int i = 0; m_level.m_pBrushes && i < m_level.m_brushCount; ++i) {
+            D3DXVECTOR3 lo(0.0f, 0.0f, 0.0f);
+            D3DXVECTOR3 hi(0.0f, 0.0f, 0.0f);
+            if (AxialBrushBox(m_level.m_pBrushes[i], lo, hi))
+                Include(lo, hi);
+        }
+        if (m_level.GetMesh() && m_level.GetBox())
+            Include(m_level.GetBox()->min, m_level.GetBox()->max);
         for (int i = 0; i < m_level.m_entityCount; ++i) {
             if (m_level.m_ppEntities && m_level.m_ppEntities[i])
-                Include(m_level.m_ppEntities[i]->m_box);
+                Include(m_level.m_ppEntities[i]->m_box.min, m_level.m_ppEntities[i]->m_box.max);
         }
         // A cell is entered once from each side per floor: 64 frames a cell is ample.
         const double across = m_hasBounds ? (m_hi.x - m_lo.x) / g_fCellSize + 2.0 : 1.0;
         const double deep = m_hasBounds ? (m_hi.z - m_lo.z) / g_fCellSize + 2.0 : 1.0;
         const double limit = 64.0 * (across * deep + 1.0);
-        m_frameLimit = limit < kMaxFillFrames ? static_cast<long long>(limit) : static_cast<long long>(kMaxFillFrames);
+        m_frameLimit = limit < static_cast<double>(kWaypointFillBudget) ? static_cast<long long>(limit)
+                                                                          : kWaypointFillBudget;
     }
 
     CLevel& m_level;
@@ -525,6 +582,8 @@ void CloseShortestPaths(CPathCost* table, int n)
 
 bool CLevel::BuildWaypointGraph()
 {
+    m_waypointGraphFailure.clear();
+    m_waypointFillCells = 0;
     if (m_waypointCount != 1 || !m_pWaypoints)
         return true;
     const D3DXVECTOR3 seed = m_pWaypoints[0].position;
@@ -532,7 +591,12 @@ bool CLevel::BuildWaypointGraph()
     m_pWaypoints = new Waypoint[kWaypointCapacity];
     m_waypointCount = 0;
     WaypointFill fill(*this);
-    return fill.Run(seed);
+    const bool done = fill.Run(seed);
+    m_waypointFillCells = fill.Cells();
+    if (!done)
+        m_waypointGraphFailure = fill.Failure() + " (" + std::to_string(m_waypointCount) +
+                                 " waypoints, " + std::to_string(m_waypointFillCells) + " cells walked)";
+    return done;
 }
 
 void CLevel::AllocPathMatrix()

@@ -58,7 +58,7 @@ protected:
     {
         app->ReadMouseEvents();
         app->ReadGameKeys(&app->m_input);
-        app->SteerPlayer();
+        app->SteerPlayer(app->elapsedTime);
     }
 
     std::unique_ptr<CMyD3DApplication> app;
@@ -245,7 +245,8 @@ protected:
         ASSERT_NE(player, nullptr);
         player->m_jumpState = kJumpLanded;
         SetState(kStatePlaying);
-        In().cameraMode = app->m_cameraMode = 1;
+        In().cameraMode = 1;
+        app->m_session.SetCameraMode(1);
     }
     void MoveCursorTo(int dx, int dy)
     {
@@ -332,31 +333,31 @@ TEST_F(GameAppSteeringTest, CameraModeChangeLocksOutAndDoublesTheTimers)
     app->elapsedTime = 0.1f;
     CGameState& state = *app->m_pGameState;
     In().cameraMode = 0;
-    app->SteerPlayer();
-    EXPECT_EQ(app->m_cameraMode, 0);
+    app->SteerPlayer(app->elapsedTime);
+    EXPECT_EQ(app->m_session.CameraMode(), 0);
     EXPECT_FLOAT_EQ(state.m_timers[kTimerCameraLock].remaining, 0.7f);
 
     // A second change inside the lock-out is refused, and every timer advances once more.
     state.SetTimer(5.0f, kTimerPowerMode);
     In().cameraMode = 1;
-    app->SteerPlayer();
+    app->SteerPlayer(app->elapsedTime);
     EXPECT_EQ(In().cameraMode, 0);
-    EXPECT_EQ(app->m_cameraMode, 0);
+    EXPECT_EQ(app->m_session.CameraMode(), 0);
     EXPECT_FLOAT_EQ(state.m_timers[kTimerCameraLock].remaining, 0.6f);
     EXPECT_FLOAT_EQ(state.m_timers[kTimerPowerMode].remaining, 4.9f);
 
     // Once it has run out the change is taken.
     state.SetTimer(0.0f, kTimerCameraLock);
     In().cameraMode = 1;
-    app->SteerPlayer();
-    EXPECT_EQ(app->m_cameraMode, 1);
+    app->SteerPlayer(app->elapsedTime);
+    EXPECT_EQ(app->m_session.CameraMode(), 1);
 }
 
 TEST_F(GameAppSteeringTest, ViewAnglesStayInOneTurn)
 {
     app->m_viewAngles[0] = -10.0f;
     app->m_viewAngles[2] = 370.0f;
-    app->SteerPlayer();
+    app->SteerPlayer(app->elapsedTime);
     EXPECT_FLOAT_EQ(app->m_viewAngles[0], 350.0f);
     EXPECT_FLOAT_EQ(app->m_viewAngles[2], 10.0f);
 }

@@ -1,5 +1,6 @@
-// The application's own steering and game update, run on a simulated level,
-// give frame for frame what the reference frame of the game simulation gives.
+// The application's steering, game update and HUD counters, run on a
+// simulated level, give frame for frame what the game session's own frame
+// gives: the application calls the session's steps at the same points.
 #include "game/GameApp.h"
 
 #include "actors/GameState.h"
@@ -29,7 +30,8 @@ public:
         app.m_pGameStateBase = &run.State();
         app.m_pMazeWorld = &run.World();
         app.m_pGameWorld = &run.World();
-        app.m_cameraMode = app.m_input.cameraMode = 1;
+        app.m_input.cameraMode = 1;
+        app.m_session.SetCameraMode(1);
     }
     ~OnSimulation()
     {
@@ -127,34 +129,26 @@ TEST_F(GameAppSimulationTest, SteeringAndUpdateMatchTheReferenceFrame)
     app->m_save.tutorial = 0;
     g_Score = run.Score();
     g_CurrentLevel = run.CurrentLevel();
-    bool noShotsShown = false;
 
     for (size_t i = 0; i < inputs.size(); ++i) {
         const float dt = inputs[i].dt > sim::kMaxFrameTime ? sim::kMaxFrameTime : inputs[i].dt;
         const int state = app->CurrentState();
         app->elapsedTime = dt;
-        SetCommands(app->m_input, inputs[i].steer, state, app->m_cameraMode);
+        SetCommands(app->m_input, inputs[i].steer, state, app->m_session.CameraMode());
         if (state == kStatePlaying)
-            app->SteerPlayer();
+            app->SteerPlayer(dt);
         if ((state >= kStateGetReady && state <= kStateAllLevelsDone) || state == kStateNameEntry ||
             state == kStateTutorial)
             app->UpdateGame(dt);
-        // The HUD's bookkeeping, as the HUD does it after drawing.
-        CPlayer& player = run.Player();
-        if (run.State().m_state >= kStateGetReady && run.State().m_state <= kStateTutorial) {
-            if (player.m_shotCount > 0) {
-                noShotsShown = false;
-            } else if (!noShotsShown) {
-                noShotsShown = true;
-                run.State().SetTimer(5.0f, kTimerNoShots);
-            }
-            if (run.State().m_state == kStatePlaying && run.State().m_scoreToCount != 0.0f) {
-                run.State().CountScore(&g_Score);
-                player.m_score = g_Score;
-            }
-        }
+        // The session's HUD counters, at the point of the frame where the
+        // application runs its HUD step (its hints and pages left out: the
+        // session has no tutorial).
+        if (run.State().m_state >= kStateGetReady && run.State().m_state <= kStateTutorial)
+            app->m_session.UpdateCounters();
         FrameDigest got = run.Digest();
         got.score = g_Score;
+        got.hash = sim::HashOf(got);
+        run.Record(got);
         ExpectSameFrame(expected[i], got, static_cast<int>(i));
         if (HasFailure())
             break;
@@ -182,11 +176,18 @@ TEST_F(GameAppSimulationTest, HeldKeyWalksThePlayerThroughFrameMove)
     std::memcpy(app->m_save.keyBindings, bindings, sizeof bindings);
     app->ResetMouse(640, 480);
     const OnSimulation hook(*app, run);
+    g_Score = run.Score();
+    g_CurrentLevel = run.CurrentLevel();
 
     sdl_events::Key(SDL_SCANCODE_RIGHT, true);
     for (int i = 0; i < kFrames; ++i) {
         app->elapsedTime = sim::kFrameTime;
         EXPECT_EQ(app->FrameMove(), S_OK);
+        FrameDigest got = run.Digest();
+        got.frame = i + 1;
+        got.score = g_Score;
+        got.hash = sim::HashOf(got);
+        run.Record(got);
     }
     sdl_events::Key(SDL_SCANCODE_RIGHT, false);
 

@@ -13,7 +13,9 @@
 #include "actors/GameState.h"
 #include "actors/MazeWorld.h"
 #include "actors/Player.h"
+#include "core/Random.h"
 #include "game/SaveData.h"
+#include "support/GameDigest.h"
 #include "support/GameSimulation.h"
 #include "support/RecordingTestDevice.h"
 #include "world/Level.h"
@@ -72,12 +74,41 @@ void WriteLevel(const fs::path& dataDir, int n, const std::vector<std::string>& 
     g_pd3dDevice = saved;
 }
 
+// What the application keeps of a game besides the world and the game
+// state: the tutorial and HUD members, camera, view and level.
+std::uint64_t AppDigest(const CMyD3DApplication& app)
+{
+    std::uint64_t h = sim::detail::kHashStart;
+    using sim::detail::Mix;
+    Mix(h, g_CurrentLevel);
+    Mix(h, g_Score);
+    Mix(h, app.m_tutorialPage);
+    Mix(h, app.m_introIndex);
+    Mix(h, app.m_introPending);
+    Mix(h, app.m_tutorialUnseen);
+    Mix(h, app.m_tutorialUnseenNext);
+    Mix(h, app.m_bonusUnseen);
+    Mix(h, app.m_bonusUnseenNext);
+    Mix(h, app.m_hudTimer.remaining);
+    Mix(h, app.m_hudTimer.duration);
+    Mix(h, app.m_hudTimerRestart);
+    Mix(h, static_cast<std::uint8_t>(app.m_session.NoShotsShown() ? 1 : 0));
+    Mix(h, static_cast<std::int32_t>(app.m_session.CameraMode()));
+    Mix(h, app.m_input.cameraMode);
+    Mix(h, app.m_viewAngles);
+    Mix(h, app.m_mouse.heading);
+    Mix(h, app.m_menuPage);
+    Mix(h, app.m_menuItem);
+    return h;
+}
+
 // The game, whose every frame first lets the player act on the state, then
-// runs, then moves the clock on.
+// runs, then moves the clock on. Every drawn frame's digest goes to the
+// golden record.
 class PlayedGame : public CMyD3DApplication {
 public:
-    PlayedGame(std::function<void(PlayedGame&, int)> player, std::function<void()> tick)
-        : CMyD3DApplication("Torvik"), m_player(std::move(player)), m_tick(std::move(tick))
+    PlayedGame(std::function<void(PlayedGame&, int)> player, std::function<void()> tick, std::uint64_t input = 0)
+        : CMyD3DApplication("Torvik"), m_player(std::move(player)), m_tick(std::move(tick)), m_run(input)
     {
     }
     HRESULT FrameMove() override
@@ -93,6 +124,22 @@ public:
             exitRequested = 1;  // a run that never ends fails below
         return hr;
     }
+    // The frame's digest once it has been drawn (the HUD's part is done by then).
+    HRESULT Render() override
+    {
+        const HRESULT hr = CMyD3DApplication::Render();
+        sim::FrameDigest digest;
+        if (m_pGameState && m_pMazeWorld && m_pMazeWorld->Player(0)) {
+            digest = sim::MakeDigest(frames, *m_pGameState, *m_pMazeWorld, g_Score);
+        } else {
+            digest.frame = frames;
+            digest.state = CurrentState();
+            digest.score = g_Score;
+            digest.hash = sim::HashOf(digest);
+        }
+        m_run.Add(digest, AppDigest(*this));
+        return hr;
+    }
     // The clock stands still while paused: a frame needs time after every resume.
     void Pause(BOOL pause) override
     {
@@ -106,6 +153,7 @@ public:
 private:
     std::function<void(PlayedGame&, int)> m_player;
     std::function<void()> m_tick;
+    sim::DigestRun m_run;
 };
 
 class GameProgramTest : public fwtest::FrameworkTest {
@@ -121,6 +169,10 @@ protected:
             fs::create_symlink(entry.path(), m_data / entry.path().filename());
         m_savedDir = fs::current_path();
         fs::current_path(m_data);
+        // The game's random draws as at a program start.
+        RandomReset();
+        ResetPickRandomNotLast();
+        g_scoreFraction = 0.0f;
         ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) << SDL_GetError();
     }
     void TearDown() override
@@ -353,10 +405,13 @@ TEST_F(GameProgramTest, FirstLevelOfTheDataFolderPlaysAndQuitsFromThePause)
             break;
         }
     };
-    auto game = std::make_unique<PlayedGame>(play, [this] {
-        Wait(kFrame);
-        script->log->Clear();
-    });
+    auto game = std::make_unique<PlayedGame>(
+        play,
+        [this] {
+            Wait(kFrame);
+            script->log->Clear();
+        },
+        sim::FileHash("tropic/tropic_1/tropic_1.s3d"));
     ASSERT_EQ(game->Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
     for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
         Key(static_cast<SDL_Scancode>(code), false);

@@ -290,7 +290,7 @@ TEST_F(GameStatesTest, MissingLevelFileReturnsToTheMenus)
     game->m_inputCooldown.Start(0.0f);
     EXPECT_EQ(Frame({SDL_SCANCODE_RETURN}), S_OK);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Can't load level ");
+    EXPECT_EQ(boxes[0].text, "Can't load level tropic\\tropic_4\\tropic_4.s3d: the file is missing or cannot be opened");
     EXPECT_EQ(boxes[0].caption, "Error loading file");
     EXPECT_EQ(State(), kStateMenus);
     EXPECT_EQ(game->m_pMazeWorld, nullptr);

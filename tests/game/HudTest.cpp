@@ -40,6 +40,7 @@ protected:
     void DrawHud()
     {
         sprite->calls.clear();
+        app->UpdateHud(app->elapsedTime);
         EXPECT_EQ(app->RenderHud(), 0);
     }
     void TakeItem(DWORD type, int page, int points = 0)
@@ -145,14 +146,14 @@ TEST_F(HudTest, NoShotsWarningOncePerRunOut)
     player()->m_shotCount = 0;
     DrawHud();
     EXPECT_EQ(FindText("M21").y, 20.0f);
-    EXPECT_EQ(app->m_noShotsShown, 1);
+    EXPECT_TRUE(app->m_session.NoShotsShown());
     game()->AdvanceTimers(5.0f);
     DrawHud();
     EXPECT_FALSE(HasText("M21"));
 
     player()->m_shotCount = 1;
     DrawHud();
-    EXPECT_EQ(app->m_noShotsShown, 0);
+    EXPECT_FALSE(app->m_session.NoShotsShown());
     player()->m_shotCount = 0;
     DrawHud();
     EXPECT_TRUE(HasText("M21"));

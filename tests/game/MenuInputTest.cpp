@@ -248,25 +248,25 @@ TEST_F(MenuInputTest, RowEditorFollowsTheMouseThenTakesClicksOnTheRow)
 
 TEST_F(MenuInputTest, AnyKeyOrClickCooldownRunsOnlyAfterKeys)
 {
-    app->elapsedTime = 0.125f;
+    const float dt = 0.125f;
     PressKey(DIK_A);
-    EXPECT_TRUE(app->AnyKeyOrClick());
+    EXPECT_TRUE(app->AnyKeyOrClick(dt));
     // Held: no new press.
     std::memcpy(app->m_input.previousKeys, app->m_input.keys, 256);
     Click();
     int frames = 0;
-    while (!app->AnyKeyOrClick() && frames < 20)
+    while (!app->AnyKeyOrClick(dt) && frames < 20)
         ++frames;
     EXPECT_EQ(frames, 3); // reported in the fourth frame: 0.5 s after the key
     Click();
-    EXPECT_TRUE(app->AnyKeyOrClick()); // a click starts no cooldown
-    EXPECT_FALSE(app->AnyKeyOrClick());
+    EXPECT_TRUE(app->AnyKeyOrClick(dt)); // a click starts no cooldown
+    EXPECT_FALSE(app->AnyKeyOrClick(dt));
 
     // A continuous left button goes back to single clicks, the held click dropped.
     app->m_mouse.continuous[kMouseLeft] = 1;
     app->m_mouse.held[kMouseLeft] = 1;
     Click();
-    EXPECT_FALSE(app->AnyKeyOrClick());
+    EXPECT_FALSE(app->AnyKeyOrClick(dt));
     EXPECT_EQ(app->m_mouse.continuous[kMouseLeft], 0);
     EXPECT_EQ(app->m_mouse.held[kMouseLeft], 0);
 }

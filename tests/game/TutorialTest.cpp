@@ -17,6 +17,7 @@ protected:
     HRESULT DrawWindow()
     {
         sprite->calls.clear();
+        app->UpdateTutorialWindow();
         return app->DrawTutorialWindow();
     }
     int Panels() const { return static_cast<int>(PicturesOf(kTutorialBase + 0).size()); }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -368,29 +369,36 @@ TEST_F(LevelFileTest, CountsBeyondTheDataOrTheLimitsAreRefused)
         const char* name;
         int section;
         std::string text;  // replaces the section; -1 section: the text ends the file after section 8
+        const char* reason;  // what GetLoadError says
     };
     const Case cases[] = {
-        {"model vertex layout", 0, modelLayout},
-        {"node count above the limit", 1, "131073\n" + Records(good[1])},
-        {"negative node count", 1, "-1\n" + Records(good[1])},
-        {"node count beyond the data", 1, "100000\n" + Records(good[1])},
-        {"negative leaf count", 2, "-2\n" + Records(good[2])},
-        {"leaf count beyond the data", 2, "5000\n" + Records(good[2])},
-        {"brush count above the limit", 3, "65537\n" + Records(good[3])},
-        {"brush count beyond the data", 3, "60000\n" + Records(good[3])},
-        {"entity count above the limit", 4, "1025\n" + Records(good[4])},
-        {"entity count beyond the data", 4, "1000\n" + Records(good[4])},
-        {"unknown entity type", 4, unknownEntity},
-        {"start count above 16 bits", 5, "65536\n" + Records(good[5])},
-        {"negative start count", 6, "-1\n" + Records(good[6])},
-        {"monster count beyond the data", 7, "65535\n" + Records(good[7])},
-        {"negative item count", 8, "-3\n" + Records(good[8])},
-        {"item count above the limit", 8, "65537\n" + Records(good[8])},
-        {"waypoints above the capacity", 9, "1025\n" + Records(good[9])},
-        {"N x N beyond an int", 9, "46341\n" + Records(good[9])},
-        {"largest N", 9, "2147483647\n" + Records(good[9])},
-        {"path table beyond the data", -1, "3\n0 0 0\n1 1 1\n2 2 2\n1\n0 0  1 1  2 2\n"},
-        {"camera count beyond the data", 10, "65535\n" + Records(good[10])},
+        {"model vertex layout", 0, modelLayout, "section 1 (level mesh): vertex format 0x112, not 0x352"},
+        {"node count above the limit", 1, "131073\n" + Records(good[1]), "section 2 (nodes): count 131073 above 131072"},
+        {"negative node count", 1, "-1\n" + Records(good[1]), "section 2 (nodes): negative count -1"},
+        {"node count beyond the data", 1, "100000\n" + Records(good[1]),
+         "section 2 (nodes): count 100000 beyond the "},
+        {"negative leaf count", 2, "-2\n" + Records(good[2]), "section 3 (leaves): negative count -2"},
+        {"leaf count beyond the data", 2, "5000\n" + Records(good[2]), "section 3 (leaves): count 5000 beyond the "},
+        {"brush count above the limit", 3, "65537\n" + Records(good[3]),
+         "section 4 (brushes): count 65537 above 65536"},
+        {"brush count beyond the data", 3, "60000\n" + Records(good[3]), "section 4 (brushes): count 60000 beyond"},
+        {"entity count above the limit", 4, "1025\n" + Records(good[4]),
+         "section 5 (brush entities): count 1025 above 1024"},
+        {"entity count beyond the data", 4, "1000\n" + Records(good[4]), "section 5 (brush entities): count 1000 beyond"},
+        {"unknown entity type", 4, unknownEntity, "brush entity 0: unknown type"},
+        {"start count above 16 bits", 5, "65536\n" + Records(good[5]), "section 6 (player starts): count 65536 above 65535"},
+        {"negative start count", 6, "-1\n" + Records(good[6]), "section 7 (second starts): no count, or a negative one"},
+        {"monster count beyond the data", 7, "65535\n" + Records(good[7]),
+         "section 8 (monster starts): count 65535 beyond"},
+        {"negative item count", 8, "-3\n" + Records(good[8]), "section 9 (items): negative count -3"},
+        {"item count above the limit", 8, "65537\n" + Records(good[8]), "section 9 (items): count 65537 above 65536"},
+        {"waypoints above the capacity", 9, "1025\n" + Records(good[9]), "section 10 (waypoints): count 1025 above 1024"},
+        {"N x N beyond an int", 9, "46341\n" + Records(good[9]), "section 10 (waypoints): count 46341 above 1024"},
+        {"largest N", 9, "2147483647\n" + Records(good[9]), "section 10 (waypoints): count 2147483647 above 1024"},
+        {"path table beyond the data", -1, "3\n0 0 0\n1 1 1\n2 2 2\n1\n0 0  1 1  2 2\n",
+         "section 10 (waypoints): count 9 beyond the "},
+        {"camera count beyond the data", 10, "65535\n" + Records(good[10]), "section 11 (cameras): count 65535 beyond"},
+        {"item that breaks off", 8, "1\n4097 x\n", "section 9 (items): record 0 breaks off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,29 +412,52 @@ TEST_F(LevelFileTest, CountsBeyondTheDataOrTheLimitsAreRefused)
         CLevel read;
         EXPECT_FALSE(ReadText(read, Join(sections)));
         ExpectEmpty(read);
+        EXPECT_EQ(read.GetLoadError().rfind(c.reason, 0), 0u) << read.GetLoadError();
     }
+
+    // A level that reads says nothing.
+    CLevel read;
+    EXPECT_FALSE(ReadText(read, "x"));
+    EXPECT_FALSE(read.GetLoadError().empty());
+    ASSERT_TRUE(ReadText(read, Join(good)));
+    EXPECT_EQ(read.GetLoadError(), "");
 }
 
 TEST_F(LevelFileTest, IndicesOutsideTheirTablesAreRefused)
 {
+    const char* const kTree = "the BSP tree names a node, leaf or brush that is not there, or reaches a node twice";
     struct Case {
         const char* name;
         void (*spoil)(CLevel&);
+        const char* reason;
     };
     const Case cases[] = {
-        {"leaf face past the subsets", [](CLevel& l) { l.m_pLeaves[0].faces[1] = kFloorCells; }},
-        {"negative leaf face", [](CLevel& l) { l.m_pLeaves[1].faces[0] = -1; }},
+        {"leaf face past the subsets", [](CLevel& l) { l.m_pLeaves[0].faces[1] = kFloorCells; },
+         "leaf 0: face 12 outside the level mesh's 12 subsets"},
+        {"negative leaf face", [](CLevel& l) { l.m_pLeaves[1].faces[0] = -1; }, "leaf 1: face -1 outside"},
         {"leaf brush past the brushes",
          [](CLevel& l) {
              for (int i = 0; i < l.m_leafCount; ++i)
                  if (l.m_pLeaves[i].brushCount > 0)
                      l.m_pLeaves[i].brushes[0] = l.m_brushCount;
-         }},
-        {"child names a missing leaf", [](CLevel& l) { l.m_pNodes[0].second = LeafReference(l.m_leafCount); }},
-        {"child names a missing node", [](CLevel& l) { l.m_pNodes[0].first = l.m_nodeCount; }},
-        {"tree with a cycle", [](CLevel& l) { l.m_pNodes[l.m_nodeCount - 1].first = 0; }},
-        {"entity brushes past the brushes", [](CLevel& l) { l.m_ppEntities[0]->m_brushCount = l.m_brushCount; }},
-        {"entity faces past the subsets", [](CLevel& l) { l.m_ppEntities[0]->m_firstFace = kFloorCells - 1; }},
+         },
+         kTree},
+        {"child names a missing leaf", [](CLevel& l) { l.m_pNodes[0].second = LeafReference(l.m_leafCount); }, kTree},
+        {"child names a missing node", [](CLevel& l) { l.m_pNodes[0].first = l.m_nodeCount; }, kTree},
+        {"tree with a cycle", [](CLevel& l) { l.m_pNodes[l.m_nodeCount - 1].first = 0; }, kTree},
+        {"entity brushes past the brushes", [](CLevel& l) { l.m_ppEntities[0]->m_brushCount = l.m_brushCount; },
+         "brush entity 0: brushes outside the level's "},
+        {"entity faces past the subsets", [](CLevel& l) { l.m_ppEntities[0]->m_firstFace = kFloorCells - 1; },
+         "brush entity 0: faces 11 + 2 outside the level mesh's 12 subsets"},
+        // Node boxes: nothing of a level lies beyond the coordinate limit.
+        {"root box beyond the limit", [](CLevel& l) { l.m_pNodes[0].max.x = 1e9f; }, "node 0: box beyond 1e+06 (1e+09)"},
+        {"node box beyond the limit below", [](CLevel& l) { l.m_pNodes[l.m_nodeCount - 1].min.z = -1000001.0f; },
+         "box beyond 1e+06 (-1e+06)"},
+        // Written as "nan" and "inf", which no record reads.
+        {"node box not a number", [](CLevel& l) { l.m_pNodes[1].min.y = std::numeric_limits<float>::quiet_NaN(); },
+         "section 2 (nodes): record 1 breaks off"},
+        {"node box infinite", [](CLevel& l) { l.m_pNodes[0].max.y = std::numeric_limits<float>::infinity(); },
+         "section 2 (nodes): record 0 breaks off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,7 +467,16 @@ TEST_F(LevelFileTest, IndicesOutsideTheirTablesAreRefused)
         CLevel read;
         EXPECT_FALSE(ReadText(read, Written(level)));
         ExpectEmpty(read);
+        EXPECT_NE(read.GetLoadError().find(c.reason), std::string::npos) << read.GetLoadError();
     }
+
+    // Node boxes at the limit read.
+    CLevel level;
+    ASSERT_NO_FATAL_FAILURE(BuildFullLevel(level));
+    level.m_pNodes[0].min = D3DXVECTOR3(-kMaxLevelCoordinate, -kMaxLevelCoordinate, -kMaxLevelCoordinate);
+    level.m_pNodes[0].max = D3DXVECTOR3(kMaxLevelCoordinate, kMaxLevelCoordinate, kMaxLevelCoordinate);
+    CLevel read;
+    EXPECT_TRUE(ReadText(read, Written(level))) << read.GetLoadError();
 }
 
 class LevelLoadTest : public LevelFileTest {
@@ -495,7 +535,12 @@ TEST_F(LevelLoadTest, LoadsWithItsTextureListAndKeepsWallsOfMissingTextures)
     // A missing file is a failure, and empties the level it is loaded into.
     EXPECT_FALSE(loaded.Load((dir / "none.s3d").string().c_str(), 0));
     ExpectEmpty(loaded);
+    EXPECT_EQ(loaded.GetLoadError(), "the file is missing or cannot be opened");
     EXPECT_FALSE(loaded.Load(nullptr, 0));
+    EXPECT_EQ(loaded.GetLoadError(), "the file is missing or cannot be opened");
+    // A folder opens but does not read.
+    EXPECT_FALSE(loaded.Load(dir.string().c_str(), 0));
+    EXPECT_NE(loaded.GetLoadError().find("cannot be read"), std::string::npos) << loaded.GetLoadError();
 }
 
 }  // namespace

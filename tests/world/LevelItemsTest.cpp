@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -165,4 +167,68 @@ TEST(LevelItems, CountingAndTaking)
     EXPECT_EQ(level.m_pelletsLeft, 0);
     level.CountItems(1);
     EXPECT_EQ(level.m_pelletsLeft, 1);  // the bonus count
+}
+
+TEST(LevelItems, PelletsStayWithinTheirBudget)
+{
+    // Eight pairs of waypoints 262144 apart (4096 spots a link): the level
+    // start tries kPelletCandidateBudget spots, not 32768 (each tested
+    // against every item: 26 s), and is quick.
+    std::vector<D3DXVECTOR3> pairs;
+    for (int k = 0; k < 8; ++k) {
+        pairs.push_back(V(10000.0f + 64 * k, 12, 0));
+        pairs.push_back(V(10000.0f + 64 * k, 12, 262144));
+    }
+    CLevel level;
+    SetWaypoints(level, pairs);
+    level.ComputePaths();
+    const auto start = std::chrono::steady_clock::now();
+    level.PlacePellets(0, kPelletTypes, 1);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    // A few spots of the short links between the pairs are taken already.
+    EXPECT_LE(level.m_items.size(), static_cast<size_t>(kPelletCandidateBudget));
+    EXPECT_GT(level.m_items.size(), static_cast<size_t>(kPelletCandidateBudget - 16));
+    EXPECT_EQ(level.m_pelletsLeft, static_cast<int>(level.m_items.size()));
+}
+
+TEST(LevelItems, PlacementSeesEveryItemAsCanPlacePelletDoes)
+{
+    // Items scattered about the spots of a grid of links, some on the edges
+    // of a spot's box, some far out or not numbers: the level start leaves
+    // free exactly the spots CanPlacePellet finds free.
+    RandomReset(5);
+    std::vector<D3DXVECTOR3> points;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            points.push_back(V(256.0f * c - 320, 12, 256.0f * r - 320));
+    CLevel level;
+    SetWaypoints(level, points);
+    level.ComputePaths();
+    const float offsets[] = {-16.0f, -15.99f, 0.0f, 16.0f, 16.01f, -48.0f, 48.0f};
+    for (int i = 0; i < 300; ++i) {
+        const float x = 64.0f * static_cast<float>(RandomNext() % 16 - 6) + offsets[RandomNext() % 7];
+        const float z = 64.0f * static_cast<float>(RandomNext() % 16 - 6) + offsets[RandomNext() % 7];
+        level.CreateItem(V(x, 12.0f + static_cast<float>(RandomNext() % 160) - 80.0f, z), kItemApple);
+    }
+    level.CreateItem(V(3e38f, 0, 0), kItemApple);
+    level.CreateItem(V(std::numeric_limits<float>::quiet_NaN(), 0, 0), kItemApple);
+    level.CountItems(0);
+
+    // The expected spots, one link at a time with the plain test.
+    CLevel plain;
+    SetWaypoints(plain, points);
+    plain.ComputePaths();
+    for (const CItem* item : level.m_items)
+        plain.CreateItem(item->GetPosition(), item->GetType());
+    plain.m_pPelletTypes = kPelletTypes;
+    plain.m_pelletTypeCount = 1;
+    const int n = plain.m_waypointCount;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j)
+            if (plain.m_pPathTable[j * n + i].hops == 1)
+                plain.PlacePelletsAlong(i, j, 64.0f);
+
+    level.PlacePellets(0, kPelletTypes, 1);
+    EXPECT_GT(Placed(level, kItemPellet).size(), 0u);
+    EXPECT_EQ(Placed(level, kItemPellet), Placed(plain, kItemPellet));
 }

@@ -4,9 +4,11 @@
 #include "support/PathTableReference.h"
 #include "support/ScratchFolder.h"
 #include "world/Level.h"
+#include "world/LevelFile.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -192,6 +194,8 @@ TEST(LevelNavigation, FillStopsAtCapacity)
     Seed(level, CellPoint(20, 20, 10));
     EXPECT_FALSE(level.BuildWaypointGraph());
     EXPECT_EQ(level.m_waypointCount, kWaypointCapacity);
+    EXPECT_EQ(level.GetWaypointGraphFailure().rfind("the waypoint array is full (1024 waypoints, ", 0), 0u)
+        << level.GetWaypointGraphFailure();
 
     // With two or more waypoints, or none, the graph stays as it is.
     SetWaypoints(level, {V(0, 0, 0), V(64, 0, 0)});
@@ -387,4 +391,91 @@ TEST(LevelNavigation, OnlySlideFloorsCutTheGraph)
         level.ComputePaths();
         EXPECT_EQ(Cell(level, 0, 1).hops, cuts ? kUnreachableHops : 1) << type;
     }
+}
+
+namespace {
+
+// The walk's seconds.
+double TimedBuild(CLevel& level, bool& built)
+{
+    const auto start = std::chrono::steady_clock::now();
+    built = level.BuildWaypointGraph();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// No leaf tests a brush: nothing collides, the floor probes never settle.
+void CollideWithNothing(CLevel& level)
+{
+    for (int i = 0; i < level.m_leafCount; ++i)
+        level.m_pLeaves[i].brushCount = 0;
+}
+
+}  // namespace
+
+TEST(LevelNavigation, WalkKeepsToTheLevelsExtentAndItsBudget)
+{
+    // The closed maze with every node box widened: node boxes take no part
+    // in the walk's extent, so the graph is the plain one.
+    CLevel plain;
+    BuildMaze(plain, kClosedMaze, {}, 4);
+    Seed(plain, CellPoint(1, 1, 10));
+    ASSERT_TRUE(plain.BuildWaypointGraph());
+    for (const float extent : {65536.0f, 1e6f}) {
+        CLevel level;
+        BuildMaze(level, kClosedMaze, {}, 4);
+        for (int i = 0; i < level.m_nodeCount; ++i)
+            level.m_pNodes[i].Set(V(-extent, -extent, -extent), V(extent, extent, extent));
+        Seed(level, CellPoint(1, 1, 10));
+        ASSERT_TRUE(level.BuildWaypointGraph());
+        EXPECT_EQ(Cells(level), Cells(plain)) << extent;
+
+        // Nothing collides: every cell of the brushes' extent (7 x 5) is a
+        // junction, and the walk goes no further.
+        CollideWithNothing(level);
+        Seed(level, CellPoint(1, 1, 10));
+        bool built = false;
+        EXPECT_LT(TimedBuild(level, built), 1.0);
+        EXPECT_TRUE(built) << level.GetWaypointGraphFailure();
+        EXPECT_EQ(level.m_waypointCount, 7 * 5) << extent;
+        for (int i = 0; i < level.m_waypointCount; ++i) {
+            const D3DXVECTOR3& p = level.m_pWaypoints[i].position;
+            EXPECT_TRUE(p.x > 0 && p.x < 7 * 64 && p.z > 0 && p.z < 5 * 64) << Cells(level);
+        }
+    }
+
+    // Walks that cannot end within their budget: an open floor as wide as a
+    // map may be (long straight runs between few waypoints), and a brush at
+    // or beyond the coordinate limit that nothing collides with.
+    struct Case {
+        const char* what;
+        float extent;
+        bool collides;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"open floor", 65536.0f, true, "the walk reached its budget of 65536 cells (68 waypoints, 65536 cells walked)"},
+        {"nothing collides", 1e6f, false, "the walk reached its budget of 65536 cells ("},
+        {"beyond the limit", 1e9f, false, "the walk reached its budget of 65536 cells ("},
+    };
+    for (const Case& c : cases) {
+        CLevel level;
+        BuildLevel(level, {Box(V(-c.extent, -16, -c.extent), V(c.extent, 0, c.extent), kFloorMaterial,
+                               kFloorMaterial)});
+        if (!c.collides)
+            CollideWithNothing(level);
+        Seed(level, CellPoint(0, 0, 10));
+        bool built = true;
+        EXPECT_LT(TimedBuild(level, built), 1.0) << c.what;
+        EXPECT_FALSE(built) << c.what;
+        EXPECT_LE(level.GetWaypointFillCells(), kWaypointFillBudget) << c.what;
+        EXPECT_EQ(level.GetWaypointGraphFailure().rfind(c.failure, 0), 0u) << level.GetWaypointGraphFailure();
+        for (int i = 0; i < level.m_waypointCount; ++i)
+            EXPECT_LE(std::fabs(level.m_pWaypoints[i].position.x), kMaxLevelCoordinate) << c.what;
+    }
+
+    // A fill that ends says nothing.
+    plain.m_waypointCount = 1;
+    ASSERT_TRUE(plain.BuildWaypointGraph());
+    EXPECT_EQ(plain.GetWaypointGraphFailure(), "");
+    EXPECT_GT(plain.GetWaypointFillCells(), 0);
 }

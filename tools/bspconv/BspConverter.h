@@ -14,6 +14,8 @@
 //     brush side ranges, side planes and shaders (-1 = none), surface shaders,
 //     vertex and index ranges and each surface's mesh indices;
 //   - the map has at least one model (the world), one node and one leaf;
+//   - node boxes lie within -/+ kMaxLevelCoordinate (world/LevelFile.h), as
+//     the level reader requires;
 //   - shader names are read as at most 64 characters and may not hold
 //     white space or control characters.
 //   A map that fails any check is refused: the call returns false, every

@@ -1,12 +1,15 @@
 // Reading and checking the map file (header, lumps, indices).
 #include "tools/bspconv/BspConverter.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <type_traits>
 
 #include "core/Settings.h"
 #include "platform/win32/path.h"
+#include "world/LevelFile.h"
 
 namespace {
 
@@ -26,6 +29,13 @@ bool RangeInside(std::int32_t first, std::int32_t count, std::size_t size)
 bool IndexInside(std::int32_t index, std::size_t size)
 {
     return index >= 0 && static_cast<std::size_t>(index) < size;
+}
+
+std::string CoordinateLimitText()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(kMaxLevelCoordinate));
+    return text;
 }
 
 } // namespace
@@ -235,6 +245,14 @@ bool CBspConverter::CheckIndices()
         const BspNode& node = m_nodes[i];
         if (!IndexInside(node.plane, m_planes.size()))
             return Fail(where("node", i) + ": plane " + std::to_string(node.plane) + " out of range");
+        // The level reader refuses a node box beyond the coordinate limit.
+        for (int axis = 0; axis < 3; ++axis) {
+            for (const std::int32_t v : {node.mins[axis], node.maxs[axis]}) {
+                if (std::fabs(static_cast<double>(v)) > static_cast<double>(kMaxLevelCoordinate))
+                    return Fail(where("node", i) + ": box beyond " + CoordinateLimitText() + " (" +
+                                std::to_string(v) + ")");
+            }
+        }
         for (const std::int32_t child : node.children) {
             if (child >= 0) {
                 // Children after their parent: the tree cannot loop.

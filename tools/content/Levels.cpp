@@ -32,8 +32,6 @@ namespace {
 // How far off a link an item or a start may lie and still be on the way.
 constexpr float kOnPathTolerance = 8.0f;
 
-constexpr DWORD kPelletType[1] = {kItemPellet};
-
 bool ReadWhole(const fs::path& path, std::string& text)
 {
     std::ifstream in(path, std::ios::binary);
@@ -109,16 +107,6 @@ void ApplyTheme(MazeText& maze, int level)
         maze.shaders.try_emplace(role, std::string("textures/") + kLevelTheme + "/" + texture);
 }
 
-const unsigned* PelletTypes(int level, int& count)
-{
-    if (IsBonusLevel(level) && level >= 5 && level / 5 <= kBonusLevelRows) {
-        count = 3;
-        return g_BonusLevelTypes[level / 5 - 1];
-    }
-    count = 1;
-    return kPelletType;
-}
-
 std::string ArchiveKey(std::string name)
 {
     for (char& c : name)
@@ -169,15 +157,10 @@ bool CheckLevelPlayable(CLevel& level, int number, LevelSummary& summary, std::s
         error = "no player start";
         return false;
     }
-    if (!level.BuildWaypointGraph()) {
+    if (!PrepareLevel(level, number)) {
         error = "the waypoint graph overflows (" + std::to_string(level.m_waypointCount) + " waypoints)";
         return false;
     }
-    level.ComputePaths();
-    level.ComputeNodeExits();
-    int typeCount = 0;
-    const unsigned* types = PelletTypes(number, typeCount);
-    level.PlacePellets(IsBonusLevel(number) ? 1 : 0, reinterpret_cast<const DWORD*>(types), typeCount);
 
     const int n = level.m_waypointCount;
     summary.waypoints = n;

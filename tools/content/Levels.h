@@ -8,6 +8,7 @@
 // (LevelChecks.h).
 #pragma once
 
+#include "actors/GameSession.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "tools/content/Archive.h"
 
@@ -32,8 +33,9 @@ constexpr const char* kLevelTheme = "tropic";
 // still meets it, and jumps are planned at the player's centre height.
 constexpr int kLevelWallHeight = 40;
 
-// Every fifth level is a bonus level: its pellets become fruit and treasure.
-inline bool IsBonusLevel(int level) { return level % 5 == 0; }
+// Every fifth level is a bonus level: its pellets become fruit and treasure
+// (the game session's rule).
+using ::IsBonusLevel;
 
 // "tropic_N" and its game paths.
 std::string LevelName(int level);
@@ -45,9 +47,6 @@ std::string MazeFileName(int level);     // "tropic_NN.txt"
 // shared textures for the rest.
 void ApplyTheme(MazeText& maze, int level = 1);
 
-// Pellet types the level start hands out (one per placed pellet).
-const unsigned* PelletTypes(int level, int& count);
-
 // What a playable level holds after the navigation pass.
 struct LevelSummary {
     int waypoints = 0;
@@ -57,8 +56,8 @@ struct LevelSummary {
     int entities = 0;
 };
 
-// Runs the level start's navigation on a loaded level (waypoint graph, path
-// table, exits, pellets as the game places them), then checks that every
+// Prepares a loaded level as the game's level start does (the session's
+// PrepareLevel: waypoint graph, path table, exits, pellets), then checks that every
 // waypoint, item, monster start and the exit lie on the graph reachable from
 // the player start, and so does every point of `floor` when given (the
 // maze's walkable cells: no corridor is left without pellets). False with
