@@ -3,38 +3,51 @@
 // - camera sight: from the game's default camera (mode 1: fixed, 40 degrees
 //   down, south of the player, placed by the player's own camera code) the
 //   line to the centre of a player standing in each cell it can stand in is
-//   not blocked by the level's camera sweep (walls and brush entities).
+//   not blocked by the level's camera sweep (walls and brush entities);
+// - the monsters' run: the game session's level start and frames, 60 s of
+//   a player standing at its start (
+//   with no life to lose, so that no catch ends it): every monster visits at
+//   least three cells, none leaves the level's box, none is killed more than
+//   twice (for now a warning, see kDeathsFailTheBuild);
+// - falls: a player that walks onto each trapdoor and falling slab from the
+//   cell beside (no monsters about) falls within 10 s and lands within a
+//   second of leaving the floor.
 // The checks need the data folder as the working directory with the models
-// in it ("3d_datas\..."), and a game device (g_pd3dDevice).
+// in it ("3d_datas\..."), and a game device (g_pd3dDevice). The session
+// runs on the game's global generator: one check at a time.
 #pragma once
 
 #include <memory>
 #include <string>
 
 class CLevel;
-class CMazeWorld;
 struct MazeText;
 
 namespace content {
 
-// The game's view of the levels: the player on its model, as the level start
-// makes it. Load once, check every level.
-class LevelViewer {
+class LevelChecker {
 public:
-    LevelViewer();
-    ~LevelViewer();
-    LevelViewer(const LevelViewer&) = delete;
-    LevelViewer& operator=(const LevelViewer&) = delete;
+    LevelChecker();
+    ~LevelChecker();
+    LevelChecker(const LevelChecker&) = delete;
+    LevelChecker& operator=(const LevelChecker&) = delete;
 
-    // False with the reason when the player's model cannot be loaded.
+    // The player's and the monsters' models, as the game set-up loads them;
+    // false with the reason.
     bool Load(std::string& error);
 
-    // False with the first cell (the maze's line and column) where the
-    // default camera does not see the player.
+    // Each false with the first fault: the maze's cell (line and column), and
+    // for a monster its kind and start.
     bool CheckCameraSight(CLevel& level, const MazeText& maze, std::string& error);
+    // levelFile: the level's game path; number: the level played.
+    // warning: monsters killed more than twice, while that does not yet fail.
+    bool CheckMonsterRun(const std::string& levelFile, int number, const MazeText& maze, std::string& error,
+                         std::string& warning);
+    bool CheckFalls(const std::string& levelFile, int number, const MazeText& maze, std::string& error);
 
 private:
-    std::unique_ptr<CMazeWorld> m_world;
+    struct Game;
+    std::unique_ptr<Game> m_game;
 };
 
 } // namespace content

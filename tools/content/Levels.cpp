@@ -432,13 +432,13 @@ int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, 
         log << "content: no headless device for the level check\n";
         return 1;
     }
-    // The player as the game shows it, for the camera check (its model was
-    // written to the data folder before the levels).
-    LevelViewer viewer;
+    // The game's player and monsters for the camera, run and fall checks
+    // (their models were written to the data folder before the levels).
+    LevelChecker checker;
     {
         std::string error;
-        if (!viewer.Load(error)) {
-            log << "content: no camera check: " << error << "\n";
+        if (!checker.Load(error)) {
+            log << "content: no level checks: " << error << "\n";
             return 1;
         }
     }
@@ -463,8 +463,14 @@ int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, 
                 error = "the level file does not load";
             else {
                 const std::vector<D3DXVECTOR3> floor = WalkableCells(maze);
-                if (CheckLevelPlayable(level, number, summary, error, &floor))
-                    viewer.CheckCameraSight(level, maze, error);
+                std::string warning;
+                if (CheckLevelPlayable(level, number, summary, error, &floor) &&
+                    checker.CheckCameraSight(level, maze, error) &&
+                    checker.CheckMonsterRun(LevelPath(number), number, maze, error, warning))
+                    checker.CheckFalls(LevelPath(number), number, maze, error);
+                if (!warning.empty())
+                    log << "content: level " << number << " (" << mazeFolder << "/" << MazeFileName(number)
+                        << "): warning: " << warning << "\n";
             }
         }
         if (!error.empty()) {

@@ -260,7 +260,8 @@ private:
     }
 
     // A spiked ball rolls straight along its start heading and back: no other
-    // monster may start on that line, where the ball would kill it over and over.
+    // monster may start on that line, where the ball would kill it over and
+    // over, and no trapdoor or slab may lie on it, where the ball would fall.
     bool ClearOfBallRoutes() const
     {
         const MazeText maze = AsMaze();
@@ -276,7 +277,7 @@ private:
                         const int rr = r + way * k * dr, cc = c + way * k * dc;
                         if (!Open(rr, cc))
                             break;
-                        if (IsMonster(At(rr, cc)))
+                        if (IsMonster(At(rr, cc)) || At(rr, cc) == 'T' || At(rr, cc) == 'D')
                             return false;
                     }
             }
@@ -306,7 +307,9 @@ private:
             wanted.push_back(traps[static_cast<std::size_t>(Random(static_cast<int>(traps.size())))][0]);
         bool blocks = false;
         for (char t : wanted) {
-            const bool placed = PlaceOne(t, distance, 3, t == 'C' || t == 'R');
+            // A fallen slab leaves its pit open: only at the end of a dead end,
+            // where monsters seldom go.
+            const bool placed = PlaceOne(t, distance, 3, t == 'C' || t == 'R' || t == 'D');
             blocks = blocks || (placed && t == 'B');
         }
         if (blocks) {

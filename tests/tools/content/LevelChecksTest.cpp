@@ -33,10 +33,10 @@ protected:
     }
 
     // The maze with walls of `wall` units, built, converted and loaded.
-    void Load(int wall)
+    void Load(int wall, const std::string& maze = kMaze)
     {
         std::string error;
-        ASSERT_TRUE(ParseMazeText(":wall " + std::to_string(wall) + "\n" + kMaze, m_maze, error)) << error;
+        ASSERT_TRUE(ParseMazeText(":wall " + std::to_string(wall) + "\n" + maze, m_maze, error)) << error;
         std::vector<std::uint8_t> bsp;
         ASSERT_TRUE(BuildMazeMap(m_maze, bsp, error)) << error;
         CBspConverter converter(nullptr);
@@ -46,7 +46,10 @@ protected:
         ASSERT_TRUE(converter.Convert(folder.c_str(), path.c_str())) << converter.LastError();
         m_level = std::make_unique<CLevel>();
         ASSERT_TRUE(m_level->Load(path.c_str(), 0));
+        m_path = path;
     }
+
+    std::string m_path;
 
     testsupport::ScratchFolder m_scratch{"level-checks"};
     MazeText m_maze;
@@ -55,7 +58,7 @@ protected:
 
 TEST_F(LevelChecks, CameraSeesThePlayerOverTheLevelsWallsNotOverTallOnes)
 {
-    content::LevelViewer viewer;
+    content::LevelChecker viewer;
     std::string error;
     ASSERT_TRUE(viewer.Load(error)) << error;
 
@@ -68,6 +71,39 @@ TEST_F(LevelChecks, CameraSeesThePlayerOverTheLevelsWallsNotOverTallOnes)
     ASSERT_NO_FATAL_FAILURE(Load(128));
     EXPECT_FALSE(viewer.CheckCameraSight(*m_level, m_maze, error));
     EXPECT_NE(error.find("at line 3, column 3 (' ')"), std::string::npos) << error;
+}
+
+// A blob (kind 4) walled in where it starts, and one in the open.
+const char* const kPocket =
+    "###########\n"
+    "#P       4#\n"
+    "# ####### #\n"
+    "#    #4# X#\n"
+    "###########\n";
+
+TEST_F(LevelChecks, MonsterRunNamesAMonsterThatNeverLeavesItsStart)
+{
+    content::LevelChecker checker;
+    std::string error, warning;
+    ASSERT_TRUE(checker.Load(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(Load(content::kLevelWallHeight, kPocket));
+    EXPECT_FALSE(checker.CheckMonsterRun(m_path, 1, m_maze, error, warning));
+    EXPECT_EQ(error, "monster of kind 4 starting at line 5, column 7 ('4') visits only 1 cells in 60 s");
+    EXPECT_EQ(warning, "");
+}
+
+TEST_F(LevelChecks, APlayerOnATrapdoorOrSlabFallsAndLandsInItsPit)
+{
+    content::LevelChecker checker;
+    std::string error;
+    ASSERT_TRUE(checker.Load(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(Load(content::kLevelWallHeight,
+                                 "#########\n"
+                                 "#P  T  D#\n"
+                                 "# ##### #\n"
+                                 "#   X   #\n"
+                                 "#########\n"));
+    EXPECT_TRUE(checker.CheckFalls(m_path, 1, m_maze, error)) << error;
 }
 
 } // namespace
