@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "BspTestSupport.h"
+#include "actors/GameSession.h"
 #include "core/MemoryTextStream.h"
 #include "support/RecordingDeviceFixture.h"
 #include "world/Item.h"
@@ -48,11 +49,7 @@ Bytes WithNodeBoxes(Bytes bytes, std::int32_t extent, bool leafBrushes)
 double StartLevel(CLevel& level)
 {
     const auto start = std::chrono::steady_clock::now();
-    level.BuildWaypointGraph();
-    level.ComputePaths();
-    level.ComputeNodeExits();
-    static const DWORD kPellet[1] = {kItemPellet};
-    level.PlacePellets(0, kPellet, 1);
+    PrepareLevel(level, 1);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
