@@ -1,6 +1,6 @@
 #include "actors/GameWorld.h"
 
-#include <SDL2/SDL.h>
+#include <SDL2/SDL_rwops.h>
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>

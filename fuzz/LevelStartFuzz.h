@@ -1,10 +1,10 @@
-// The level start's navigation and pellets, as the game runs them after a
+// The level start's navigation and pellets, as the game prepares them after a
 // level has loaded, held to the budgets no level may pass: the whole start
 // (load included) within kLevelStartSeconds and the waypoint walk within its
 // cell budget. Either one overrun aborts, so the fuzzer keeps the input.
 #pragma once
 
-#include "world/Item.h"
+#include "actors/GameSession.h"
 #include "world/Level.h"
 
 #include <chrono>
@@ -23,16 +23,12 @@ using Clock = std::chrono::steady_clock;
 
 inline void StartLevel(CLevel& level, Clock::time_point loadStart)
 {
-    level.BuildWaypointGraph();
+    PrepareLevel(level, 1);
     if (level.GetWaypointFillCells() > kWaypointFillBudget) {
         std::fprintf(stderr, "the waypoint walk entered %lld cells, above its budget of %lld\n",
                      level.GetWaypointFillCells(), kWaypointFillBudget);
         std::abort();
     }
-    level.ComputePaths();
-    level.ComputeNodeExits();
-    static const DWORD kPellet[1] = {kItemPellet};
-    level.PlacePellets(0, kPellet, 1);
     const double seconds = std::chrono::duration<double>(Clock::now() - loadStart).count();
     if (seconds > kLevelStartSeconds) {
         std::fprintf(stderr, "the level start took %.2f s, above %.2f s (%d waypoints, %lld cells walked, %zu items)\n",

@@ -30,6 +30,13 @@ static_assert(sizeof g_KeyCharMap == 53);
 
 const std::uint8_t g_DefaultKeys[6] = {0xC8, 0xD0, 0xCB, 0xCD, 0x39, 0x38};
 
+bool KeyCanBeBound(int code)
+{
+    char name[kKeyNameSize];
+    return code >= kFirstBindableKey && code <= kLastBindableKey && code != DIK_RETURN &&
+           KeyDisplayName(code, name, sizeof name);
+}
+
 bool KeyDisplayName(int code, char* out, std::size_t size)
 {
     if (size == 0)

@@ -43,6 +43,10 @@ constexpr std::size_t kKeyNameSize = 16;
 // The key's display name into `out` (cut to `size` - 1 characters); false,
 // with `out` emptied, for a key without one.
 bool KeyDisplayName(int code, char* out, std::size_t size);
+// The key page binds the first named key it finds among 2..211, never Enter.
+constexpr int kFirstBindableKey = 2;
+constexpr int kLastBindableKey = 211;
+bool KeyCanBeBound(int code);
 
 // Height of a menu row in pixels for a back buffer `height` pixels tall.
 inline int MenuRowHeight(int height)

@@ -194,11 +194,12 @@ void CMyD3DApplication::UpdateKeysPage(float dt)
     if (!m_waitingForKey) {
         ok = HandleKeysRow(dt, ox, ox + 12.0f * col, &choice, &m_menuRow);
     } else {
-        for (int code = 2; code <= 211; ++code) {
+        // The first key down ends the wait; it is bound when it can be.
+        for (int code = kFirstBindableKey; code <= kLastBindableKey; ++code) {
             if (code == DIK_RETURN || !(m_input.keys[code] & 0x80))
                 continue;
             char name[kKeyNameSize];
-            if (KeyDisplayName(code, name, sizeof name)) {
+            if (KeyCanBeBound(code) && KeyDisplayName(code, name, sizeof name)) {
                 std::memcpy(m_input.keyName, name, sizeof m_input.keyName);
                 m_waitingForKey = 0;
                 const int action = m_menuRow - 1;

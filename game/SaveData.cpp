@@ -28,9 +28,6 @@ namespace {
 
 constexpr std::uint8_t kHighestLevelRead = 60; // a larger level read from a file becomes 0
 constexpr std::int32_t kMaxVolume = 100;
-// The key page binds the first named key it finds among these, never Enter.
-constexpr int kFirstBindableKey = 2;
-constexpr int kLastBindableKey = 211;
 constexpr int kMaxKeptCopies = 1000;          // data.sav.unreadable.999 at most
 
 char AsciiLower(char c)
@@ -60,13 +57,6 @@ bool ReadRecordFile(const std::string& path, const char* expectedIdentity, SaveD
         return false;
     out = record;
     return true;
-}
-
-bool KeyCanBeBound(std::uint8_t code)
-{
-    char name[kKeyNameSize];
-    return code >= kFirstBindableKey && code <= kLastBindableKey && code != DIK_RETURN &&
-           KeyDisplayName(code, name, sizeof name);
 }
 
 bool BindingsUsable(const std::uint8_t (&keys)[kKeyBindingCount])

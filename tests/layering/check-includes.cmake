@@ -24,9 +24,7 @@ set(layers platform core media models framework world actors game tools)
 
 # Known breaches, "file|header": each should be mended in its file, then
 # taken off this list.
-set(known_breaches
-  # Only SDL_RWFromFile is used: <SDL2/SDL_rwops.h> would do.
-  "actors/GameWorld.cpp|SDL2/SDL.h")
+set(known_breaches)
 
 # rank(<folder>) -> var: the folder's place in `layers`, -1 for none.
 function(layer_rank folder var)

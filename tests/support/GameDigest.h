@@ -8,7 +8,7 @@
 // line per run, by creation order within the test); TORVIK_GOLDEN_WRITE=1
 // writes the files instead. Without hooks (benchmarks) a run records nothing.
 // A run made on an input file (a level file) keeps the file's hash: a golden
-// recorded on other input is not compared.
+// recorded on other input fails until it is recorded again.
 #pragma once
 
 #include "actors/GameState.h"

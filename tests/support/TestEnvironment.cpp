@@ -110,7 +110,9 @@ void FinishRun(const sim::DigestRunResult& r)
     }
     const GoldenLine& want = found->second;
     if (want.input != now.input) {
-        std::printf("golden digest of run %d not compared: its input file differs from the recorded one\n", r.index);
+        ADD_FAILURE() << "run " << r.index << " of " << path << ": its input file (a level of the data folder) is not "
+                      << "the one the golden digest was recorded on; when the change of the level is meant, "
+                      << "TORVIK_GOLDEN_WRITE=1 records it again";
         return;
     }
     EXPECT_TRUE(want.frames == now.frames && want.hash == now.hash)

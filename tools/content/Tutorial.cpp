@@ -1,6 +1,7 @@
 // The tutorial pictures and the level previews. Characters, items and the
 // level's traps are drawn from the game's own models by the software
 // renderer, so that a page shows what the player will meet.
+#include "actors/GameSession.h"
 #include "tools/content/Models.h"
 #include "tools/content/Pictures.h"
 #include "tools/content/Raster.h"
@@ -569,7 +570,7 @@ Image LevelPreview(int level, int w, int h)
     // Floors first, then the walls with their shadow over them.
     Image walls(w, h, {0, 0, 0, 0});
     Image shadow(w, h, {0, 0, 0, 0});
-    const bool bonus = level % 5 == 0;
+    const bool bonus = IsBonusLevel(level);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const char s = maze.At(r, c);

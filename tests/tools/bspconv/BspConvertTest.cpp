@@ -22,16 +22,9 @@ using namespace bsptest;
 
 namespace {
 
-const char* const kMaze =
-    "#######\n"
-    "#P...X#\n"
-    "#.###.#\n"
-    "#T.0.p#\n"
-    "#######\n";
-
 const Bytes& MazeMap()
 {
-    static const Bytes bytes = MapOf(kMaze);
+    static const Bytes bytes = MapOf(kSmallMaze);
     return bytes;
 }
 

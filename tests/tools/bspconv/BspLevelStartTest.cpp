@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "BspTestSupport.h"
+#include "actors/GameSession.h"
 #include "core/MemoryTextStream.h"
 #include "support/RecordingDeviceFixture.h"
 #include "world/Item.h"
@@ -18,14 +19,8 @@ using namespace bsptest;
 
 namespace {
 
-const char* const kMaze =
-    "#######\n"
-    "#P...X#\n"
-    "#.###.#\n"
-    "#T.0.p#\n"
-    "#######\n";
-constexpr float kMazeWidth = 7 * 64.0f;
-constexpr float kMazeDepth = 5 * 64.0f;
+constexpr float kSmallMazeWidth = 7 * 64.0f;
+constexpr float kSmallMazeDepth = 5 * 64.0f;
 
 // The map with every node box -/+ extent on every axis; without leaf
 // brushes nothing collides (the floor probes never settle).
@@ -48,11 +43,7 @@ Bytes WithNodeBoxes(Bytes bytes, std::int32_t extent, bool leafBrushes)
 double StartLevel(CLevel& level)
 {
     const auto start = std::chrono::steady_clock::now();
-    level.BuildWaypointGraph();
-    level.ComputePaths();
-    level.ComputeNodeExits();
-    static const DWORD kPellet[1] = {kItemPellet};
-    level.PlacePellets(0, kPellet, 1);
+    PrepareLevel(level, 1);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -81,7 +72,7 @@ TEST_F(BspLevelStart, NodeBoxesBeyondTheLimitAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extent);
-        const Bytes bytes = WithNodeBoxes(MapOf(kMaze), c.extent, false);
+        const Bytes bytes = WithNodeBoxes(MapOf(kSmallMaze), c.extent, false);
         CBspConverter map(nullptr);
         EXPECT_EQ(map.OpenBspMemory(bytes.data(), bytes.size(), "maze"), c.error == nullptr);
         EXPECT_EQ(map.LastError(), c.error ? c.error : "");
@@ -93,7 +84,7 @@ TEST_F(BspLevelStart, WalkKeepsToTheLevelsExtent)
     CLevel plain;
     {
         CBspConverter map(nullptr);
-        const Bytes bytes = MapOf(kMaze);
+        const Bytes bytes = MapOf(kSmallMaze);
         ASSERT_TRUE(map.OpenBspMemory(bytes.data(), bytes.size(), "maze"));
         std::string text;
         ASSERT_TRUE(map.BuildLevelText(text));
@@ -105,7 +96,7 @@ TEST_F(BspLevelStart, WalkKeepsToTheLevelsExtent)
     for (const std::int32_t extent : {65536, 1000000}) {
         for (const bool leafBrushes : {true, false}) {
             SCOPED_TRACE(std::to_string(extent) + (leafBrushes ? " with leaf brushes" : " colliding with nothing"));
-            const Bytes bytes = WithNodeBoxes(MapOf(kMaze), extent, leafBrushes);
+            const Bytes bytes = WithNodeBoxes(MapOf(kSmallMaze), extent, leafBrushes);
             CBspConverter map(nullptr);
             ASSERT_TRUE(map.OpenBspMemory(bytes.data(), bytes.size(), "maze")) << map.LastError();
             std::string text;
@@ -127,7 +118,7 @@ TEST_F(BspLevelStart, WalkKeepsToTheLevelsExtent)
             EXPECT_EQ(level.m_waypointCount, 7 * 5);
             for (int i = 0; i < level.m_waypointCount; ++i) {
                 const D3DXVECTOR3& p = level.m_pWaypoints[i].position;
-                EXPECT_TRUE(p.x >= -32 && p.x <= kMazeWidth && p.z >= -32 && p.z <= kMazeDepth) << i;
+                EXPECT_TRUE(p.x >= -32 && p.x <= kSmallMazeWidth && p.z >= -32 && p.z <= kSmallMazeDepth) << i;
             }
         }
     }

@@ -25,6 +25,15 @@ namespace bsptest {
 using Bytes = std::vector<std::uint8_t>;
 using Block = std::vector<std::pair<std::string, std::string>>;  // key, value in order
 
+// A 7 x 5 maze with a player start, an exit, a trapdoor, a monster start and
+// an apple.
+inline const char* const kSmallMaze =
+    "#######\n"
+    "#P...X#\n"
+    "#.###.#\n"
+    "#T.0.p#\n"
+    "#######\n";
+
 inline Bytes MapOf(const std::string& maze)
 {
     Bytes bsp;
