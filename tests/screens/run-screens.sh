@@ -2,10 +2,12 @@
 # The game program on a real X server (Xvfb), driven by real X input
 # (xdotool): screenshots of the splash and of every menu page (main, level
 # select, high scores, help, options, key configuration, quit) and, once the
-# data folder has levels, of a game of level 1 with its pause page. Each
+# data folder has levels, of a game of level 1 with its pause page, and of
+# levels 6, 11 and 16, one of each further look of the levels. Each
 # screenshot must show a picture (not one colour) that differs from the one
-# before. The first display mode runs everything; every further mode runs the
-# menu pages again, its screenshots named NAME-WIDTHxHEIGHT.png.
+# before, and the four levels' ground colours must differ. The first display
+# mode runs everything; every further mode runs the menu pages again, its
+# screenshots named NAME-WIDTHxHEIGHT.png.
 #
 #   run-screens.sh GAME DATA_DIR OUT_DIR [WIDTHxHEIGHT ...]   (default 640x480)
 #
@@ -25,8 +27,8 @@ modes=("$@")
 [ ${#modes[@]} -gt 0 ] || modes=(640x480)
 
 # The run, one step a word: "shot:NAME" saves OUT_DIR/NAME.png and checks it,
-# "key:KEY" presses and releases a key (X key names), "hold:KEY:SECONDS"
-# holds it down that long, "wait:SECONDS" waits,
+# "key:KEY" presses and releases a key (X key names), "keys:KEY:COUNT" that
+# many times, "hold:KEY:SECONDS" holds it down that long, "wait:SECONDS" waits,
 # "exit" waits for the program to end by itself.
 # The splash ends by itself (a key skipping it may reach the menu too on a
 # slow machine). From the main page with PLAY highlighted, every page and
@@ -58,6 +60,29 @@ play_steps=(
 quit_steps=(
   key:Escape wait:1 shot:quit key:Down key:Return exit
 )
+# One level of every look besides level 1 (levels 16, 11 and 6), in a second
+# start of the game whose data.sav offers levels up to 16 with the tutorial
+# pages off: the level select opens on the highest level offered and again
+# on the level just left, Left goes one level down. Each level as it starts,
+# the get-ready page dismissed; the pause page's "YES" back to the main page.
+# The game is ended after the last (its quit was seen in the first start).
+looks_highest=16
+looks_steps=(
+  wait:5 key:Return wait:0.5 key:Return wait:3 key:Return wait:1 shot:level16
+  key:Escape wait:0.7 key:Down key:Return wait:1
+  key:Return wait:0.5 keys:Left:5
+  key:Return wait:3 key:Return wait:1 shot:level11
+  key:Escape wait:0.7 key:Down key:Return wait:1
+  key:Return wait:0.5 keys:Left:5
+  key:Return wait:3 key:Return wait:1 shot:level6
+)
+# The levels' screenshots whose looks must differ, and where: the left edge
+# of the view (15 % of its width, 70 % of its height round the middle) shows
+# the ground round the maze in each; every two of them must differ in mean
+# colour by looks_margin at least (distance of the red, green and blue means,
+# 0..1 each).
+looks_shots=(level1 level6 level11 level16)
+looks_margin=0.15
 min_colours=16
 
 for tool in xdotool import identify; do
@@ -90,6 +115,7 @@ fail() {
 # 5/4 of the wanted back buffer.
 window=
 start_game() {
+  local keep=${3:-}
   # Xvfb picks a free display number and writes it to fd 3; no key repeat,
   # so that a key held long on a slow machine is still one press.
   rm -f "$scratch/display"
@@ -102,8 +128,10 @@ start_game() {
   done
   [ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
   export DISPLAY=":$(head -n1 "$scratch/display")"
-  rm -rf "$scratch/xdg"
-  mkdir -p "$scratch/xdg/Torvik"
+  if [ -z "$keep" ]; then
+    rm -rf "$scratch/xdg"
+    mkdir -p "$scratch/xdg/Torvik"
+  fi
   printf '0\n%s\n%s\n1\n22\n\n' "$1" "$2" >"$scratch/xdg/Torvik/configmode.cfg"
   (cd "$data" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
     >"$scratch/game.log" 2>&1 &
@@ -154,6 +182,14 @@ press() {
   sleep 0.2
 }
 
+# press_times KEY COUNT: as press, COUNT times, in one xdotool call.
+press_times() {
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the key $1"
+  local -a chain=()
+  for _ in $(seq "$2"); do chain+=(keydown "$1" sleep 0.15 keyup "$1" sleep 0.2); done
+  timeout $((5 * $2)) xdotool "${chain[@]}" || fail "cannot press $1"
+}
+
 wait_exit() {
   for _ in $(seq 100); do
     if ! kill -0 "$game_pid" 2>/dev/null; then
@@ -175,6 +211,7 @@ run() {
     case $step in
       shot:*) shot "${step#shot:}" ;;
       key:*) press "${step#key:}" ;;
+      keys:*) step=${step#keys:}; press_times "${step%%:*}" "${step#*:}" ;;
       hold:*) step=${step#hold:}; press "${step%%:*}" "${step#*:}" ;;
       wait:*) sleep "${step#wait:}" ;;
       exit) wait_exit ;;
@@ -183,11 +220,61 @@ run() {
   done
 }
 
+stop_xvfb() {
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+}
+
+# offer_levels LEVEL: the data.sav the game wrote when it quit, changed to
+# offer levels 1 to LEVEL (byte 181: the highest level from 0, XOR-ed with
+# 0xA6) with the tutorial pages off (byte 148).
+offer_levels() {
+  local file=$scratch/xdg/Torvik/data.sav
+  [ "$(stat -c %s "$file" 2>/dev/null)" = 196 ] || fail "the game left no data.sav of 196 bytes in $file"
+  put_byte() { printf "\\$(printf %03o "$2")" | dd of="$file" bs=1 seek="$1" conv=notrunc status=none; }
+  put_byte 181 $((($1 - 1) ^ 0xA6))
+  put_byte 148 0
+}
+
+stop_game() {
+  kill "$game_pid" 2>/dev/null
+  wait "$game_pid" 2>/dev/null
+  game_pid=
+}
+
+# Mean red, green and blue of the ground at the left edge of a level's view.
+ground_colour() {
+  convert "$1" -gravity West -crop 15%x70%+0+0 +repage -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]' info:
+}
+
+check_looks() {
+  local i j name colour
+  local -a colours
+  for name in "${looks_shots[@]}"; do
+    colour=$(ground_colour "$out/$name.png") || fail "cannot read $out/$name.png"
+    colours+=("$colour")
+    echo "$name: ground colour $colour"
+  done
+  for ((i = 0; i < ${#looks_shots[@]}; ++i)); do
+    for ((j = i + 1; j < ${#looks_shots[@]}; ++j)); do
+      awk -v a="${colours[i]}" -v b="${colours[j]}" -v m="$looks_margin" 'BEGIN {
+        split(a, x, " "); split(b, y, " ")
+        d = sqrt((x[1] - y[1]) ^ 2 + (x[2] - y[2]) ^ 2 + (x[3] - y[3]) ^ 2)
+        printf "%.3f\n", d; exit !(d >= m) }' >"$scratch/distance" ||
+        fail "${looks_shots[i]} and ${looks_shots[j]} look alike: ground colours $(cat "$scratch/distance") apart, under $looks_margin"
+    done
+  done
+  echo "the levels of the ${#looks_shots[@]} looks differ"
+}
+
 for mode in "${modes[@]}"; do
   [[ $mode =~ ^([0-9]+)x([0-9]+)$ ]] || fail "not a display mode: $mode"
+  width=${BASH_REMATCH[1]}
+  height=${BASH_REMATCH[2]}
   suffix=-$mode
   [ "$mode" = "${modes[0]}" ] && suffix=
-  start_game "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+  start_game "$width" "$height"
   echo "--- $mode"
   last_signature=
   run "${menu_steps[@]}"
@@ -197,8 +284,16 @@ for mode in "${modes[@]}"; do
     echo "no level 1 in $data: the game itself not played"
   fi
   run "${quit_steps[@]}"
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
+  stop_xvfb
+  if [ -z "$suffix" ] && [ -e "$data/tropic/tropic_$looks_highest/tropic_$looks_highest.s3d" ]; then
+    echo "--- $mode, levels of every look"
+    offer_levels "$looks_highest"
+    start_game "$width" "$height" keep
+    last_signature=
+    run "${looks_steps[@]}"
+    stop_game
+    stop_xvfb
+    check_looks
+  fi
 done
 echo "screens passed"
