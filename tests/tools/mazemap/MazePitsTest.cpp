@@ -120,7 +120,8 @@ TEST_F(MazePits, TrapdoorSwingsDownIntoItsPit)
     ASSERT_EQ(door->m_state, kStateOpen);
     // The door's top edges across x, moved as the door has moved: the hinge
     // edge stays, the far edge hangs a cell's width down into the pit; both
-    // stay over the door's own cell and nothing rises over the floor.
+    // stay over the door's own cell and nothing rises over the floor (the
+    // old lower -x hinge lifted the far edge 48 units over it).
     const float z = shut.centre.z;
     float lowest = 0.0f;
     for (const D3DXVECTOR3 edge : {D3DXVECTOR3(shut.min.x, shut.max.y, z), D3DXVECTOR3(shut.max.x, shut.max.y, z)}) {
@@ -133,6 +134,11 @@ TEST_F(MazePits, TrapdoorSwingsDownIntoItsPit)
     }
     EXPECT_LT(lowest, -kMazeCell + 8.0f);
     EXPECT_GT(lowest, -kMazePitDepth);
+    // Open, it leaves the whole cell to a fall: a body nearly as wide as the
+    // cell drops from over the floor onto the pit's danger floor.
+    D3DXVECTOR3 end = At(m_maze, 1, 2, -420.0f);
+    EXPECT_EQ(m_level->TraceMove(At(m_maze, 1, 2, 20.0f), end, 28.0f, 0.0f, 0.0f, kMaskBody) & kDanger, kDanger);
+    EXPECT_NEAR(end.y, -kMazePitDepth, 4.0f);
 }
 
 TEST(MazeMonsterAngle, AlongTheCorridorFirstUpThenRightDownLeft)
