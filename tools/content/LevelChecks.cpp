@@ -34,10 +34,9 @@ constexpr float kFrameTime = 1.0f / 64.0f;  // s
 constexpr int kRunFrames = 60 * 64;          // the monsters' run: 60 s
 constexpr int kMinCellsVisited = 3;
 constexpr int kMaxDeaths = 2;
-// Monsters of a few levels still die over and over in the pits of falling
-// slabs and trapdoors on their ways, or on a spiked ball: reported, not yet
-// failing the build, until those mazes are mended.
-constexpr bool kDeathsFailTheBuild = false;
+// A monster killed over and over (a pit or a spiked ball on its way) fails
+// the build too.
+constexpr bool kDeathsFailTheBuild = true;
 constexpr int kFallWaitFrames = 10 * 64;     // a trap opens or falls within 10 s
 constexpr int kWalkFrames = 3 * 64;          // onto a trap from the cell beside it
 constexpr int kLandFrames = 64;              // a fall ends within a second

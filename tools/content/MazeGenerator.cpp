@@ -4,6 +4,7 @@
 #include "tools/mazemap/MazeMap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -233,7 +234,8 @@ private:
             if (s == 'B' && At(r, c + 1) != ' ')
                 continue;  // the block slides one cell along +x
             Set(r, c, s);
-            if ((Blocking(s) && !AllConnected()) || (IsMonster(s) && !ClearOfBallRoutes())) {
+            if ((Blocking(s) && !AllConnected()) ||
+                (IsMonster(s) && (!ClearOfBallRoutes() || !MonstersClearOfPits()))) {
                 Set(r, c, ' ');
                 continue;
             }
@@ -280,6 +282,209 @@ private:
                         if (IsMonster(At(rr, cc)) || At(rr, cc) == 'T' || At(rr, cc) == 'D')
                             return false;
                     }
+            }
+        return true;
+    }
+
+    // Monsters respawn at their start after a death, so a trapdoor or slab
+    // pit on a monster's way kills it over and over. The monster kinds that
+    // roam by fixed rules are walked here on the grid as the game walks its
+    // waypoints; the others must start well away from every pit.
+    static constexpr int kDr[4] = {-1, 0, 1, 0};  // compass 0 +z (up the text), 1 +x, 2 -z, 3 -x
+    static constexpr int kDc[4] = {0, 1, 0, -1};
+    static constexpr int kRoamSteps = 400;         // cells: over four minutes of roaming
+    static constexpr int kPitMargin = 8;           // steps from a random walker's start to a pit
+    static constexpr int kRobotReach = 32;         // a robot's steps followed from its start
+
+    // Cells on the monsters' waypoint graph: slide floors cut it; blocks,
+    // posts and turrets turn monsters back.
+    bool Roams(int r, int c) const
+    {
+        const char s = At(r, c);
+        return s != '#' && s != 'O' && s != 'C' && s != 'R' && s != 'G';
+    }
+    // Where a monster dies: pits, and the lines spiked balls roll along.
+    bool Pit(int r, int c) const
+    {
+        return At(r, c) == 'T' || At(r, c) == 'D' ||
+               (!m_ballLines.empty() && m_ballLines[static_cast<std::size_t>(r * m_width + c)]);
+    }
+    // The cells of every spiked ball's line but the one at (r0, c0), and the
+    // cells beside them: the ball's touch reaches past its own cell.
+    void MarkBallLines(int r0, int c0)
+    {
+        m_ballLines.assign(static_cast<std::size_t>(m_width * m_height), 0);
+        const MazeText maze = AsMaze();
+        for (int r = 1; r < m_height - 1; ++r)
+            for (int c = 1; c < m_width - 1; ++c) {
+                if (At(r, c) != kSpikedBall || (r == r0 && c == c0))
+                    continue;
+                const float angle = MazeMonsterAngle(maze, r, c);
+                const int dr = angle == 90.0f ? -1 : angle == 270.0f ? 1 : 0;
+                const int dc = angle == 0.0f ? 1 : angle == 180.0f ? -1 : 0;
+                const auto mark = [&](int rr, int cc) {
+                    for (int d = 0; d < 4; ++d)
+                        m_ballLines[static_cast<std::size_t>((rr + kDr[d]) * m_width + cc + kDc[d])] = 1;
+                    m_ballLines[static_cast<std::size_t>(rr * m_width + cc)] = 1;
+                };
+                mark(r, c);
+                for (const int way : {1, -1})
+                    for (int k = 1; Open(r + way * k * dr, c + way * k * dc); ++k)
+                        mark(r + way * k * dr, c + way * k * dc);
+            }
+    }
+
+    // A monster roaming from (r, c) by mode 2 (keep going, else turn right,
+    // else back), 3 (prefer the right turn, then straight, then left, else
+    // back) or 4 (straight on, else back): whether it meets a pit.
+    bool WalkerMeetsPit(int r, int c, int compass, int mode) const
+    {
+        if (Pit(r, c) || At(r, c) == '@')
+            return true;
+        int pr = -1, pc = -1;
+        int d = compass;
+        for (int step = 0; step < kRoamSteps; ++step) {
+            const auto open = [&](int dir) {
+                const int nr = r + kDr[dir], nc = c + kDc[dir];
+                return Roams(nr, nc) && !(nr == pr && nc == pc);
+            };
+            int go = -1;  // a direction, or -1: back to the previous cell
+            if (mode == 2) {
+                if (open(d)) {
+                    go = d;
+                } else if (open((d + 1) % 4)) {
+                    d = (d + 1) % 4;
+                    go = d;
+                } else {
+                    d = (d + 2) % 4;
+                }
+            } else if (mode == 3) {
+                if (open((d + 1) % 4)) {
+                    d = (d + 1) % 4;
+                    go = d;
+                } else if (open(d)) {
+                    go = d;
+                } else {
+                    d = (d + 3) % 4;
+                    if (open(d))
+                        go = d;
+                }
+            } else {
+                if (open(d))
+                    go = d;
+                else
+                    d = (d + 2) % 4;
+            }
+            if (go < 0 && pr < 0)
+                continue;  // nowhere to go back to: it turns on the spot
+            const int nr = go < 0 ? pr : r + kDr[go], nc = go < 0 ? pc : c + kDc[go];
+            pr = r;
+            pc = c;
+            r = nr;
+            c = nc;
+            if (Pit(r, c) || At(r, c) == '@')
+                return true;  // a teleporter sends it off its way: not followed
+        }
+        return false;
+    }
+
+    // The robot takes a side turn wherever there is one (which one depends on
+    // the waypoints' order), else goes straight on, else back; and it charges
+    // the player at the start when in line. Whether any such way meets a pit
+    // within kRobotReach steps: a robot that dies three times a minute has one
+    // that close to its start.
+    bool RobotMayMeetPit(int r0, int c0) const
+    {
+        // States: cell and the direction it came in by (4: none).
+        std::vector<int> steps(static_cast<std::size_t>(m_width * m_height * 5), -1);
+        std::queue<std::array<int, 3>> todo;
+        const auto push = [&](int r, int c, int from, int step) {
+            int& s = steps[static_cast<std::size_t>((r * m_width + c) * 5 + from)];
+            if (s < 0 && step <= kRobotReach) {
+                s = step;
+                todo.push({r, c, from});
+            }
+        };
+        push(r0, c0, 4, 0);
+        while (!todo.empty()) {
+            const auto [r, c, from] = todo.front();
+            todo.pop();
+            if (Pit(r, c) || At(r, c) == '@')
+                return true;
+            const int next = steps[static_cast<std::size_t>((r * m_width + c) * 5 + from)] + 1;
+            // A charge along the start's row or column.
+            if (r == 1 || c == 1) {
+                const int dr = r == 1 ? 0 : (r > 1 ? -1 : 1), dc = r == 1 ? (c > 1 ? -1 : 1) : 0;
+                int rr = r, cc = c;
+                while ((rr != 1 || cc != 1) && Roams(rr + dr, cc + dc) && !Pit(rr + dr, cc + dc)) {
+                    rr += dr;
+                    cc += dc;
+                }
+                if (rr == 1 && cc == 1)
+                    push(1, 1, 4, next + (r - 1) + (c - 1));
+            }
+            std::vector<int> ways;
+            if (from == 4) {
+                for (int d = 0; d < 4; ++d)
+                    ways.push_back(d);
+            } else {
+                for (const int d : {(from + 1) % 4, (from + 3) % 4})
+                    if (Roams(r + kDr[d], c + kDc[d]))
+                        ways.push_back(d);
+                if (ways.empty())
+                    ways.push_back(Roams(r + kDr[from], c + kDc[from]) ? from : (from + 2) % 4);
+            }
+            for (const int d : ways)
+                if (Roams(r + kDr[d], c + kDc[d]))
+                    push(r + kDr[d], c + kDc[d], d, next);
+        }
+        return false;
+    }
+
+    // Every monster placed so far roams clear of pits and balls.
+    bool MonstersClearOfPits()
+    {
+        bool clear = true;
+        for (int r = 1; r < m_height - 1 && clear; ++r)
+            for (int c = 1; c < m_width - 1 && clear; ++c)
+                if (IsMonster(At(r, c))) {
+                    MarkBallLines(r, c);
+                    clear = RoamsClearOfPits(r, c);
+                }
+        m_ballLines.clear();
+        return clear;
+    }
+
+    bool RoamsClearOfPits(int r, int c) const
+    {
+        const char kind = At(r, c);
+        const float angle = MazeMonsterAngle(AsMaze(), r, c);
+        const int compass = angle == 90.0f ? 0 : angle == 0.0f ? 1 : angle == 270.0f ? 2 : 3;
+        // Its first waypoint is its own cell's or, by where its probe point
+        // lies, a neighbour's: the walk is followed from each.
+        const auto walks = [&](int mode) {
+            if (WalkerMeetsPit(r, c, compass, mode))
+                return false;
+            for (int d = 0; d < 4; ++d)
+                if (Roams(r + kDr[d], c + kDc[d]) && WalkerMeetsPit(r + kDr[d], c + kDc[d], compass, mode))
+                    return false;
+            return true;
+        };
+        switch (kind) {
+        case '1': return walks(2);
+        case '3': return walks(3);
+        case '4':
+        case '5': return walks(4);
+        case '7': return !RobotMayMeetPit(r, c);
+        default: break;
+        }
+        // Random walkers and the brute: far from every pit.
+        const std::vector<int> distance = Distances(r, c);
+        for (int rr = 1; rr < m_height - 1; ++rr)
+            for (int cc = 1; cc < m_width - 1; ++cc) {
+                const int d = distance[static_cast<std::size_t>(rr * m_width + cc)];
+                if (Pit(rr, cc) && d >= 0 && d < kPitMargin)
+                    return false;
             }
         return true;
     }
@@ -380,6 +585,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::vector<std::string> m_grid;
+    std::vector<char> m_ballLines;  // while the monsters' ways are checked
 };
 
 } // namespace

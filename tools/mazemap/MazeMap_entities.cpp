@@ -27,8 +27,11 @@ std::vector<MazeKeyValue> DefaultKeys(const MazeSymbol& symbol)
     case MazeCell::Monster: return {{"angle", "90"}, {"vitesse", "100"}};
     default: break;
     }
-    if (name == "func_trappe")  // hinged on the slab's lower -x edge, opening downwards
-        return {{"ouverte", "2"}, {"fermee", "2"}, {"vitesse", "90"}, {"axe", "-1 0 -1"}, {"angle", "89"}};
+    // Hinged on the slab's top +x edge (selectors x +1, z +1: about the map's
+    // y axis); a positive angle turns its -x edge down, and open it hangs
+    // against the pit's +x side, leaving the whole cell to a fall.
+    if (name == "func_trappe")
+        return {{"ouverte", "2"}, {"fermee", "2"}, {"vitesse", "90"}, {"axe", "1 0 1"}, {"angle", "89"}};
     if (name == "func_dalle")
         return {{"duree", "1"}, {"texture", "bonus/particule.dds"}, {"axe", "0 0 0"}};
     if (name == "func_blok")

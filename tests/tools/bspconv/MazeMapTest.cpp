@@ -160,7 +160,7 @@ TEST_F(EveryCellMap, EntityTextNamesEveryClassFirstWithItsKeys)
         EXPECT_EQ(Value(block, "model"), "*" + std::to_string(k + 1)) << order[k];
         EXPECT_EQ(Value(block, "origin"), "<missing>");
     }
-    EXPECT_EQ(Value(byClass["func_trappe"][0], "axe"), "-1 0 -1");
+    EXPECT_EQ(Value(byClass["func_trappe"][0], "axe"), "1 0 1");
     EXPECT_EQ(Value(byClass["func_dalle"][0], "texture"), "bonus/particule.dds");
 }
 

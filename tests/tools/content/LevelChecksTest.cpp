@@ -92,6 +92,24 @@ TEST_F(LevelChecks, MonsterRunNamesAMonsterThatNeverLeavesItsStart)
     EXPECT_EQ(warning, "");
 }
 
+TEST_F(LevelChecks, MonsterRunNamesAMonsterKilledOverAndOverInAPit)
+{
+    // A stone tiki runs its corridor to and fro over a trapdoor; respawned
+    // at its start after each fall, it falls again: that fails the build.
+    content::LevelChecker checker;
+    std::string error, warning;
+    ASSERT_TRUE(checker.Load(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(Load(content::kLevelWallHeight,
+                                 "###########\n"
+                                 "#P        #\n"
+                                 "######### #\n"
+                                 "#1  T    X#\n"
+                                 "###########\n"));
+    EXPECT_FALSE(checker.CheckMonsterRun(m_path, 1, m_maze, error, warning));
+    EXPECT_EQ(error.rfind("monster of kind 1 starting at line 5, column 2 ('1') is killed ", 0), 0u) << error;
+    EXPECT_EQ(warning, "");
+}
+
 TEST_F(LevelChecks, APlayerOnATrapdoorOrSlabFallsAndLandsInItsPit)
 {
     content::LevelChecker checker;

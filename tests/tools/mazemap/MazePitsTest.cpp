@@ -2,6 +2,7 @@
 // maps built from text mazes and read back as the game loads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "support/ScratchFolder.h"
 #include "tools/bspconv/BspConverter.h"
 #include "tools/mazemap/MazeMap.h"
+#include "world/EntityTypes.h"
 #include "world/Level.h"
 
 namespace {
@@ -99,6 +101,44 @@ TEST_F(MazePits, PitSidesHoldAFallingBodyInItsCell)
         EXPECT_NE(m_level->TraceMove(start, end, 8.0f, 0.0f, 0.0f, kMaskBody), 0u);
         EXPECT_LT(std::fabs(end.x - start.x) + std::fabs(end.z - start.z), 32.0f);
     }
+}
+
+TEST_F(MazePits, TrapdoorSwingsDownIntoItsPit)
+{
+    // The first trapdoor in reading order is the one of row 1: shut, it is
+    // the cell's floor slab (top at y 0).
+    CRotatingBrush* door = nullptr;
+    for (int e = 0; e < m_level->m_entityCount && !door; ++e)
+        if (m_level->m_ppEntities[e]->m_type == kEntityTrapdoor)
+            door = static_cast<CRotatingBrush*>(m_level->m_ppEntities[e]);
+    ASSERT_NE(door, nullptr);
+    const CBoundingBox shut = door->m_box;
+    EXPECT_NEAR(shut.max.y, 0.0f, 0.5f);
+    // Shut for 2 s, then 89 degrees at 90 degrees/s: open after 3 s.
+    for (int frame = 0; frame < 3 * 64 + 8; ++frame)
+        door->Update(1.0f / 64.0f);
+    ASSERT_EQ(door->m_state, kStateOpen);
+    // The door's top edges across x, moved as the door has moved: the hinge
+    // edge stays, the far edge hangs a cell's width down into the pit; both
+    // stay over the door's own cell and nothing rises over the floor (the
+    // old lower -x hinge lifted the far edge 48 units over it).
+    const float z = shut.centre.z;
+    float lowest = 0.0f;
+    for (const D3DXVECTOR3 edge : {D3DXVECTOR3(shut.min.x, shut.max.y, z), D3DXVECTOR3(shut.max.x, shut.max.y, z)}) {
+        D3DXVECTOR3 now;
+        D3DXVec3TransformCoord(&now, &edge, &door->m_world);
+        EXPECT_LE(now.y, 0.5f);
+        EXPECT_GE(now.x, shut.min.x - 0.5f);
+        EXPECT_LE(now.x, shut.max.x + 0.5f);
+        lowest = std::min(lowest, now.y);
+    }
+    EXPECT_LT(lowest, -kMazeCell + 8.0f);
+    EXPECT_GT(lowest, -kMazePitDepth);
+    // Open, it leaves the whole cell to a fall: a body nearly as wide as the
+    // cell drops from over the floor onto the pit's danger floor.
+    D3DXVECTOR3 end = At(m_maze, 1, 2, -420.0f);
+    EXPECT_EQ(m_level->TraceMove(At(m_maze, 1, 2, 20.0f), end, 28.0f, 0.0f, 0.0f, kMaskBody) & kDanger, kDanger);
+    EXPECT_NEAR(end.y, -kMazePitDepth, 4.0f);
 }
 
 TEST(MazeMonsterAngle, AlongTheCorridorFirstUpThenRightDownLeft)
