@@ -34,9 +34,6 @@ constexpr float kFrameTime = 1.0f / 64.0f;  // s
 constexpr int kRunFrames = 60 * 64;          // the monsters' run: 60 s
 constexpr int kMinCellsVisited = 3;
 constexpr int kMaxDeaths = 2;
-// A monster killed over and over (a pit or a spiked ball on its way) fails
-// the build too.
-constexpr bool kDeathsFailTheBuild = true;
 constexpr int kFallWaitFrames = 10 * 64;     // a trap opens or falls within 10 s
 constexpr int kWalkFrames = 3 * 64;          // onto a trap from the cell beside it
 constexpr int kLandFrames = 64;              // a fall ends within a second
@@ -226,8 +223,7 @@ bool LevelChecker::CheckCameraSight(CLevel& level, const MazeText& maze, std::st
     return true;
 }
 
-bool LevelChecker::CheckMonsterRun(const std::string& levelFile, int number, const MazeText& maze, std::string& error,
-                                   std::string& warning)
+bool LevelChecker::CheckMonsterRun(const std::string& levelFile, int number, const MazeText& maze, std::string& error)
 {
     if (!m_game) {
         error = "no models for the level checks";
@@ -278,17 +274,9 @@ bool LevelChecker::CheckMonsterRun(const std::string& levelFile, int number, con
             s << "leaves the level's box at (" << r.leftAt.x << ", " << r.leftAt.y << ", " << r.leftAt.z << ")";
         else if (static_cast<int>(r.cells.size()) < kMinCellsVisited)
             s << "visits only " << r.cells.size() << " cells in " << kRunFrames / 64 << " s";
-        else if (r.deaths > kMaxDeaths) {
+        else if (r.deaths > kMaxDeaths)  // a pit or a spiked ball on its way
             s << "is killed " << r.deaths << " times in " << kRunFrames / 64 << " s";
-            if (kDeathsFailTheBuild) {
-                error = s.str();
-                return false;
-            }
-            if (!warning.empty())
-                warning += "; ";
-            warning += s.str();
-            continue;
-        } else
+        else
             continue;
         error = s.str();
         return false;

@@ -8,7 +8,7 @@
 //   a player standing at its start (
 //   with no life to lose, so that no catch ends it): every monster visits at
 //   least three cells, none leaves the level's box, none is killed more than
-//   twice (for now a warning, see kDeathsFailTheBuild);
+//   twice;
 // - falls: a player that walks onto each trapdoor and falling slab from the
 //   cell beside (no monsters about) falls within 10 s and lands within a
 //   second of leaving the floor.
@@ -40,9 +40,7 @@ public:
     // for a monster its kind and start.
     bool CheckCameraSight(CLevel& level, const MazeText& maze, std::string& error);
     // levelFile: the level's game path; number: the level played.
-    // warning: monsters killed more than twice, while that does not yet fail.
-    bool CheckMonsterRun(const std::string& levelFile, int number, const MazeText& maze, std::string& error,
-                         std::string& warning);
+    bool CheckMonsterRun(const std::string& levelFile, int number, const MazeText& maze, std::string& error);
     bool CheckFalls(const std::string& levelFile, int number, const MazeText& maze, std::string& error);
 
 private:

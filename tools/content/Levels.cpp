@@ -463,14 +463,10 @@ int BuildLevels(const std::vector<int>& numbers, const std::string& mazeFolder, 
                 error = "the level file does not load";
             else {
                 const std::vector<D3DXVECTOR3> floor = WalkableCells(maze);
-                std::string warning;
                 if (CheckLevelPlayable(level, number, summary, error, &floor) &&
                     checker.CheckCameraSight(level, maze, error) &&
-                    checker.CheckMonsterRun(LevelPath(number), number, maze, error, warning))
+                    checker.CheckMonsterRun(LevelPath(number), number, maze, error))
                     checker.CheckFalls(LevelPath(number), number, maze, error);
-                if (!warning.empty())
-                    log << "content: level " << number << " (" << mazeFolder << "/" << MazeFileName(number)
-                        << "): warning: " << warning << "\n";
             }
         }
         if (!error.empty()) {

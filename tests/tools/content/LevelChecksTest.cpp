@@ -84,12 +84,11 @@ const char* const kPocket =
 TEST_F(LevelChecks, MonsterRunNamesAMonsterThatNeverLeavesItsStart)
 {
     content::LevelChecker checker;
-    std::string error, warning;
+    std::string error;
     ASSERT_TRUE(checker.Load(error)) << error;
     ASSERT_NO_FATAL_FAILURE(Load(content::kLevelWallHeight, kPocket));
-    EXPECT_FALSE(checker.CheckMonsterRun(m_path, 1, m_maze, error, warning));
+    EXPECT_FALSE(checker.CheckMonsterRun(m_path, 1, m_maze, error));
     EXPECT_EQ(error, "monster of kind 4 starting at line 5, column 7 ('4') visits only 1 cells in 60 s");
-    EXPECT_EQ(warning, "");
 }
 
 TEST_F(LevelChecks, MonsterRunNamesAMonsterKilledOverAndOverInAPit)
@@ -97,7 +96,7 @@ TEST_F(LevelChecks, MonsterRunNamesAMonsterKilledOverAndOverInAPit)
     // A stone tiki runs its corridor to and fro over a trapdoor; respawned
     // at its start after each fall, it falls again: that fails the build.
     content::LevelChecker checker;
-    std::string error, warning;
+    std::string error;
     ASSERT_TRUE(checker.Load(error)) << error;
     ASSERT_NO_FATAL_FAILURE(Load(content::kLevelWallHeight,
                                  "###########\n"
@@ -105,9 +104,8 @@ TEST_F(LevelChecks, MonsterRunNamesAMonsterKilledOverAndOverInAPit)
                                  "######### #\n"
                                  "#1  T    X#\n"
                                  "###########\n"));
-    EXPECT_FALSE(checker.CheckMonsterRun(m_path, 1, m_maze, error, warning));
+    EXPECT_FALSE(checker.CheckMonsterRun(m_path, 1, m_maze, error));
     EXPECT_EQ(error.rfind("monster of kind 1 starting at line 5, column 2 ('1') is killed ", 0), 0u) << error;
-    EXPECT_EQ(warning, "");
 }
 
 TEST_F(LevelChecks, APlayerOnATrapdoorOrSlabFallsAndLandsInItsPit)
