@@ -32,55 +32,28 @@ cases=(
   "retrycancel-click|0x5|click:2|2|Sound|The sound device is busy."
 )
 
-for tool in xdotool import identify; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh installs it)"; exit 1; }
-done
-
-mkdir -p "$out"
-rm -f "$out"/*.png
-scratch=$(mktemp -d)
-xvfb_pid=
-probe_pid=
-finish() {
-  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap finish EXIT
-
-fail() {
-  echo "FAILED: $*"
-  [ -s "$scratch/probe.log" ] && { echo "--- probe output:"; cat "$scratch/probe.log"; }
-  exit 1
-}
+app_name=probe
+# shellcheck source=xvfb-common.sh
+source "$(dirname "$0")/xvfb-common.sh"
 
 # No display reachable although X11 is asked for: no box can be shown, the
 # text goes to standard error and a Yes/No box answers No, at once.
-DISPLAY=:32767 SDL_VIDEODRIVER=x11 timeout 20 "$probe" 0x4 "Question" "Go on?" >"$scratch/probe.log" 2>&1
-grep -q '^answer 7$' "$scratch/probe.log" || fail "without a reachable display a Yes/No box must answer No"
-grep -q '^Question: Go on?$' "$scratch/probe.log" || fail "without a reachable display the text must go to standard error"
+DISPLAY=:32767 SDL_VIDEODRIVER=x11 timeout 20 "$probe" 0x4 "Question" "Go on?" >"$scratch/$app_name.log" 2>&1
+grep -q '^answer 7$' "$scratch/$app_name.log" || fail "without a reachable display a Yes/No box must answer No"
+grep -q '^Question: Go on?$' "$scratch/$app_name.log" || fail "without a reachable display the text must go to standard error"
 echo "no display: answered No, text on standard error"
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-[ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
-export DISPLAY=":$(head -n1 "$scratch/display")"
+start_xvfb 1024x768x24
 
 for entry in "${cases[@]}"; do
   IFS='|' read -r name type actions answer caption text <<<"$entry"
-  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$probe" "$type" "$caption" "$text" >"$scratch/probe.log" 2>&1 &
-  probe_pid=$!
+  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$probe" "$type" "$caption" "$text" >"$scratch/$app_name.log" 2>&1 &
+  app_pid=$!
 
   window=
   for _ in $(seq 100); do
-    kill -0 "$probe_pid" 2>/dev/null || fail "$name: the box ended without being answered"
-    window=$(timeout 5 xdotool search --onlyvisible --pid "$probe_pid" 2>/dev/null | head -n1)
+    kill -0 "$app_pid" 2>/dev/null || fail "$name: the box ended without being answered"
+    window=$(timeout 5 xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
     [ -n "$window" ] && break
     sleep 0.1
   done
@@ -114,15 +87,15 @@ for entry in "${cases[@]}"; do
   done
 
   for _ in $(seq 50); do
-    kill -0 "$probe_pid" 2>/dev/null || break
+    kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$probe_pid" 2>/dev/null && fail "$name: the box did not close on $actions"
-  wait "$probe_pid"
+  kill -0 "$app_pid" 2>/dev/null && fail "$name: the box did not close on $actions"
+  wait "$app_pid"
   code=$?
-  probe_pid=
+  app_pid=
   [ "$code" -eq 0 ] || fail "$name: the probe ended with code $code"
-  got=$(sed -n 's/^answer //p' "$scratch/probe.log")
+  got=$(sed -n 's/^answer //p' "$scratch/$app_name.log")
   [ "$got" = "$answer" ] || fail "$name: answered '$got', expected $answer"
   echo "$name: ${WIDTH}x${HEIGHT}, $colours colours, answered $got ($file)"
 done

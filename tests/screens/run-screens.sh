@@ -85,28 +85,9 @@ looks_shots=(level1 level6 level11 level16)
 looks_margin=0.15
 min_colours=16
 
-for tool in xdotool import identify; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh installs it)"; exit 1; }
-done
-
-mkdir -p "$out"
-rm -f "$out"/*.png
-scratch=$(mktemp -d)
-xvfb_pid=
-game_pid=
-finish() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap finish EXIT
-
-fail() {
-  echo "FAILED: $*"
-  [ -s "$scratch/game.log" ] && { echo "--- game output:"; cat "$scratch/game.log"; }
-  exit 1
-}
+app_name=game
+# shellcheck source=xvfb-common.sh
+source "$(dirname "$0")/xvfb-common.sh"
 
 # start_game WIDTH HEIGHT: the game on a display of its own, in a player's
 # folder of its own with the display settings already chosen (windowed,
@@ -116,30 +97,20 @@ fail() {
 window=
 start_game() {
   local keep=${3:-}
-  # Xvfb picks a free display number and writes it to fd 3; no key repeat,
-  # so that a key held long on a slow machine is still one press.
-  rm -f "$scratch/display"
-  Xvfb -displayfd 3 -screen 0 "$(($1 * 5 / 4))x$(($2 * 5 / 4))x24" -nolisten tcp -r 3>"$scratch/display" \
-    2>"$scratch/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
-  export DISPLAY=":$(head -n1 "$scratch/display")"
+  # No key repeat, so that a key held long on a slow machine is still one press.
+  start_xvfb "$(($1 * 5 / 4))x$(($2 * 5 / 4))x24" -r
   if [ -z "$keep" ]; then
     rm -rf "$scratch/xdg"
     mkdir -p "$scratch/xdg/Torvik"
   fi
   printf '0\n%s\n%s\n1\n22\n\n' "$1" "$2" >"$scratch/xdg/Torvik/configmode.cfg"
   (cd "$data" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
-    >"$scratch/game.log" 2>&1 &
-  game_pid=$!
+    >"$scratch/$app_name.log" 2>&1 &
+  app_pid=$!
   window=
   for _ in $(seq 100); do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended at start"
-    window=$(timeout 5 xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1)
+    kill -0 "$app_pid" 2>/dev/null || fail "the game ended at start"
+    window=$(timeout 5 xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
     [ -n "$window" ] && break
     sleep 0.1
   done
@@ -158,7 +129,7 @@ shot() {
   local file="$out/$1$suffix.png"
   local colours signature tries=0
   while :; do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the $1 screenshot"
+    kill -0 "$app_pid" 2>/dev/null || fail "the game ended before the $1 screenshot"
     timeout 10 import -window "$window" "$file" || fail "cannot capture $1"
     colours=$(identify -format '%k' "$file") || fail "cannot read $file"
     signature=$(identify -format '%#' "$file")
@@ -177,14 +148,14 @@ shot() {
 # press KEY [SECONDS]: held for a few frames at least, as the game reads the
 # keyboard state once a frame.
 press() {
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the key $1"
+  kill -0 "$app_pid" 2>/dev/null || fail "the game ended before the key $1"
   timeout 5 xdotool keydown "$1" && sleep "${2:-0.15}" && timeout 5 xdotool keyup "$1" || fail "cannot press $1"
   sleep 0.2
 }
 
 # press_times KEY COUNT: as press, COUNT times, in one xdotool call.
 press_times() {
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the key $1"
+  kill -0 "$app_pid" 2>/dev/null || fail "the game ended before the key $1"
   local -a chain=()
   for _ in $(seq "$2"); do chain+=(keydown "$1" sleep 0.15 keyup "$1" sleep 0.2); done
   timeout $((5 * $2)) xdotool "${chain[@]}" || fail "cannot press $1"
@@ -192,10 +163,10 @@ press_times() {
 
 wait_exit() {
   for _ in $(seq 100); do
-    if ! kill -0 "$game_pid" 2>/dev/null; then
-      wait "$game_pid"
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid"
       local code=$?
-      game_pid=
+      app_pid=
       [ "$code" -eq 0 ] || fail "the game ended with code $code"
       echo "the game quit"
       return
@@ -238,9 +209,9 @@ offer_levels() {
 }
 
 stop_game() {
-  kill "$game_pid" 2>/dev/null
-  wait "$game_pid" 2>/dev/null
-  game_pid=
+  kill "$app_pid" 2>/dev/null
+  wait "$app_pid" 2>/dev/null
+  app_pid=
 }
 
 # Mean red, green and blue of the ground at the left edge of a level's view.

@@ -1,0 +1,41 @@
+# Sourced by the screen scripts once `out` (the screenshot folder) and
+# `app_name` (the program driven: its output goes to $scratch/$app_name.log,
+# shown on failure) are set. The caller keeps the program's pid in app_pid.
+for tool in xdotool import identify; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh installs it)"; exit 1; }
+done
+
+mkdir -p "$out"
+rm -f "$out"/*.png
+scratch=$(mktemp -d)
+xvfb_pid=
+app_pid=
+finish() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$scratch"
+}
+trap finish EXIT
+
+fail() {
+  echo "FAILED: $*"
+  [ -s "$scratch/$app_name.log" ] && { echo "--- $app_name output:"; cat "$scratch/$app_name.log"; }
+  exit 1
+}
+
+# start_xvfb WxHxD [Xvfb options...]: a display of its own (Xvfb picks a free
+# number and writes it to fd 3); DISPLAY names it.
+start_xvfb() {
+  local screen=$1
+  shift
+  rm -f "$scratch/display"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$scratch/display")"
+}
