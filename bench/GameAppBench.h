@@ -6,7 +6,8 @@
 // is made (InitDeviceObjects, RestoreDeviceObjects) and then loaded the way
 // the loading state does it (a frame in kStateLoading: the resources, the
 // models of the player and the monsters, level `n`). Keys come from a
-// keyboard of the benchmark's own; there is no mouse and no sound device.
+// keyboard of the benchmark's own; there is no mouse; sound goes to SDL's
+// dummy audio driver unless SDL_AUDIODRIVER names another.
 #pragma once
 
 #include "actors/GameState.h"
@@ -128,6 +129,7 @@ public:
         app->backBufferDesc.Height = 480;
         app->backBufferDesc.Format = D3DFMT_X8R8G8B8;
         app->m_pKeyboard = &keyboard;
+        app->InitAudio(nullptr);  // SDL's dummy driver unless one is set
         g_pd3dDevice = device;
     }
     ~BenchGameApp()
@@ -138,6 +140,7 @@ public:
         app->DeleteDeviceObjects();
         app->m_pKeyboard = nullptr;
         app.reset();
+        Mix_CloseAudio();
         g_pd3dDevice = nullptr;
     }
     BenchGameApp(const BenchGameApp&) = delete;
@@ -166,13 +169,12 @@ public:
         return true;
     }
 
-    // From get-ready into play, with a key as the player would.
+    // From get-ready into play, as a key does it.
     bool EnterPlay()
     {
-        keyboard.Hold(DIK_SPACE);
-        for (int i = 0; i < 120 && app->CurrentState() != kStatePlaying; ++i)
-            Frame(1.0f / 60.0f);
-        keyboard.Clear();
+        app->Session().EnterPlay(app->CurrentState() == kStateGetReady);
+        if (app->CurrentState() != kStatePlaying)
+            std::fprintf(stderr, "the game did not enter play\n");
         return app->CurrentState() == kStatePlaying;
     }
 

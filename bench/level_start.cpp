@@ -14,7 +14,8 @@
 // unpacked out of data.tex by a plain reader: the zip layer's own item read
 // (FindZipItem, UnzipItemToMemory), and libzip when the build has it. The
 // ratio is the level start against the faster anchor, median thread CPU
-// times of interleaved repetitions.
+// times of interleaved repetitions. Printed beside it, as the floor under
+// the start: the level file's numbers parsed with std::from_chars alone.
 #include "BenchSupport.h"
 #include "GameAppBench.h"
 #include "media/MediaGlobals.h"
@@ -26,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -127,6 +129,33 @@ void BM_ZipLayerRead(benchmark::State& state)
     state.counters["items"] = static_cast<double>(names.size());
 }
 
+// Not an anchor but the floor under the level start: the level file read
+// whole and every number in it parsed as a float with std::from_chars alone
+// (what bench_level_load sets its level reader against).
+void BM_LevelFileNumbers(benchmark::State& state)
+{
+    const std::string path = LevelPath(static_cast<int>(state.range(0)));
+    std::vector<float> values;
+    for (auto _ : state) {
+        const std::string text = ReadWhole(path);
+        values.clear();
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p != end) {
+            while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+                ++p;
+            if (p == end)
+                break;
+            float value = 0;
+            const std::from_chars_result r = std::from_chars(p, end, value);
+            values.push_back(value);
+            p = r.ec == std::errc() ? r.ptr : p + 1;
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.counters["numbers"] = static_cast<double>(values.size());
+}
+
 #ifdef TORVIK_WITH_LIBZIP
 void BM_LibzipRead(benchmark::State& state)
 {
@@ -168,7 +197,8 @@ int main(int argc, char** argv)
 #ifdef TORVIK_WITH_LIBZIP
                             benchmark::RegisterBenchmark("BM_LibzipRead", BM_LibzipRead),
 #endif
-                            benchmark::RegisterBenchmark("BM_ZipLayerRead", BM_ZipLayerRead)})
+                            benchmark::RegisterBenchmark("BM_ZipLayerRead", BM_ZipLayerRead),
+                            benchmark::RegisterBenchmark("BM_LevelFileNumbers", BM_LevelFileNumbers)})
                 b->Arg(level)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(kRepetitions);
         }
         bench::TimesReporter reporter;
@@ -192,8 +222,9 @@ int main(int argc, char** argv)
                 std::printf("level %d: no ratio (a run failed)\n", level);
                 continue;
             }
-            std::printf("level %d: start %.2f ms; its bytes read: zip layer %.2f ms, libzip %.2f ms (0: not built)\n",
-                        level, start, zipLayer, libzip);
+            std::printf("level %d: start %.2f ms; its bytes read: zip layer %.2f ms, libzip %.2f ms (0: not built); "
+                        "the level file's numbers parsed with from_chars alone: %.2f ms\n",
+                        level, start, zipLayer, libzip, median("BM_LevelFileNumbers"));
             bench::PrintRatio("level " + std::to_string(level) + " start / its bytes read out of data.tex (" +
                                   (anchor == libzip ? "libzip" : "zip layer") + ")",
                               start / anchor, "under 2", start / anchor < kGoal);
