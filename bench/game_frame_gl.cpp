@@ -561,7 +561,6 @@ void BM_GameFrames(benchmark::State& state)
         for (int i = 0; i < kFrames; ++i)
             g_run->Frame(i);
     }
-    state.counters["states"] = g_run->game->App().CurrentState();
 }
 
 void BM_ReplayedFrames(benchmark::State& state)
@@ -578,7 +577,7 @@ void BM_ReplayedFrames(benchmark::State& state)
 
 // Sets up level `level`, records its run, runs both benchmarks; the ratio of
 // the median main-thread CPU times, 0 when something failed.
-double MeasureLevel(bench::GlBenchWindow& window, int level, std::vector<std::pair<int, double>>& frameMs)
+double MeasureLevel(bench::GlBenchWindow& window, int level)
 {
     bench::BenchGameApp game(window.device);
     if (!game.Load(level) || !game.EnterPlay())
@@ -638,7 +637,6 @@ double MeasureLevel(bench::GlBenchWindow& window, int level, std::vector<std::pa
     const double replayed = reporter.MedianTime("BM_ReplayedFrames" + name + suffix, true);
     if (frames <= 0 || replayed <= 0 || before != 0 || after != 0)
         return 0;
-    frameMs.emplace_back(level, frames / kFrames);
     std::printf("level %d: main thread per frame: game %.3f ms, its GL replayed %.3f ms\n", level, frames / kFrames,
                 replayed / kFrames);
     return frames / replayed;
@@ -666,13 +664,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<std::pair<int, double>> ratios;
-    std::vector<std::pair<int, double>> frameMs;
     // TORVIK_BENCH_LEVEL=n measures level n alone (for profiling).
     std::vector<int> levels(std::begin(kLevels), std::end(kLevels));
     if (const char* only = std::getenv("TORVIK_BENCH_LEVEL"))
         levels = {std::atoi(only)};
     for (const int level : levels)
-        ratios.emplace_back(level, MeasureLevel(window, level, frameMs));
+        ratios.emplace_back(level, MeasureLevel(window, level));
     for (const auto& [level, ratio] : ratios) {
         const std::string what = "level " + std::to_string(level) + " game frame, device / direct GL (main thread)";
         if (ratio <= 0)
