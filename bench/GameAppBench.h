@@ -76,7 +76,7 @@ public:
         namespace fs = std::filesystem;
         std::error_code ec;
         if (!fs::exists(fs::path(dataDir) / "data.tex", ec)) {
-            std::fprintf(stderr, "no data folder at %s (build the content target)\n", dataDir.c_str());
+            std::fprintf(stderr, "no data folder at %s\n", dataDir.c_str());
             return;
         }
         m_root = fs::temp_directory_path() / ("torvik-bench-" + std::to_string(::getpid()));

@@ -656,8 +656,10 @@ int main(int argc, char** argv)
 #else
     KeepGlLoaded();  // the driver stays loaded until the leak check at exit
     bench::DataFolder data(TORVIK_DATA_DIR);
-    if (!data.ok())
-        return 1;
+    if (!data.ok()) {
+        std::printf("no data folder (build the content target): no ratio\n");
+        return 0;
+    }
     bench::GlBenchWindow window;
     if (!window.CreateDevice(kWidth, kHeight)) {
         std::fprintf(stderr, "no OpenGL device\n");

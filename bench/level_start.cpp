@@ -184,8 +184,10 @@ int main(int argc, char** argv)
     return 0;
 #else
     bench::DataFolder data(TORVIK_DATA_DIR);
-    if (!data.ok())
-        return 1;
+    if (!data.ok()) {
+        std::printf("no data folder (build the content target): no ratio\n");
+        return 0;
+    }
     bench::RecordingBenchDevice device;
     {
         bench::BenchGameApp game(device.device);
