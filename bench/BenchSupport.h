@@ -77,11 +77,15 @@ inline void PrintRatio(const std::string& what, double ratio, const char* goal, 
 }
 
 // benchmark::Initialize with the runs interleaved at random, so that load
-// from elsewhere on the machine falls on every benchmark alike.
+// from elsewhere on the machine falls on every benchmark alike, and five
+// repetitions of each (a benchmark's own Repetitions and the command line's
+// flags win): the best and the median times then come from several runs.
 inline void InitializeInterleaved(int argc, char** argv)
 {
     std::vector<char*> args(argv, argv + argc);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char repetitions[] = "--benchmark_repetitions=5";
+    args.insert(args.begin() + 1, repetitions);
     args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());

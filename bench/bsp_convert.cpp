@@ -58,8 +58,10 @@ bool Prepare()
 void BM_ConvertMap(benchmark::State& state)
 {
     for (auto _ : state) {
-        const bool ok = Convert();
-        benchmark::DoNotOptimize(ok);
+        if (!Convert()) {
+            state.SkipWithError("the conversion failed");
+            return;
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // CPU cost of the OpenGL Direct3D device: a frame of 2,000 small draws with
 // texture, blend and world-transform changes between them, through the
 // device, against the GL calls the device makes for that frame issued
-// directly. Both end with glFinish. Prints the ratio device / direct.
+// directly. Both end with glFinish. Prints the ratio device / direct of the
+// median main-thread CPU times of interleaved repetitions.
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlDirect3D.h"
@@ -207,7 +208,7 @@ BENCHMARK(BM_DirectGlFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::InitializeInterleaved(argc, argv);
     Scene scene;
     g_scene = &scene;
     DirectFrame direct;
@@ -222,11 +223,13 @@ int main(int argc, char** argv)
     const double directReal = reporter.MedianTime("BM_DirectGlFrame", false);
     const double deviceCpu = reporter.MedianTime("BM_DeviceFrame", true);
     const double directCpu = reporter.MedianTime("BM_DirectGlFrame", true);
-    if (directReal > 0 && directCpu > 0)
-    {
-        std::printf("ratio device / direct GL, CPU time of this thread: %.2f\n", deviceCpu / directCpu);
-        bench::PrintRatio("ratio device / direct GL (wall time)", deviceReal / directReal, "under 1.5",
-                          deviceReal / directReal < 1.5);
+    // The verdict on this thread's CPU time: llvmpipe rasterises the same
+    // pictures for both on its own threads, whose wall time follows the
+    // machine's load.
+    if (directReal > 0 && directCpu > 0) {
+        std::printf("ratio device / direct GL (wall time, no goal): %.2f\n", deviceReal / directReal);
+        bench::PrintRatio("ratio device / direct GL, CPU time of this thread (median)", deviceCpu / directCpu,
+                          "under 1.5", deviceCpu / directCpu < 1.5);
     }
     benchmark::Shutdown();
     return 0;

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -110,11 +111,11 @@ int main(int argc, char** argv)
     const double draws = reporter.MedianTime("BM_RecordedDraws", true);
     if (frame > 0) {
         const double ms = frame / 1000.0;
-        std::printf("game frame: %.1f us (goal: under %.0f us, a tenth of a 60 Hz frame on one core): %s\n",
-                    frame, kGoalMs * 1000.0, ms < kGoalMs ? "met" : "NOT met");
+        bench::PrintRatio("game frame (" + std::to_string(frame) + " us) / a tenth of a 60 Hz frame on one core",
+                          ms / kGoalMs, "under 1", ms < kGoalMs);
     }
     if (frame > 0 && draws > 0)
-        std::printf("recorded draws of the same frames: %.1f us; ratio frame / draws %.2f\n", draws,
+        std::printf("recorded draws of the same frames: %.1f us; ratio frame / draws %.2f (no goal)\n", draws,
                     frame / draws);
     g_pd3dDevice = nullptr;
     benchmark::Shutdown();

@@ -1,23 +1,29 @@
-// One frame of a game level through the OpenGL Direct3D device on the
-// software rasteriser: the game's update and its draws (level mesh, items,
-// characters, effects) at 640 x 480, Present and glFinish. The anchor is the
-// same frame's GL calls replayed directly: this program puts itself between
-// the device and the GL library, records every GL call of one settled frame
-// with copies of the memory they read (client arrays, uploads, matrices),
-// and then issues exactly those calls again, with nothing of the device or
-// the game in between. The device draws the recorded frame again (the game
-// stands still after it); the update is timed on a game of its own. Prints
-// the frame time (update + device draws) and the ratio frame / direct.
-// llvmpipe's threads make the times follow the machine's load: with
-// LP_NUM_THREADS=1 the reading is steadier.
+// The game's own frames on levels 1, 59 and 60 of the build's data folder
+// through the OpenGL Direct3D device on the software rasteriser at 640 x 480:
+// the game's application (bench/GameAppBench.h) with its skinned player and
+// monster models, its textures and lightmaps, FrameMove (the input, the game
+// session's frame, the HUD's update) and Render (level, items, characters,
+// effects, the HUD), then Present and glFinish. The player walks a scripted
+// route, turning, shooting and jumping.
 //
-// The level is the game's own level 1 from the build's data folder, with its
-// textures and lightmaps (characters are the simulation's stand-in boxes);
-// without it, the tests' full text maze (every monster kind, items, shooters
-// and a turret).
+// The anchor is the same frames' GL calls replayed directly: this program
+// puts itself between the device and the GL library, records every GL call
+// of a run of frames with copies of the memory they read (client arrays,
+// uploads, matrices), and then issues exactly those calls again, with nothing
+// of the device or the game in between. Each timed run starts the level again
+// the way the game does after a lost life (LoadLevel(false): no texture or
+// buffer is made again, so the recorded names stay good) with the game's
+// random draws restarted, after two runs that ate the route's pellets and
+// made every texture of the run: every run plays the recorded frames.
+//
+// Times are the main thread's CPU time (Google Benchmark's CPU time is
+// CLOCK_THREAD_CPUTIME_ID): llvmpipe rasterises on worker threads whose work
+// is the same for both sides, and wall time would hide the device's cost
+// behind it.
 #define GL_GLEXT_PROTOTYPES 1
 #include "BenchSupport.h"
 #include "GlBenchWindow.h"
+#include "GameAppBench.h"
 #include "support/GameSimulation.h"
 #include "support/KeepGlLoaded.h"
 #include "media/MediaGlobals.h"
@@ -125,10 +131,13 @@ std::size_t ParamCount(GLenum pname)
     }
 }
 
-void Record(Call call)
+// Kept only while recording: outside it, a wrapped call costs the device a
+// branch and nothing is made.
+template <class F>
+void Record(F&& call)
 {
     if (g_list)
-        g_list->push_back(std::move(call));
+        g_list->emplace_back(std::forward<F>(call));
 }
 
 using PointerFn = void (*)(GLint, GLenum, GLsizei, const void*);
@@ -371,7 +380,7 @@ extern "C" void glDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsiz
     using Fn = void (*)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*);
     static const auto real = glrec::Real<Fn>("glDrawRangeElements");
     glrec::RecordClientArrays(end);
-    if (glrec::g_state.elementBuffer == 0) {
+    if (glrec::g_list && glrec::g_state.elementBuffer == 0) {
         const glrec::Bytes bytes = glrec::Copy(indices, static_cast<std::size_t>(count) * glrec::TypeBytes(type));
         glrec::Record([=] { real(mode, start, end, count, type, bytes->data()); });
     } else {
@@ -471,91 +480,167 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+constexpr int kLevels[] = {1, 59, 60};
+constexpr int kFrames = 120;  // two seconds of game per run
+constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr double kGoal = 1.15;
 
-struct Game {
-    std::unique_ptr<sim::GameSimulation> game;
-    std::vector<sim::FrameInput> inputs = sim::WanderScript(64 * 60);
-    std::size_t next = 0;
+// The game on one level and the recorded frames of its run.
+struct LevelRun {
+    bench::GlBenchWindow* window = nullptr;
+    bench::BenchGameApp* game = nullptr;
+    int level = 0;
+    std::vector<sim::FrameInput> script = sim::WanderScript(kFrames);
+    std::vector<std::vector<glrec::Call>> recorded;
 
-    sim::LevelDesc desc = sim::FullLevel();
-
+    // The level started again as after a lost life, the random draws and the
+    // score as at the first start, then play.
     void Restart()
     {
-        game.reset();
-        game = std::make_unique<sim::GameSimulation>(desc);
-        next = 0;
+        CMyD3DApplication& app = game->App();
+        RandomReset();
+        ResetPickRandomNotLast();
+        g_scoreFraction = 0.0f;
+        g_Score = 0;
+        app.m_pGameState->m_lives[0] = 5;
+        app.m_pGameState->m_levelsPlayed = level - 1;
+        app.LoadLevel(false);
+        app.Session().EnterPlay(true);
     }
-    void Update()
+    // Frame i of the script: its keys, the game's FrameMove and Render, Present.
+    void Frame(int i)
     {
-        const int s = game->State().m_state;
-        if (s == kStateGameOver || s == kStateAllLevelsDone || next >= inputs.size())
-            Restart();
-        // The game session's own frame with the script's commands.
-        const sim::FrameInput& in = inputs[next++];
-        game->Session().Frame(in.dt, sim::SteeringOf(in.steer), in.steer.shoot, in.steer.proceed);
-    }
-    // The draws of the frame, presented and finished.
-    void Draw(IDirect3DDevice8* device)
-    {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1.0f, 0);
-        game->Draw();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
+        CMyD3DApplication& app = game->App();
+        const sim::Steering& steer = script[static_cast<std::size_t>(i)].steer;
+        game->keyboard.Clear();
+        const std::uint8_t* keys = app.m_save.keyBindings;
+        switch (steer.heading) {
+        case 0: game->keyboard.Hold(keys[kKeyUp]); break;
+        case 90: game->keyboard.Hold(keys[kKeyRight]); break;
+        case 180: game->keyboard.Hold(keys[kKeyDown]); break;
+        case 270: game->keyboard.Hold(keys[kKeyLeft]); break;
+        default: break;
+        }
+        if (steer.shoot)
+            game->keyboard.Hold(keys[kKeyShoot]);
+        if (steer.jump)
+            game->keyboard.Hold(keys[kKeyJump]);
+        game->Frame(kFrameTime);
+        app.Render();
+        window->device->Present(nullptr, nullptr, nullptr, nullptr);
         glFinish();
     }
-    void Frame(IDirect3DDevice8* device)
+    void Replay(int i) const
     {
-        Update();
-        Draw(device);
+        for (const glrec::Call& call : recorded[static_cast<std::size_t>(i)])
+            call();
+        SDL_GL_SwapWindow(window->window);
+        glFinish();
+    }
+    // Pixels of the back buffer that differ from `picture`.
+    std::size_t Differ(const std::vector<DWORD>& picture) const
+    {
+        std::vector<DWORD> now;
+        window->gl->ReadBackBuffer(now, nullptr, nullptr);
+        std::size_t differ = now.size() == picture.size() ? 0 : now.size() + picture.size();
+        for (std::size_t i = 0; i < now.size() && i < picture.size(); ++i)
+            differ += now[i] != picture[i];
+        return differ;
     }
 };
 
-bench::GlBenchWindow* g_window = nullptr;
-Game* g_game = nullptr;
-std::vector<glrec::Call> g_frameCalls;
+LevelRun* g_run = nullptr;
 
-// The draws of the recorded frame through the device: the game stands
-// still after it, so each run draws the same picture as the replay.
-void BM_DeviceGameDraws(benchmark::State& state)
+void BM_GameFrames(benchmark::State& state)
 {
-    if (!g_game) {
-        state.SkipWithError("no OpenGL device");
-        return;
-    }
-    g_window->gl->MakeCurrent();
-    for (auto _ : state)
-        g_game->Draw(g_window->device);
-}
-BENCHMARK(BM_DeviceGameDraws)->Unit(benchmark::kMillisecond);
-
-// The update of a frame, on a game of its own on the same level (the
-// recorded one stays as it is).
-void BM_GameUpdate(benchmark::State& state)
-{
-    Game game;
-    if (g_game)
-        game.desc = g_game->desc;
-    game.Restart();
-    for (auto _ : state)
-        game.Update();
-}
-BENCHMARK(BM_GameUpdate)->Unit(benchmark::kMillisecond);
-
-void BM_DirectGlGameFrame(benchmark::State& state)
-{
-    if (!g_game || g_frameCalls.empty()) {
-        state.SkipWithError("no recorded frame");
-        return;
-    }
-    g_window->gl->MakeCurrent();
+    g_run->window->gl->MakeCurrent();
     for (auto _ : state) {
-        for (const glrec::Call& call : g_frameCalls)
-            call();
-        SDL_GL_SwapWindow(g_window->window);
-        glFinish();
+        state.PauseTiming();
+        g_run->Restart();
+        state.ResumeTiming();
+        for (int i = 0; i < kFrames; ++i)
+            g_run->Frame(i);
     }
-    state.counters["calls"] = static_cast<double>(g_frameCalls.size());
 }
-BENCHMARK(BM_DirectGlGameFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ReplayedFrames(benchmark::State& state)
+{
+    g_run->window->gl->MakeCurrent();
+    std::size_t calls = 0;
+    for (const auto& frame : g_run->recorded)
+        calls += frame.size();
+    for (auto _ : state)
+        for (int i = 0; i < kFrames; ++i)
+            g_run->Replay(i);
+    state.counters["calls/frame"] = static_cast<double>(calls) / kFrames;
+}
+
+// Sets up level `level`, records its run, runs both benchmarks; the ratio of
+// the median main-thread CPU times, 0 when something failed.
+double MeasureLevel(bench::GlBenchWindow& window, int level)
+{
+    bench::BenchGameApp game(window.device);
+    if (!game.Load(level) || !game.EnterPlay())
+        return 0;
+    LevelRun run;
+    run.window = &window;
+    run.game = &game;
+    run.level = level;
+    // Two runs eat the route's pellets and make every texture the run uses;
+    // the next is recorded.
+    for (int warm = 0; warm < 2; ++warm) {
+        run.Restart();
+        for (int i = 0; i < kFrames; ++i)
+            run.Frame(i);
+    }
+    run.Restart();
+    run.recorded.resize(kFrames);
+    glrec::g_unreplayed = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        glrec::g_list = &run.recorded[static_cast<std::size_t>(i)];
+        run.Frame(i);
+        glrec::g_list = nullptr;
+    }
+    const CMyD3DApplication& app = game.App();
+    std::printf("level %d: %zu monsters, state %d after the run, %d uploads or read-backs left out of the replay\n",
+                level, app.m_pMazeWorld->m_actors.size(), app.CurrentState(), glrec::g_unreplayed);
+    // The replay must draw the recorded pictures.
+    std::vector<DWORD> drawn;
+    window.gl->ReadBackBuffer(drawn, nullptr, nullptr);
+    window.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    for (int i = 0; i < kFrames; ++i)
+        run.Replay(i);
+    const std::size_t before = run.Differ(drawn);
+
+    g_run = &run;
+    benchmark::ClearRegisteredBenchmarks();
+    const std::string name = "/" + std::to_string(level);
+    benchmark::RegisterBenchmark(("BM_GameFrames" + name).c_str(), BM_GameFrames)
+        ->Unit(benchmark::kMillisecond)->Repetitions(5)->MinTime(0.3);
+    benchmark::RegisterBenchmark(("BM_ReplayedFrames" + name).c_str(), BM_ReplayedFrames)
+        ->Unit(benchmark::kMillisecond)->Repetitions(5)->MinTime(0.3);
+    bench::TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    g_run = nullptr;
+
+    // And again after the timed runs.
+    window.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    for (int i = 0; i < kFrames; ++i)
+        run.Replay(i);
+    const std::size_t after = run.Differ(drawn);
+    std::printf("level %d: the replay draws the recorded frames: %s (%zu, then %zu of %zu pixels differ)\n", level,
+                before == 0 && after == 0 ? "yes" : "NO", before, after, drawn.size());
+    run.recorded.clear();
+
+    const std::string suffix = "/min_time:0.300/repeats:5";
+    const double frames = reporter.MedianTime("BM_GameFrames" + name + suffix, true);
+    const double replayed = reporter.MedianTime("BM_ReplayedFrames" + name + suffix, true);
+    if (frames <= 0 || replayed <= 0 || before != 0 || after != 0)
+        return 0;
+    std::printf("level %d: main thread per frame: game %.3f ms, its GL replayed %.3f ms\n", level, frames / kFrames,
+                replayed / kFrames);
+    return frames / replayed;
+}
 
 }  // namespace
 
@@ -565,79 +650,37 @@ int main(int argc, char** argv)
     bench::InitializeInterleaved(argc, argv);
     if (!std::getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+#ifndef TORVIK_DATA_DIR
+    std::printf("built without the data folder (TORVIK_CONTENT=OFF): no ratio\n");
+    return 0;
+#else
     KeepGlLoaded();  // the driver stays loaded until the leak check at exit
+    bench::DataFolder data(TORVIK_DATA_DIR);
+    if (!data.ok()) {
+        std::printf("no data folder (build the content target): no ratio\n");
+        return 0;
+    }
     bench::GlBenchWindow window;
-    Game game;
-    if (window.CreateDevice(kWidth, kHeight)) {
-        g_window = &window;
-        g_pd3dDevice = window.device;
-#ifdef TORVIK_DATA_DIR
-        // The game's own first level, with its textures, when the data folder has it.
-        const std::filesystem::path data = TORVIK_DATA_DIR;
-        if (std::filesystem::exists(data / "tropic" / "tropic_1" / "tropic_1.s3d") && chdir(data.c_str()) == 0) {
-            g_pTextureManager = new CTextureManager(255);
-            const UINT base = g_pTextureManager->AppendFromList("tropic\\tropic_1\\tropic_1.s3d.tex", g_szDataArchive);
-            std::printf("level 1 of the data folder (%s), textures from id %u\n", data.c_str(), base);
-            game.desc = sim::LevelDesc{};
-            game.desc.levelFile = "tropic\\tropic_1\\tropic_1.s3d";
-            game.desc.lives = 250;
-        }
-#endif
-        game.Restart();
-        // A few frames to upload everything, then one recorded.
-        for (int i = 0; i < 8; ++i)
-            game.Frame(window.device);
-        glrec::g_list = &g_frameCalls;
-        game.Frame(window.device);
-        glrec::g_list = nullptr;
-        g_game = &game;
-        std::printf("recorded frame: %zu GL calls", g_frameCalls.size());
-        if (glrec::g_unreplayed)
-            std::printf(", %d uploads or read-backs left out of the replay", glrec::g_unreplayed);
-        std::printf("\n");
-        // The replay must draw the recorded picture.
-        std::vector<DWORD> drawn;
-        std::vector<DWORD> replayed;
-        window.gl->ReadBackBuffer(drawn, nullptr, nullptr);
-        window.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        for (const glrec::Call& call : g_frameCalls)
-            call();
-        glFinish();
-        window.gl->ReadBackBuffer(replayed, nullptr, nullptr);
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < drawn.size() && i < replayed.size(); ++i)
-            differ += drawn[i] != replayed[i];
-        std::printf("the replay draws the recorded frame: %s (%zu of %zu pixels differ)\n",
-                    differ == 0 && drawn.size() == replayed.size() ? "yes" : "NO", differ, drawn.size());
-    } else {
+    if (!window.CreateDevice(kWidth, kHeight)) {
         std::fprintf(stderr, "no OpenGL device\n");
+        return 1;
     }
-    bench::TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double draws = reporter.MedianTime("BM_DeviceGameDraws", false);
-    const double direct = reporter.MedianTime("BM_DirectGlGameFrame", false);
-    const double bestDraws = reporter.BestRealTime("BM_DeviceGameDraws");
-    const double bestDirect = reporter.BestRealTime("BM_DirectGlGameFrame");
-    const double update = reporter.MedianTime("BM_GameUpdate", false);
-    const double bestUpdate = reporter.BestRealTime("BM_GameUpdate");
-    // The frame: its update and its draws through the device.
-    const double device = update + draws;
-    const double bestDevice = bestUpdate + bestDraws;
-    if (update > 0 && draws > 0 && direct > 0 && bestDraws > 0 && bestDirect > 0) {
-        std::printf("game frame through the device: %.3f ms (update %.3f ms, draws %.3f ms); its GL replayed "
-                    "directly: %.3f ms (median); best %.3f / %.3f ms\n",
-                    device, update, draws, direct, bestDevice, bestDirect);
-        bench::PrintRatio("game frame, device / direct GL (median)", device / direct, "under 1.3",
-                          device / direct < 1.3);
-        bench::PrintRatio("game frame, device / direct GL (best)", bestDevice / bestDirect, "under 1.3",
-                          bestDevice / bestDirect < 1.3);
+    std::vector<std::pair<int, double>> ratios;
+    // TORVIK_BENCH_LEVEL=n measures level n alone (for profiling).
+    std::vector<int> levels(std::begin(kLevels), std::end(kLevels));
+    if (const char* only = std::getenv("TORVIK_BENCH_LEVEL"))
+        levels = {std::atoi(only)};
+    for (const int level : levels)
+        ratios.emplace_back(level, MeasureLevel(window, level));
+    for (const auto& [level, ratio] : ratios) {
+        const std::string what = "level " + std::to_string(level) + " game frame, device / direct GL (main thread)";
+        if (ratio <= 0)
+            std::printf("%s: no ratio (a run failed)\n", what.c_str());
+        else
+            bench::PrintRatio(what, ratio, "under 1.15", ratio < kGoal);
     }
-    g_game = nullptr;
-    game.game.reset();
-    delete g_pTextureManager;
-    g_pTextureManager = nullptr;
     g_pd3dDevice = nullptr;
-    g_frameCalls.clear();
     benchmark::Shutdown();
     return 0;
+#endif
 }

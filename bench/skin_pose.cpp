@@ -149,7 +149,7 @@ BENCHMARK(BM_TransformLoop)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::InitializeInterleaved(argc, argv);
     Scene scene;
     g_scene = &scene;
     if (scene.ok) {

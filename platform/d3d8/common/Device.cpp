@@ -118,6 +118,14 @@ DrawCall MakeDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, DWORD fvf, const B
 
 Resource* AsResource(IUnknown* object) { return object ? dynamic_cast<Resource*>(object) : nullptr; }
 
+// The same for a texture, with this layer's own textures found by their type.
+Resource* AsResource(IDirect3DBaseTexture8* texture)
+{
+    if (Texture* own = AsTexture(texture))
+        return own;
+    return AsResource(static_cast<IUnknown*>(texture));
+}
+
 } // namespace
 
 void DirtyState::MarkAll()
@@ -1215,8 +1223,12 @@ void Device::ReleaseStateBindings(DeviceState& state)
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
 {
     HRESULT hr = D3D_OK;
-    Resource* resource = AsResource(texture);
-    if (stage >= D3DTSS_STAGE_COUNT || (texture && (!resource || resource->OwnerDevice() != this))) {
+    // A texture bound already was checked when it was bound.
+    const bool bound = stage < D3DTSS_STAGE_COUNT && !m_recording && m_state.textures[stage] == texture;
+    Resource* resource = bound ? nullptr : AsResource(texture);
+    if (bound) {
+        // Nothing changes.
+    } else if (stage >= D3DTSS_STAGE_COUNT || (texture && (!resource || resource->OwnerDevice() != this))) {
         hr = D3DERR_INVALIDCALL;
     } else if (m_recording) {
         BindTexture(m_recording->values.textures[stage], texture);

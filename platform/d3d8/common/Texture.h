@@ -6,6 +6,7 @@
 #include "platform/d3d8/common/Resource.h"
 
 #include <span>
+#include <typeinfo>
 #include <vector>
 
 namespace d3d {
@@ -73,5 +74,16 @@ private:
     std::vector<bool> m_readOnlyLock;
     std::vector<std::unique_ptr<TextureLevelSurface>> m_surfaces;
 };
+
+// The texture behind `texture` when it is one of this layer's textures, else
+// null. Textures are set for nearly every draw: a type check, where a cast
+// across the interface and Resource bases would walk the class hierarchy
+// comparing type names.
+inline Texture* AsTexture(IDirect3DBaseTexture8* texture)
+{
+    if (!texture || typeid(*texture) != typeid(Texture))
+        return nullptr;
+    return static_cast<Texture*>(static_cast<IDirect3DTexture8*>(texture));
+}
 
 } // namespace d3d

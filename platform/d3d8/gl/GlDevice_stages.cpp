@@ -52,7 +52,7 @@ bool UploadLevel(const d3d::PixelLevel& level, GLint index)
 
 unsigned int GlDevice::GlTextureName(IDirect3DBaseTexture8* texture) const
 {
-    const auto* t = texture ? dynamic_cast<d3d::Texture*>(texture) : nullptr;
+    const d3d::Texture* t = d3d::AsTexture(texture);
     const auto* gl = t ? static_cast<const GlTexture*>(t->backend.get()) : nullptr;
     return gl ? gl->name : 0;
 }
@@ -329,7 +329,7 @@ void GlDevice::ApplyStages(DWORD fvf)
         const DWORD bit = 1u << u;
         if (changedTextures & bit) {
             IDirect3DBaseTexture8* t = m_state.textures[u];
-            m_units[u].texture = t ? dynamic_cast<d3d::Texture*>(t) : nullptr;
+            m_units[u].texture = d3d::AsTexture(t);
         }
         if ((changedTextures | changedStages) & bit)
             m_units[u].samplerValid = false;

@@ -278,14 +278,15 @@ std::vector<DWORD> Resample(const std::vector<DWORD>& src, UINT sw, UINT sh, UIN
         for (UINT y = 0; y < dh; ++y) {
             const DWORD* a = src.data() + std::size_t{2 * y} * sw;
             const DWORD* b = a + sw;
+            // Two channels at once in 16-bit lanes: a lane's sum (at most
+            // 4 x 255 + 2) cannot carry into the next.
+            constexpr DWORD kLanes = 0x00FF00FFu;
             for (UINT x = 0; x < dw; ++x) {
-                DWORD c = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const DWORD sum = ((a[2 * x] >> shift) & 255) + ((a[2 * x + 1] >> shift) & 255) +
-                                      ((b[2 * x] >> shift) & 255) + ((b[2 * x + 1] >> shift) & 255);
-                    c |= ((sum + 2) / 4) << shift;
-                }
-                out[std::size_t{y} * dw + x] = c;
+                const DWORD p0 = a[2 * x], p1 = a[2 * x + 1], p2 = b[2 * x], p3 = b[2 * x + 1];
+                const DWORD even = (p0 & kLanes) + (p1 & kLanes) + (p2 & kLanes) + (p3 & kLanes) + 0x00020002u;
+                const DWORD odd = ((p0 >> 8) & kLanes) + ((p1 >> 8) & kLanes) + ((p2 >> 8) & kLanes) +
+                                  ((p3 >> 8) & kLanes) + 0x00020002u;
+                out[std::size_t{y} * dw + x] = ((even >> 2) & kLanes) | (((odd >> 2) & kLanes) << 8);
             }
         }
         return out;

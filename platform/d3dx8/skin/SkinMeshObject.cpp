@@ -291,28 +291,60 @@ HRESULT SkinMeshObject::UpdateSkinnedMesh(const D3DXMATRIX* boneTransforms,
     const DWORD* start = m_vertexStart.data();
     const Influence* influences = m_influences.data();
 
+    // Neighbouring vertices mostly hang on the same bones with the same
+    // weights: their blend is made once. A single bone of weight 1 is its
+    // matrix as it stands (x * 1 is x). Either way the numbers are those of
+    // the blend made afresh.
+    Affine blend{};
+    DWORD blendFirst = 0;
+    DWORD blendCount = 0;  // none made yet
+    const auto sameInfluences = [&](DWORD first, DWORD count) {
+        if (count != blendCount)
+            return false;
+        for (DWORD k = 0; k < count; ++k) {
+            if (influences[first + k].bone != influences[blendFirst + k].bone ||
+                !(influences[first + k].weight == influences[blendFirst + k].weight))
+                return false;
+        }
+        return true;
+    };
     for (DWORD v = 0; v < vertexCount; ++v, data += stride, bind += 6) {
         const DWORD first = start[v];
         const DWORD count = start[v + 1] - first;
         float p[3] = {0.0f, 0.0f, 0.0f};
         float n[3] = {0.0f, 0.0f, 0.0f};
-        if (count != 0) {
-            Affine blend;
-            Load(blend, boneTransforms[influences[first].bone], influences[first].weight);
-            for (DWORD k = 1; k < count; ++k)
-                Accumulate(blend, boneTransforms[influences[first + k].bone], influences[first + k].weight);
+        if (count == 1 && influences[first].weight == 1.0f && normalTransforms == boneTransforms) {
+            const D3DXMATRIX& m = boneTransforms[influences[first].bone];
+            const float x = bind[0], y = bind[1], z = bind[2];
+            for (int c = 0; c < 3; ++c)
+                p[c] = x * m.m[0][c] + y * m.m[1][c] + z * m.m[2][c] + m.m[3][c];
+            if (normals) {
+                const float nx = bind[3], ny = bind[4], nz = bind[5];
+                for (int c = 0; c < 3; ++c)
+                    n[c] = nx * m.m[0][c] + ny * m.m[1][c] + nz * m.m[2][c];
+            }
+        } else if (count != 0) {
+            if (!sameInfluences(first, count)) {
+                Load(blend, boneTransforms[influences[first].bone], influences[first].weight);
+                for (DWORD k = 1; k < count; ++k)
+                    Accumulate(blend, boneTransforms[influences[first + k].bone], influences[first + k].weight);
+                blendFirst = first;
+                blendCount = count;
+            }
             const float x = bind[0], y = bind[1], z = bind[2];
             for (int c = 0; c < 3; ++c)
                 p[c] = x * blend.m[0][c] + y * blend.m[1][c] + z * blend.m[2][c] + blend.m[3][c];
             if (normals) {
+                Affine normalBlend = blend;
                 if (normalTransforms != boneTransforms) {
-                    Load(blend, normalTransforms[influences[first].bone], influences[first].weight);
+                    Load(normalBlend, normalTransforms[influences[first].bone], influences[first].weight);
                     for (DWORD k = 1; k < count; ++k)
-                        Accumulate(blend, normalTransforms[influences[first + k].bone], influences[first + k].weight);
+                        Accumulate(normalBlend, normalTransforms[influences[first + k].bone],
+                                   influences[first + k].weight);
                 }
                 const float nx = bind[3], ny = bind[4], nz = bind[5];
                 for (int c = 0; c < 3; ++c)
-                    n[c] = nx * blend.m[0][c] + ny * blend.m[1][c] + nz * blend.m[2][c];
+                    n[c] = nx * normalBlend.m[0][c] + ny * normalBlend.m[1][c] + nz * normalBlend.m[2][c];
             }
         }
         std::memcpy(data, p, 12);

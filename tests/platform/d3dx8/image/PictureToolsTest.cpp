@@ -181,6 +181,41 @@ TEST(PictureTools, MipChainIsBoxFiltered)
     EXPECT_EQ(limited.levels.size(), 1u);
 }
 
+TEST(PictureTools, HalvedLevelRoundsEachChannelOnItsOwn)
+{
+    // Every channel is (sum of its 2 x 2 square + 2) / 4 on its own: full
+    // channels next to empty ones, and a pseudo-random picture against that rule.
+    const std::vector<DWORD> extremes = {0xFFFFFFFF, 0xFFFFFFFF, 0xFF00FF00, 0x00FF00FF,
+                                         0xFFFFFFFF, 0xFFFFFFFF, 0x01010101, 0x01000002};
+    DecodedPicture p = MakeArgb(4, 2, extremes);
+    ASSERT_TRUE(GenerateMipLevels(p, 2));
+    EXPECT_EQ(TexelAt(p, 0, 0, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(TexelAt(p, 1, 0, 1), 0x40404041u);  // alpha (255+0+1+1+2)/4, ..., blue (0+255+1+2+2)/4
+
+    constexpr UINT kSide = 16;
+    std::vector<DWORD> texels(kSide * kSide);
+    DWORD seed = 29;
+    for (DWORD& t : texels) {
+        seed = seed * 1664525u + 1013904223u;
+        t = seed;
+    }
+    DecodedPicture random = MakeArgb(kSide, kSide, texels);
+    ASSERT_TRUE(GenerateMipLevels(random, 2));
+    for (UINT y = 0; y < kSide / 2; ++y) {
+        for (UINT x = 0; x < kSide / 2; ++x) {
+            DWORD expected = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                DWORD sum = 2;
+                for (UINT dy = 0; dy < 2; ++dy)
+                    for (UINT dx = 0; dx < 2; ++dx)
+                        sum += (texels[(2 * y + dy) * kSide + 2 * x + dx] >> shift) & 255;
+                expected |= (sum / 4) << shift;
+            }
+            ASSERT_EQ(TexelAt(random, x, y, 1), expected) << x << ", " << y;
+        }
+    }
+}
+
 TEST(PictureTools, MipChainOfCompressedAndSixteenBitPictures)
 {
     DecodedPicture dxt = MakeArgb(8, 4, std::vector<DWORD>(32, 0xFF08C710u));

@@ -256,6 +256,54 @@ TEST_F(SkinMeshTest, PolygonsSplitVerticesAndBonesInFileOrder)
     posed->Release();
 }
 
+// Neighbours with the same bones: the weights differ (0, 1), then are equal
+// (1, 2); vertex 3 hangs on one bone with weight 1.
+const char* const kSharedInfluences = R"(xof 0303txt 0032
+Mesh row {
+ 4;
+ 1;0;0;, 2;0;0;, 3;0;0;, 4;0;0;;
+ 2;
+ 3;0,1,2;,
+ 3;0,2,3;;
+ SkinWeights {
+  "boneA";
+  4;
+  0,1,2,3;
+  0.5,0.25,0.25,1.0;
+  1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;
+ }
+ SkinWeights {
+  "boneB";
+  3;
+  0,1,2;
+  0.5,0.75,0.75;
+  1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;
+ }
+}
+)";
+
+TEST_F(SkinMeshTest, EachVertexBlendsItsOwnWeights)
+{
+    Loaded row;
+    Load(WriteFixture("shared_influences.x", kSharedInfluences), row);
+    ASSERT_EQ(row.hr, D3D_OK);
+    ID3DXMesh* posed = nullptr;
+    ASSERT_EQ(row.skin->GenerateSkinnedMesh(D3DXMESH_WRITEONLY, 0.0f,
+                                            static_cast<DWORD*>(row.adjacency->GetBufferPointer()), nullptr, nullptr,
+                                            nullptr, &posed),
+              D3D_OK);
+    // Bone A moves by +10 x, bone B by +20 y.
+    D3DXMATRIX bones[2];
+    D3DXMatrixTranslation(&bones[0], 10, 0, 0);
+    D3DXMatrixTranslation(&bones[1], 0, 20, 0);
+    ASSERT_EQ(row.skin->UpdateSkinnedMesh(bones, nullptr, posed), D3D_OK);
+    EXPECT_EQ(mesh_test::PositionOf(posed, 0), D3DXVECTOR3(6, 10, 0));    // 0.5 (11,0,0) + 0.5 (1,20,0)
+    EXPECT_EQ(mesh_test::PositionOf(posed, 1), D3DXVECTOR3(4.5f, 15, 0));  // 0.25 (12,0,0) + 0.75 (2,20,0)
+    EXPECT_EQ(mesh_test::PositionOf(posed, 2), D3DXVECTOR3(5.5f, 15, 0));
+    EXPECT_EQ(mesh_test::PositionOf(posed, 3), D3DXVECTOR3(14, 0, 0));
+    posed->Release();
+}
+
 TEST_F(SkinMeshTest, BadMeshesFailCleanly)
 {
     struct Case {
