@@ -50,16 +50,8 @@ for entry in "${cases[@]}"; do
   SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$probe" "$type" "$caption" "$text" >"$scratch/$app_name.log" 2>&1 &
   app_pid=$!
 
-  window=
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || fail "$name: the box ended without being answered"
-    window=$(timeout 5 xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "$name: no box on the screen"
-  # The pointer away from the box: the keys must reach it all the same.
-  timeout 5 xdotool mousemove 0 0
+  # The pointer goes away from the box: the keys must reach it all the same.
+  wait_window "$name: the box"
 
   # The screen where the box is, once it is drawn (up to 10 s).
   file="$out/$name.png"

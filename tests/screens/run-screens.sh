@@ -107,16 +107,8 @@ start_game() {
   (cd "$data" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
     >"$scratch/$app_name.log" 2>&1 &
   app_pid=$!
-  window=
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || fail "the game ended at start"
-    window=$(timeout 5 xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no game window"
   # The pointer out of the window, so that it selects no menu line.
-  timeout 5 xdotool mousemove 0 0
+  wait_window "the game"
   timeout 5 xdotool windowfocus --sync "$window" || fail "cannot focus the game window"
   local size
   size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')

@@ -39,3 +39,18 @@ start_xvfb() {
   [ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
   export DISPLAY=":$(head -n1 "$scratch/display")"
 }
+
+# wait_window WHAT: waits up to about 10 s for app_pid's visible window
+# (its id in `window`); fails with "WHAT ended at start" or "no WHAT on the
+# screen". Then moves the pointer away, so that it selects nothing.
+wait_window() {
+  window=
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || fail "$1 ended at start"
+    window=$(timeout 5 xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no $1 on the screen"
+  timeout 5 xdotool mousemove 0 0
+}
