@@ -236,7 +236,6 @@ public:
     // Draws the groups in the order they were started (closing any billboard
     // batch first) and empties the batch.
     void Render(CCamera* camera);
-    bool IsEmpty() const { return m_used == 0; }
 
 private:
     struct Group {
