@@ -103,10 +103,15 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
-            const Times now{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), run.run_type == Run::RT_Iteration};
+            const Times now{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), run.GetAdjustedCPUTime(),
+                            run.run_type == Run::RT_Iteration};
             const auto [it, added] = m_times.emplace(run.benchmark_name(), now);
-            if (!added && (!now.iteration || now.real < it->second.real))
+            if (added)
+                continue;
+            const double bestCpu = std::min(it->second.bestCpu, now.cpu);
+            if (!now.iteration || now.real < it->second.real)
                 it->second = now;
+            it->second.bestCpu = bestCpu;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -125,6 +130,13 @@ public:
         return best;
     }
 
+    // The lowest CPU time of the repetitions of the run `name`; 0 when none ran.
+    double BestCpuTime(const std::string& name) const
+    {
+        const auto it = m_times.find(name);
+        return it == m_times.end() || !it->second.iteration ? 0 : it->second.bestCpu;
+    }
+
     // The median of the repetitions when there are any, else the single run;
     // CPU or real time, 0 when none ran.
     double MedianTime(const std::string& name, bool cpu) const
@@ -141,6 +153,7 @@ private:
     struct Times {
         double real = 0;
         double cpu = 0;
+        double bestCpu = 0;  // of the repetitions
         bool iteration = false;
     };
     std::map<std::string, Times> m_times;

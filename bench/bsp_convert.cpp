@@ -2,7 +2,10 @@
 // level, its texture list and lightmaps, against the floor of that work:
 // reading the same map's lumps into memory and writing as many numbers as
 // the level file holds with std::to_chars to a file (both in /dev/shm when
-// there is one). The ratio convert / floor is printed at the end.
+// there is one). The ratio convert / floor is printed at the end, on the
+// lowest thread CPU times (system time included: both sides write a file) of
+// ten short interleaved repetitions each: on a loaded machine whole seconds
+// run several times slower, and short runs give both sides clean ones.
 #include "tools/bspconv/BspConverter.h"
 #include "BenchSupport.h"
 
@@ -99,8 +102,9 @@ void BM_ReadLumpsAndWriteNumbers(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_ConvertMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadLumpsAndWriteNumbers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+constexpr int kRepetitions = 10;
+BENCHMARK(BM_ConvertMap)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRepetitions);
+BENCHMARK(BM_ReadLumpsAndWriteNumbers)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRepetitions);
 
 } // namespace
 
@@ -113,8 +117,8 @@ int main(int argc, char** argv)
     }
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double convert = reporter.BestRealTime("BM_ConvertMap");
-    const double floor = reporter.BestRealTime("BM_ReadLumpsAndWriteNumbers");
+    const double convert = reporter.BestCpuTime("BM_ConvertMap/min_time:0.400/repeats:10");
+    const double floor = reporter.BestCpuTime("BM_ReadLumpsAndWriteNumbers/min_time:0.400/repeats:10");
     if (convert > 0 && floor > 0)
         bench::PrintRatio("map conversion / lumps read and as many numbers written", convert / floor, "under 3",
                           convert / floor < 3);
