@@ -42,7 +42,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // ---- the GL recorder ----
@@ -53,6 +55,13 @@ using Call = std::function<void()>;
 using Bytes = std::shared_ptr<std::vector<char>>;
 
 std::vector<Call>* g_list = nullptr;  // recording while set
+// TORVIK_BENCH_CALLS=1: the recorded frames' calls by name, printed after the recording.
+std::map<std::string, long>* g_counts = nullptr;
+inline void Count(const char* name)
+{
+    if (g_list && g_counts)
+        ++(*g_counts)[name];
+}
 int g_unreplayed = 0;                 // calls seen while recording that the replay leaves out
 
 template <class F>
@@ -201,6 +210,7 @@ void RecordClientArrays(GLuint last)
     extern "C" void name params                                                           \
     {                                                                                     \
         static const auto real = glrec::Real<void(*) params>(#name);                      \
+        glrec::Count(__func__);                                                           \
         glrec::Record([=] { real args; });                                                \
         real args;                                                                        \
     }
@@ -262,6 +272,7 @@ GL_PASS(glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, wi
     extern "C" void name params                                                           \
     {                                                                                     \
         static const auto real = glrec::Real<void(*) params>(#name);                      \
+        glrec::Count(__func__);                                                           \
         if (glrec::g_list) {                                                              \
             const std::size_t n = count;                                                  \
             auto values = std::make_shared<std::vector<T>>(values_in, values_in + n);     \
@@ -296,6 +307,7 @@ GL_PASS_VALUES(glDeleteTextures, GLuint, (GLsizei n_, const GLuint* values_in), 
 extern "C" void glBindBuffer(GLenum target, GLuint buffer)
 {
     static const auto real = glrec::Real<void (*)(GLenum, GLuint)>("glBindBuffer");
+    glrec::Count(__func__);
     if (target == GL_ARRAY_BUFFER)
         glrec::g_state.arrayBuffer = buffer;
     else if (target == GL_ELEMENT_ARRAY_BUFFER)
@@ -307,6 +319,7 @@ extern "C" void glBindBuffer(GLenum target, GLuint buffer)
 extern "C" void glClientActiveTexture(GLenum texture)
 {
     static const auto real = glrec::Real<void (*)(GLenum)>("glClientActiveTexture");
+    glrec::Count(__func__);
     glrec::g_state.clientUnit = static_cast<int>(texture - GL_TEXTURE0);
     glrec::Record([=] { real(texture); });
     real(texture);
@@ -315,6 +328,7 @@ extern "C" void glClientActiveTexture(GLenum texture)
 extern "C" void glEnableClientState(GLenum cap)
 {
     static const auto real = glrec::Real<void (*)(GLenum)>("glEnableClientState");
+    glrec::Count(__func__);
     if (glrec::ClientArray* a = glrec::ArrayOf(cap))
         a->enabled = true;
     glrec::Record([=] { real(cap); });
@@ -324,6 +338,7 @@ extern "C" void glEnableClientState(GLenum cap)
 extern "C" void glDisableClientState(GLenum cap)
 {
     static const auto real = glrec::Real<void (*)(GLenum)>("glDisableClientState");
+    glrec::Count(__func__);
     if (glrec::ClientArray* a = glrec::ArrayOf(cap))
         a->enabled = false;
     glrec::Record([=] { real(cap); });
@@ -336,6 +351,7 @@ extern "C" void glDisableClientState(GLenum cap)
     extern "C" void name(GLint size, GLenum type, GLsizei stride, const void* pointer)    \
     {                                                                                     \
         static const auto real = glrec::Real<glrec::PointerFn>(#name);                    \
+        glrec::Count(__func__);                                                           \
         glrec::ClientArray& a = kind;                                                     \
         a.client = glrec::g_state.arrayBuffer == 0;                                       \
         a.size = size;                                                                    \
@@ -354,6 +370,7 @@ GL_PASS_POINTER(glTexCoordPointer, glrec::g_state.texCoords[glrec::g_state.clien
 extern "C" void glNormalPointer(GLenum type, GLsizei stride, const void* pointer)
 {
     static const auto real = glrec::Real<glrec::NormalPointerFn>("glNormalPointer");
+    glrec::Count(__func__);
     glrec::ClientArray& a = glrec::g_state.arrays[glrec::kNormal];
     a.client = glrec::g_state.arrayBuffer == 0;
     a.size = 3;
@@ -368,6 +385,7 @@ extern "C" void glNormalPointer(GLenum type, GLsizei stride, const void* pointer
 extern "C" void glDrawArrays(GLenum mode, GLint first, GLsizei count)
 {
     static const auto real = glrec::Real<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+    glrec::Count(__func__);
     if (count > 0)
         glrec::RecordClientArrays(static_cast<GLuint>(first + count - 1));
     glrec::Record([=] { real(mode, first, count); });
@@ -379,6 +397,7 @@ extern "C" void glDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsiz
 {
     using Fn = void (*)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*);
     static const auto real = glrec::Real<Fn>("glDrawRangeElements");
+    glrec::Count(__func__);
     glrec::RecordClientArrays(end);
     if (glrec::g_list && glrec::g_state.elementBuffer == 0) {
         const glrec::Bytes bytes = glrec::Copy(indices, static_cast<std::size_t>(count) * glrec::TypeBytes(type));
@@ -392,6 +411,7 @@ extern "C" void glDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsiz
 extern "C" void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
 {
     static const auto real = glrec::Real<void (*)(GLenum, GLsizeiptr, const void*, GLenum)>("glBufferData");
+    glrec::Count(__func__);
     if (glrec::g_list) {
         const glrec::Bytes bytes = data ? glrec::Copy(data, static_cast<std::size_t>(size)) : nullptr;
         glrec::Record([=] { real(target, size, bytes ? bytes->data() : nullptr, usage); });
@@ -402,6 +422,7 @@ extern "C" void glBufferData(GLenum target, GLsizeiptr size, const void* data, G
 extern "C" void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
 {
     static const auto real = glrec::Real<void (*)(GLenum, GLintptr, GLsizeiptr, const void*)>("glBufferSubData");
+    glrec::Count(__func__);
     if (glrec::g_list) {
         const glrec::Bytes bytes = glrec::Copy(data, static_cast<std::size_t>(size));
         glrec::Record([=] { real(target, offset, size, bytes->data()); });
@@ -413,6 +434,7 @@ extern "C" void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size,
 extern "C" void* glMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
 {
     static const auto real = glrec::Real<void* (*)(GLenum, GLintptr, GLsizeiptr, GLbitfield)>("glMapBufferRange");
+    glrec::Count(__func__);
     void* at = real(target, offset, length, access);
     glrec::g_state.mapTarget = target;
     glrec::g_state.mapOffset = offset;
@@ -425,6 +447,7 @@ extern "C" void* glMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr len
 extern "C" GLboolean glUnmapBuffer(GLenum target)
 {
     static const auto real = glrec::Real<GLboolean (*)(GLenum)>("glUnmapBuffer");
+    glrec::Count(__func__);
     static const auto map = glrec::Real<void* (*)(GLenum, GLintptr, GLsizeiptr, GLbitfield)>("glMapBufferRange");
     glrec::State& s = glrec::g_state;
     if (glrec::g_list && s.mapped && s.mapTarget == target) {
@@ -448,6 +471,7 @@ extern "C" void glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei
 {
     using Fn = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
     static const auto real = glrec::Real<Fn>("glTexImage2D");
+    glrec::Count(__func__);
     glrec::g_unreplayed += glrec::g_list != nullptr;
     real(target, level, internal, width, height, border, format, type, pixels);
 }
@@ -455,6 +479,7 @@ extern "C" void glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei
 extern "C" void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels)
 {
     static const auto real = glrec::Real<void (*)(GLsizei, GLsizei, GLenum, GLenum, const void*)>("glDrawPixels");
+    glrec::Count(__func__);
     glrec::g_unreplayed += glrec::g_list != nullptr;
     real(width, height, format, type, pixels);
 }
@@ -463,6 +488,7 @@ extern "C" void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GL
 {
     using Fn = void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
     static const auto real = glrec::Real<Fn>("glReadPixels");
+    glrec::Count(__func__);
     glrec::g_unreplayed += glrec::g_list != nullptr;
     real(x, y, width, height, format, type, pixels);
 }
@@ -470,6 +496,7 @@ extern "C" void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GL
 extern "C" void glGenTextures(GLsizei n, GLuint* textures)
 {
     static const auto real = glrec::Real<void (*)(GLsizei, GLuint*)>("glGenTextures");
+    glrec::Count(__func__);
     glrec::g_unreplayed += glrec::g_list != nullptr;
     real(n, textures);
 }
@@ -596,11 +623,17 @@ double MeasureLevel(bench::GlBenchWindow& window, int level)
     run.Restart();
     run.recorded.resize(kFrames);
     glrec::g_unreplayed = 0;
+    std::map<std::string, long> counts;
+    if (std::getenv("TORVIK_BENCH_CALLS"))
+        glrec::g_counts = &counts;
     for (int i = 0; i < kFrames; ++i) {
         glrec::g_list = &run.recorded[static_cast<std::size_t>(i)];
         run.Frame(i);
         glrec::g_list = nullptr;
     }
+    glrec::g_counts = nullptr;
+    for (const auto& [name, n] : counts)
+        std::printf("level %d: %-24s %8.1f calls/frame\n", level, name.c_str(), static_cast<double>(n) / kFrames);
     const CMyD3DApplication& app = game.App();
     std::printf("level %d: %zu monsters, state %d after the run, %d uploads or read-backs left out of the replay\n",
                 level, app.m_pMazeWorld->m_actors.size(), app.CurrentState(), glrec::g_unreplayed);

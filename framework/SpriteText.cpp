@@ -95,6 +95,9 @@ HRESULT CSpriteText::DrawChars(float x, float y, const char* text, int maxChars,
     const float raise = Raise();
     HRESULT last = S_OK;
     float penX = x;
+    // One setting of the sprite's states for the whole line instead of one
+    // per glyph; a sprite already begun (or without Begin) draws as it is.
+    const bool begun = g_pSprite && maxChars > 0 && text[0] && SUCCEEDED(g_pSprite->Begin());
     for (int i = 0; i < maxChars && text[i]; ++i) {
         char glyphs[3];
         MapAccentedChar(Upper(text[i]), glyphs);
@@ -108,6 +111,8 @@ HRESULT CSpriteText::DrawChars(float x, float y, const char* text, int maxChars,
         }
         penX += step;
     }
+    if (begun)
+        g_pSprite->End();
     return last;
 }
 

@@ -101,7 +101,7 @@ public:
     CBspNode* m_pNodes;     // node 0 is the root
     CBspLeaf* m_pLeaves;
     CBrush* m_pBrushes;     // static and moving brushes
-    BYTE* m_pSubsetDrawn;   // one flag per level-mesh subset: drawn in this pass
+    BYTE* m_pSubsetDrawn;   // one flag per level-mesh subset: drawn in this pass (1) or left to the other (2)
     DWORD m_subsetDrawnCount;  // length of m_pSubsetDrawn
 
     SweepState m_sweep;

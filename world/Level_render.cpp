@@ -24,6 +24,10 @@ IDirect3DTexture8* LevelTexture(DWORD id)
     return id != 0 && g_pTextureManager ? g_pTextureManager->GetTexture(id) : nullptr;
 }
 
+// A subset's flag while a pass draws: looked at and left to the other pass
+// (1 is drawn).
+constexpr BYTE kSubsetInOtherPass = 2;
+
 // Half side of the boxes drawn at waypoints.
 constexpr float kWaypointMark = 4.0f;
 
@@ -134,8 +138,14 @@ void CLevel::RenderBspNode(int reference, bool alphaPass)
         return;
     for (INT k = 0; k < leaf.faceCount; ++k) {
         const INT face = leaf.faces[k];
+        // Faces lie in several leaves: each is looked at once per pass.
+        const bool flagged = face >= 0 && static_cast<DWORD>(face) < m_subsetDrawnCount && m_pSubsetDrawn;
+        if (flagged && m_pSubsetDrawn[face])
+            continue;
         if (IsSubsetInPass(face, alphaPass))
             DrawSubset(face);
+        else if (flagged)
+            m_pSubsetDrawn[face] = kSubsetInOtherPass;
     }
 }
 

@@ -247,8 +247,15 @@ HRESULT GlDevice::BackendReset(const D3DPRESENT_PARAMETERS& parameters)
         m_lightingDirty = m_alphaDirty = m_blendDirty = m_stencilDirty = m_fogDirty = m_tfactorDirty = true;
         m_lastFvf = 0xFFFFFFFFu;
         m_arraysValid = false;
-        for (Unit& unit : m_units)
+        for (Unit& unit : m_units) {
             unit.combinerValid = unit.tfactorValid = unit.matrixValid = unit.samplerValid = false;
+            std::fill(std::begin(unit.texEnv), std::end(unit.texEnv), -1);
+        }
+        std::fill(std::begin(m_glRenderStateKnown), std::end(m_glRenderStateKnown), false);
+        std::fill(std::begin(m_glMaterialKnown), std::end(m_glMaterialKnown), false);
+        m_glAlphaKnown = m_glBlendKnown = m_modelViewKnown = m_projectionKnown = false;
+        m_colorSum = m_colorControl = -1;
+        m_glShininess = -1.0f;
     }
     return hr;
 }
@@ -339,6 +346,9 @@ void GlDevice::BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DC
                 (mask & D3DCOLORWRITEENABLE_BLUE) != 0, (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
     glDepthMask(m_state.renderStates[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     glStencilMask(m_state.renderStates[D3DRS_STENCILWRITEMASK]);
+    // The masks now follow the state, which a draw may not have applied yet.
+    m_glRenderStateKnown[D3DRS_COLORWRITEENABLE] = m_glRenderStateKnown[D3DRS_ZWRITEENABLE] = false;
+    m_glRenderStateKnown[D3DRS_STENCILWRITEMASK] = false;
 }
 
 HRESULT GlDevice::BackendPresent()
@@ -584,6 +594,11 @@ void GlDevice::ApplyRenderStates()
         const DWORD s = m_dirty.renderStateList[i];
         m_dirty.renderStateFlag[s] = false;
         const DWORD v = rs[s];
+        // Back to the value GL has: nothing to do.
+        if (m_glRenderStateKnown[s] && m_glRenderStates[s] == v)
+            continue;
+        m_glRenderStates[s] = v;
+        m_glRenderStateKnown[s] = true;
         switch (s) {
         case D3DRS_ZENABLE:
             if (v == D3DZB_USEW)
@@ -727,7 +742,13 @@ void GlDevice::ApplyRenderStates()
     m_dirty.renderStateCount = 0;
 
     if (m_alphaDirty) {
-        glAlphaFunc(Compare(rs[D3DRS_ALPHAFUNC]), static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
+        const unsigned int alpha[2] = {Compare(rs[D3DRS_ALPHAFUNC]), rs[D3DRS_ALPHAREF] & 0xFF};
+        if (!m_glAlphaKnown || alpha[0] != m_glAlpha[0] || alpha[1] != m_glAlpha[1]) {
+            glAlphaFunc(alpha[0], static_cast<float>(alpha[1]) / 255.0f);
+            m_glAlpha[0] = alpha[0];
+            m_glAlpha[1] = alpha[1];
+            m_glAlphaKnown = true;
+        }
         m_alphaDirty = false;
     }
     ApplyBlendAndStencil();
@@ -747,7 +768,6 @@ void GlDevice::ApplyBlendAndStencil()
             ReportUnsupported("D3DRS_DESTBLEND", rs[D3DRS_DESTBLEND]);
         if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA || rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHINVSRCALPHA)
             BlendFactor(rs[D3DRS_SRCBLEND], false, &dst);
-        glBlendFunc(src, dst);
         GLenum eq = GL_FUNC_ADD;
         switch (rs[D3DRS_BLENDOP]) {
         case D3DBLENDOP_SUBTRACT: eq = GL_FUNC_SUBTRACT; break;
@@ -756,7 +776,14 @@ void GlDevice::ApplyBlendAndStencil()
         case D3DBLENDOP_MAX: eq = GL_MAX; break;
         default: break;
         }
-        glBlendEquation(eq);
+        if (!m_glBlendKnown || src != m_glBlend[0] || dst != m_glBlend[1])
+            glBlendFunc(src, dst);
+        if (!m_glBlendKnown || eq != m_glBlend[2])
+            glBlendEquation(eq);
+        m_glBlend[0] = src;
+        m_glBlend[1] = dst;
+        m_glBlend[2] = eq;
+        m_glBlendKnown = true;
         m_blendDirty = false;
     }
     if (m_stencilDirty) {
@@ -808,8 +835,8 @@ void GlDevice::ApplyViewport()
 
 void GlDevice::ApplyLightsAndPlanes()
 {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(&m_state.view.m[0][0]);
+    // Light positions and clip planes are taken through the modelview in force.
+    LoadMatrix(GL_MODELVIEW, &m_state.view.m[0][0]);
     m_modelViewDirty = true;
     if (m_dirty.lights || m_dirty.view) {
         UINT n = 0;
@@ -889,8 +916,12 @@ void GlDevice::ApplyTransforms(bool rhw)
     const float vh = static_cast<float>(std::max<DWORD>(vp.Height, 1));
     if (rhw) {
         if (m_modelViewDirty) {
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
+            if (!m_modelViewKnown || std::memcmp(m_modelView, kIdentity, sizeof kIdentity) != 0) {
+                SelectMatrix(GL_MODELVIEW);
+                glLoadIdentity();
+                std::memcpy(m_modelView, kIdentity, sizeof kIdentity);
+                m_modelViewKnown = true;
+            }
             m_modelViewDirty = false;
         }
         if (m_projectionDirty) {
@@ -905,8 +936,7 @@ void GlDevice::ApplyTransforms(bool rhw)
             m[13] = 1.0f - 2.0f * (0.5f - static_cast<float>(vp.Y) - kRowNudge) / vh;
             m[14] = -2.0f * vp.MinZ / depthSpan - 1.0f;
             m[15] = 1.0f;
-            glMatrixMode(GL_PROJECTION);
-            glLoadMatrixf(m);
+            LoadMatrix(GL_PROJECTION, m);
             m_projectionDirty = false;
         }
         return;
@@ -914,8 +944,7 @@ void GlDevice::ApplyTransforms(bool rhw)
     if (m_modelViewDirty || m_dirty.world) {
         float wv[16];
         MultiplyRows(&m_state.world[0].m[0][0], &m_state.view.m[0][0], wv);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(wv);
+        LoadMatrix(GL_MODELVIEW, wv);
         m_modelViewDirty = false;
         m_dirty.world = false;
     }
@@ -926,8 +955,7 @@ void GlDevice::ApplyTransforms(bool rhw)
         const float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / vw, (2.0f * kRowNudge - 1.0f) / vh, -1, 1};
         float p[16];
         MultiplyRows(&m_state.projection.m[0][0], fix, p);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(p);
+        LoadMatrix(GL_PROJECTION, p);
         m_projectionDirty = false;
         m_dirty.projection = false;
     }

@@ -88,8 +88,12 @@ private:
         UINT size = 0;            // components read from the vertex, 0 = none
         bool operator==(const TexCoordSource&) const = default;
     };
+    // GL_COMBINE parameters of a unit as GL holds them, by slot (see
+    // SetTexEnv); -1 when unknown.
+    static constexpr int kTexEnvSlots = 16;
     struct Unit {
         bool enabled = false;
+        int texEnv[kTexEnvSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
         d3d::Texture* texture = nullptr; // as last read from the state
         GlSampler sampler;               // the stage's, for `texture`
         bool samplerValid = false;
@@ -157,6 +161,11 @@ private:
     void BindElementBuffer(unsigned int name);
     void SelectUnit(UINT unit);
     void SelectClientUnit(UINT unit);
+    void SelectMatrix(unsigned int mode);
+    // glLoadMatrixf into `mode` unless `m` is what it holds already.
+    void LoadMatrix(unsigned int mode, const float* m);
+    void SetTexEnv(UINT unit, int slot, unsigned int name, int value);
+    void SetMaterialColor(int part, const float* c);
     void ViewportRectGl(LONG x, LONG y, LONG w, LONG h, int out[4]) const;
 
     SDL_Window* m_window;
@@ -193,7 +202,28 @@ private:
     bool m_lightingDirty = true;
     bool m_tfactorDirty = true;
     Lighting m_lighting = Lighting::Unknown;
-    bool m_colorMaterialOn = false;
+    unsigned int m_colorMaterial = 0;  // GL_COLOR_MATERIAL's mode while on, 0 while off
+    int m_colorSum = -1;                // GL_COLOR_SUM on (1), off (0), unknown (-1)
+    int m_colorControl = -1;            // GL_LIGHT_MODEL_COLOR_CONTROL, -1 unknown
+    // Material colours (diffuse, ambient, emission, specular) and shininess
+    // as GL holds them; those GL_COLOR_MATERIAL tracks are unknown.
+    float m_glMaterial[4][4] = {};
+    bool m_glMaterialKnown[4] = {};
+    float m_glShininess = -1.0f;
+    // Render states as last given to GL, for skipping a state that comes back
+    // to its value before a draw.
+    DWORD m_glRenderStates[D3DRS_MAX_COUNT] = {};
+    bool m_glRenderStateKnown[D3DRS_MAX_COUNT] = {};
+    // The combined calls' arguments as last given; a zero `*Known` forces them.
+    unsigned int m_glAlpha[2] = {};
+    unsigned int m_glBlend[3] = {};
+    bool m_glAlphaKnown = false;
+    bool m_glBlendKnown = false;
+    unsigned int m_matrixMode = 0;     // 0 unknown
+    float m_modelView[16] = {};        // as loaded, while m_modelViewKnown
+    float m_projection[16] = {};
+    bool m_modelViewKnown = false;
+    bool m_projectionKnown = false;
     bool m_rangedLights = false; // an enabled point or spot light
     DWORD m_lastFvf = 0xFFFFFFFFu;
     std::vector<GlLight> m_lights;

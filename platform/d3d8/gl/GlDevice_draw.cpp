@@ -22,6 +22,28 @@ void GlDevice::SelectClientUnit(UINT unit)
     }
 }
 
+void GlDevice::SelectMatrix(unsigned int mode)
+{
+    if (m_matrixMode != mode) {
+        glMatrixMode(mode);
+        m_matrixMode = mode;
+    }
+}
+
+void GlDevice::LoadMatrix(unsigned int mode, const float* m)
+{
+    float* held = mode == GL_MODELVIEW ? m_modelView : mode == GL_PROJECTION ? m_projection : nullptr;
+    bool* known = mode == GL_MODELVIEW ? &m_modelViewKnown : mode == GL_PROJECTION ? &m_projectionKnown : nullptr;
+    if (held && *known && std::memcmp(held, m, sizeof(float) * 16) == 0)
+        return;
+    SelectMatrix(mode);
+    glLoadMatrixf(m);
+    if (held) {
+        std::memcpy(held, m, sizeof(float) * 16);
+        *known = true;
+    }
+}
+
 // The vertices an indexed draw reads, when the draw's range may be wider.
 void GlDevice::ExactRange(const d3d::DrawCall& draw, UINT* first, UINT* count) const
 {

@@ -149,6 +149,26 @@ void GlDevice::SetLightingMode(Lighting mode)
     m_lighting = mode;
 }
 
+namespace {
+
+// GL_COLOR_MATERIAL modes by the material colours they track, in the order
+// of GlDevice::m_glMaterial: diffuse, ambient, emission, specular.
+bool Tracks(unsigned int mode, int part)
+{
+    switch (mode) {
+    case GL_AMBIENT_AND_DIFFUSE: return part == 0 || part == 1;
+    case GL_DIFFUSE: return part == 0;
+    case GL_AMBIENT: return part == 1;
+    case GL_EMISSION: return part == 2;
+    case GL_SPECULAR: return part == 3;
+    default: return false;
+    }
+}
+
+constexpr GLenum kMaterialParts[4] = {GL_DIFFUSE, GL_AMBIENT, GL_EMISSION, GL_SPECULAR};
+
+} // namespace
+
 void GlDevice::ApplyLighting(DWORD fvf, bool software)
 {
     const DWORD* rs = m_state.renderStates;
@@ -161,24 +181,29 @@ void GlDevice::ApplyLighting(DWORD fvf, bool software)
     if (!m_lightingDirty && fvf == m_lastFvf && mode == m_lighting && !(mode == Lighting::Fixed && m_dirty.material))
         return;
     m_lightingDirty = false;
-    if (m_colorMaterialOn) {
-        // Off before the material is set: while on it follows the current
-        // colour, which a colour array leaves undefined.
-        glDisable(GL_COLOR_MATERIAL);
-        m_colorMaterialOn = false;
-    }
     SetLightingMode(mode);
+    const auto colorSum = [this](bool on) {
+        if (m_colorSum != static_cast<int>(on)) {
+            if (on)
+                glEnable(GL_COLOR_SUM);
+            else
+                glDisable(GL_COLOR_SUM);
+            m_colorSum = on;
+        }
+    };
     if (mode != Lighting::Fixed) {
         // Unlit, or lit here: the specular colour (the vertex's or the one lit
-        // here) is added after the stages.
-        if (specularOn && (hasSpecular || mode == Lighting::Software))
-            glEnable(GL_COLOR_SUM);
-        else
-            glDisable(GL_COLOR_SUM);
+        // here) is added after the stages. GL_COLOR_MATERIAL may stay on: the
+        // material is not read while GL's lighting is off.
+        colorSum(specularOn && (hasSpecular || mode == Lighting::Software));
         return;
     }
-    glDisable(GL_COLOR_SUM);
-    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, specularOn ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+    colorSum(false);
+    const int colorControl = specularOn ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR;
+    if (m_colorControl != colorControl) {
+        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, colorControl);
+        m_colorControl = colorControl;
+    }
 
     // Material parts taken from the vertex colour.
     bool diffuse = false, ambient = false, specular = false, emissive = false;
@@ -208,12 +233,33 @@ void GlDevice::ApplyLighting(DWORD fvf, bool software)
         colorMode = GL_SPECULAR;
     if ((diffuse || ambient) + emissive + specular > 1)
         ReportUnsupported("vertex colour as more than one material colour", rs[D3DRS_EMISSIVEMATERIALSOURCE]);
+    if (m_colorMaterial != colorMode && m_colorMaterial != 0) {
+        // Off before the material is set: while on it follows the current
+        // colour, which a colour array leaves undefined.
+        glDisable(GL_COLOR_MATERIAL);
+        m_colorMaterial = 0;
+    }
     ApplyMaterial();
-    if (colorMode) {
+    if (m_colorMaterial != colorMode) {
         glColorMaterial(GL_FRONT_AND_BACK, colorMode);
         glEnable(GL_COLOR_MATERIAL);
-        m_colorMaterialOn = true;
+        m_colorMaterial = colorMode;
+        for (int part = 0; part < 4; ++part)
+            m_glMaterialKnown[part] = m_glMaterialKnown[part] && !Tracks(colorMode, part);
     }
+}
+
+// Sets material colour `part` unless GL holds it already or the vertex
+// colours stand in for it.
+void GlDevice::SetMaterialColor(int part, const float* c)
+{
+    if (Tracks(m_colorMaterial, part))
+        return;
+    if (m_glMaterialKnown[part] && std::memcmp(m_glMaterial[part], c, sizeof(float) * 4) == 0)
+        return;
+    glMaterialfv(GL_FRONT_AND_BACK, kMaterialParts[part], c);
+    std::memcpy(m_glMaterial[part], c, sizeof(float) * 4);
+    m_glMaterialKnown[part] = true;
 }
 
 void GlDevice::ApplyMaterial()
@@ -221,18 +267,22 @@ void GlDevice::ApplyMaterial()
     const D3DMATERIAL8& m = m_state.material;
     float c[4];
     ValueToFloats(m.Diffuse, c);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c);
+    SetMaterialColor(0, c);
     ValueToFloats(m.Ambient, c);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c);
+    SetMaterialColor(1, c);
     ValueToFloats(m.Emissive, c);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, c);
+    SetMaterialColor(2, c);
     if (m_state.renderStates[D3DRS_SPECULARENABLE]) {
         ValueToFloats(m.Specular, c);
     } else {
         c[0] = c[1] = c[2] = c[3] = 0.0f;
     }
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
+    SetMaterialColor(3, c);
+    const float shininess = std::clamp(m.Power, 0.0f, 128.0f);
+    if (m_glShininess != shininess) {
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
+        m_glShininess = shininess;
+    }
     m_dirty.material = false;
 }
 

@@ -175,6 +175,21 @@ bool ReadsTexture(DWORD op, DWORD arg1, DWORD arg2)
 
 } // namespace
 
+// One GL_COMBINE parameter of the selected unit `unit`, unless GL holds it.
+// Slots: 0, 1 combine RGB and alpha; 2-4, 5-7 sources; 8-10, 11-13 operands;
+// 14, 15 scales (1, 2 or 4).
+void GlDevice::SetTexEnv(UINT unit, int slot, unsigned int name, int value)
+{
+    int& held = m_units[unit].texEnv[slot];
+    if (held == value)
+        return;
+    if (slot >= 14)
+        glTexEnvf(GL_TEXTURE_ENV, name, static_cast<float>(value));
+    else
+        glTexEnvi(GL_TEXTURE_ENV, name, value);
+    held = value;
+}
+
 void GlDevice::ApplyStageCombiner(UINT unit, const Combiner& c)
 {
     const auto source = [&](DWORD arg, bool alpha, GLenum* src, GLenum* operand) {
@@ -244,17 +259,17 @@ void GlDevice::ApplyStageCombiner(UINT unit, const Combiner& c)
             break;
         default: ReportUnsupported(alpha ? "D3DTSS_ALPHAOP (modulate used)" : "D3DTSS_COLOROP (modulate used)", op);
         }
-        glTexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
+        const int side = alpha ? 1 : 0;
+        SetTexEnv(unit, side, combine, static_cast<GLint>(mode));
         for (int i = 0; i < count; ++i) {
             GLenum src = 0;
             GLenum operand = 0;
             source(args[i], alpha || (blendAlpha && i == 2), &src, &operand);
-            glTexEnvi(GL_TEXTURE_ENV, srcNames[i], static_cast<GLint>(src));
-            glTexEnvi(GL_TEXTURE_ENV, opNames[i], static_cast<GLint>(operand));
+            SetTexEnv(unit, 2 + side * 3 + i, srcNames[i], static_cast<GLint>(src));
+            SetTexEnv(unit, 8 + side * 3 + i, opNames[i], static_cast<GLint>(operand));
         }
-        glTexEnvf(GL_TEXTURE_ENV, scaleName, scale);
+        SetTexEnv(unit, 14 + side, scaleName, static_cast<int>(scale));
     };
-    (void)unit;
     setup(c.colorOp, c.color1, c.color2, false);
     setup(c.alphaOp, c.alpha1, c.alpha2, true);
 }
@@ -290,7 +305,7 @@ void GlDevice::SetUnitTexCoords(UINT unit, const TexCoordSource& source)
     } else if (source.mode == D3DTSS_TCI_CAMERASPACEPOSITION) {
         mode = GL_EYE_LINEAR;
         // Eye planes are taken through the modelview in force: identity.
-        glMatrixMode(GL_MODELVIEW);
+        SelectMatrix(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();
         const float planes[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
@@ -459,7 +474,7 @@ void GlDevice::ApplyStages(DWORD fvf)
                 m[row * 4 + 3] = projected ? m[row * 4 + q] : (row == 3 ? 1.0f : 0.0f);
         }
         if (!unit.matrixValid || std::memcmp(unit.matrix, m, sizeof m) != 0) {
-            glMatrixMode(GL_TEXTURE);
+            SelectMatrix(GL_TEXTURE);
             glLoadMatrixf(m);
             std::memcpy(unit.matrix, m, sizeof m);
             unit.matrixValid = true;

@@ -648,6 +648,63 @@ TEST_F(GlDeviceTest, LitDrawAfterResetKeepsItsMaterialAfterVertexColours)
     EXPECT_TRUE(NearRgb(Pixel(32, 32), 0xFF0000, 3)) << std::hex << Pixel(32, 32);
 }
 
+// The device leaves out material colours and states GL holds already: a
+// colour the vertex colours stood in for, and a mask a Clear set, are not.
+TEST_F(GlDeviceTest, MaterialAfterVertexColoursAndMasksAfterClearAreSetAgain)
+{
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.Direction = {0.0f, 0.0f, 1.0f};
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    D3DMATERIAL8 red{};
+    red.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+    device->SetMaterial(&red);
+    const auto lit = [&](D3DCOLOR vertexColour) {
+        struct V {
+            float x, y, z, nx, ny, nz;
+            D3DCOLOR c;
+        } v[4] = {{-1, -1, 0.5f, 0, 0, -1, vertexColour}, {-1, 1, 0.5f, 0, 0, -1, vertexColour},
+                  {1, -1, 0.5f, 0, 0, -1, vertexColour}, {1, 1, 0.5f, 0, 0, -1, vertexColour}};
+        device->SetRenderState(D3DRS_LIGHTING, TRUE);
+        device->SetVertexShader(vertexColour ? D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE
+                                             : D3DFVF_XYZ | D3DFVF_NORMAL);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V)), D3D_OK);
+    };
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    // The same material throughout; vertex colours take its diffuse part in
+    // between, and an unlit draw comes between the lit ones.
+    const struct {
+        D3DCOLOR vertexColour; // 0: none, the material's red
+        DWORD expected;
+    } steps[] = {{0, 0xFF0000}, {0xFF00FF00, 0x00FF00}, {0, 0xFF0000}, {0xFF0000FF, 0x0000FF}, {0, 0xFF0000}};
+    for (const auto& step : steps) {
+        lit(step.vertexColour);
+        EXPECT_TRUE(NearRgb(Pixel(32, 32), step.expected, 3))
+            << std::hex << Pixel(32, 32) << " after vertex colour " << step.vertexColour;
+        Triangle(-1, -1, -0.9f, -1, -1, -0.9f, 0xFFFFFFFF);
+    }
+    device->EndScene();
+
+    // Z writes off reach GL, then a Clear sets the depth mask from a state
+    // that goes back to off before the next draw.
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->BeginScene();
+    FullQuad(0xFF000000, 0.9f);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    FullQuad(0xFFFF0000, 0.2f); // writes no depth
+    FullQuad(0xFF00FF00, 0.5f); // so this one is in front of the cleared depth
+    device->EndScene();
+    EXPECT_TRUE(NearRgb(Pixel(32, 32), 0x00FF00, 1)) << std::hex << Pixel(32, 32);
+}
+
 TEST_F(GlDeviceTest, BackBufferCopiedAndLocked)
 {
     const auto draw = [&]() {
