@@ -77,6 +77,43 @@ private:
 
 }  // namespace
 
+const char* memory_text::ParseLongDecimal(const char* const first, const char* const last, float& value)
+{
+    const char* p = first;
+    const bool negative = *p == '-';
+    p += negative;
+    std::uint64_t w = 0;
+    int significant = 0;  // digits in w after its leading zeros
+    int exp10 = 0;
+    const auto take = [&](unsigned digit) {
+        if (significant == kMaxPlainDigits)
+            return false;
+        w = w * 10 + digit;
+        significant += w != 0;
+        return true;
+    };
+    for (; p != last && IsDigit(*p); ++p) {
+        if (!take(static_cast<unsigned>(*p - '0')))
+            ++exp10;
+    }
+    if (p != last && *p == '.') {
+        for (++p; p != last && IsDigit(*p); ++p) {
+            if (take(static_cast<unsigned>(*p - '0')))
+                --exp10;
+        }
+    }
+    if (p != last) {  // the exponent, checked by the caller
+        ++p;
+        const bool down = *p == '-';
+        p += *p == '-' || *p == '+';
+        int x = 0;
+        for (; p != last; ++p)
+            x = x * 10 + (*p - '0');
+        exp10 += down ? -x : x;
+    }
+    return ScaleDecimal(negative, w, exp10, value) ? last : nullptr;
+}
+
 void MemoryTextBuffer::Reset(const char* begin, const char* end)
 {
     char* b = const_cast<char*>(begin);  // the get area is only read

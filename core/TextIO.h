@@ -77,6 +77,20 @@ std::istream& ReadValue(std::istream& is, T& value)
     return is;
 }
 
+// The values in order, each exactly as ReadValue reads it, the memory
+// stream's checks made once for them all.
+template <class... T>
+std::istream& ReadValues(std::istream& is, T&... values)
+{
+    DirectNumbers direct(is);
+    const auto readOne = [&](auto& value) {
+        if (!direct.Read(value))
+            ReadValue(is, value);
+    };
+    (readOne(values), ...);
+    return is;
+}
+
 // Reads an unsigned decimal into a 32-bit field; a value above 0xFFFFFFFF or
 // a negative one fails the stream and leaves the field unchanged.
 std::istream& ReadDword(std::istream& is, DWORD& value);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <sstream>
+#include <string>
 
 #include "FloatBits.h"
 #include "core/Constants.h"
+#include "core/MemoryTextStream.h"
 
 namespace {
 
@@ -201,6 +205,54 @@ TEST(TextIO, OutOfRangeIntegersFailTheStream)
     CLevelVertex v;
     is >> v;
     EXPECT_TRUE(is.fail());
+}
+
+// Reads one T from the memory stream and from a string stream; the fields
+// (bit for bit), the stream states and the text left must agree.
+template <class T>
+void ExpectRecordLikeStringStream(const std::string& text)
+{
+    SCOPED_TRACE(text);
+    T fromMemory, fromString;
+    std::memset(static_cast<void*>(&fromMemory), 0x5A, sizeof fromMemory);
+    std::memset(static_cast<void*>(&fromString), 0x5A, sizeof fromString);
+    MemoryTextStream memory(text);
+    std::istringstream string(text);
+    memory >> fromMemory;
+    string >> fromString;
+    EXPECT_EQ(std::memcmp(&fromMemory, &fromString, sizeof fromMemory), 0);
+    EXPECT_EQ(memory.rdstate(), string.rdstate());
+    memory.clear();
+    string.clear();
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(memory), std::istreambuf_iterator<char>()),
+              std::string(std::istreambuf_iterator<char>(string), std::istreambuf_iterator<char>()));
+}
+
+TEST(TextIO, RecordsFromMemoryReadAsFromAnyStream)
+{
+    const char* vertices[] = {
+        "1 2 3\n0 1 0\n4286479998\n-0.5 -23.5\n0.00390625 0.5\n\n7",  // a whole record, the next one after
+        "1 2 3 0 1 0 4286479998 -0.5 -23.5 0.25 0.5",                // ends with the text
+        "1 2 3 0 1 0 4294967296 5 6 7 8",                            // colour above 32 bits
+        "1 2 3 0 1 0 -1 5 6 7 8",                                    // negative colour
+        "1 2 +3 0 1 0 4286479998 5 6 7 8",                           // a '+' on the way
+        "1 2 3 0 1e 0 7 5 6 7 8",                                    // a broken exponent
+        "1 2 3 0 1 0 7 5 x 7 8",                                     // a word inside
+        "1 2 3 0 1 0 7 5 6",                                         // breaks off
+        "1 2 3 0 1 0 7 5 6 7 8.",                                    // the last value ends in a point
+        "",
+    };
+    for (const char* text : vertices) {
+        ExpectRecordLikeStringStream<CLevelVertex>(text);
+        ExpectRecordLikeStringStream<CModelVertex>(text);
+        ExpectRecordLikeStringStream<D3DMATERIAL8>(text);
+    }
+    const char* small[] = {"1 2 3\n", "65535 65536 1", "-1 2 3", "7 0.5 9", "7 1e999 9", "1 2"};
+    for (const char* text : small) {
+        ExpectRecordLikeStringStream<CTriangle>(text);
+        ExpectRecordLikeStringStream<CPathCost>(text);
+        ExpectRecordLikeStringStream<D3DXVECTOR3>(text);
+    }
 }
 
 }  // namespace
