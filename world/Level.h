@@ -23,6 +23,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "core/BoundingBox.h"
 #include "core/Brush.h"
@@ -349,6 +350,29 @@ public:
     void CreateSubsetDrawnFlags();
 
 private:
+    // The box of the brushes below a node or leaf, each side where every such
+    // brush has an axis-aligned plane at most that far out (infinite where
+    // one has none; empty, lo > hi, with no brushes).
+    struct alignas(16) BrushBounds {
+        float lo[4];  // x, y, z, then 0
+        float hi[4];
+    };
+    // While one lives, no brush, node or leaf may change: the BSP walks then
+    // pass over the nodes and leaves whose brushes all lie beyond one of
+    // their planes for the whole sweep, which no brush test would have hit.
+    class CBrushBoundsHold {
+    public:
+        explicit CBrushBoundsHold(CLevel& level) : m_level(level) { m_level.HoldBrushBounds(); }
+        ~CBrushBoundsHold() { m_level.DropBrushBounds(); }
+        CBrushBoundsHold(const CBrushBoundsHold&) = delete;
+        CBrushBoundsHold& operator=(const CBrushBoundsHold&) = delete;
+
+    private:
+        CLevel& m_level;
+    };
+    void HoldBrushBounds();
+    void DropBrushBounds();
+
     void ApplyKind(const CBrush& brush, SweepKind kind, CBrushEntity* entity);
     // PlacePelletsAlong with the items' cells (null: CanPlacePellet) and the
     // spots left to try, counted down.
@@ -358,6 +382,9 @@ private:
     std::string m_loadError;
     std::string m_waypointGraphFailure;
     long long m_waypointFillCells = 0;
+    std::vector<BrushBounds> m_nodeBounds;  // one per node while held, else empty
+    std::vector<BrushBounds> m_leafBounds;  // one per leaf while held, else empty
+    int m_boundsHolds = 0;
 };
 
 // Body sweeps mark the entities they hit: masks holding kMaskBody but neither

@@ -3,6 +3,9 @@
 #include "core/SurfaceFlags.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 constexpr float kMinSweepPad = 64.0f;       // least broad-phase padding on each side
@@ -75,7 +78,158 @@ inline bool MissesBrush(const CBrush& brush, const D3DXVECTOR3& a, const D3DXVEC
     }
     return false;
 }
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+bool IsFinite(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// x, y, z and a fourth lane of 0: element-wise float sums and compares.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int LaneFlags __attribute__((vector_size(16)));
+
+Lanes LanesOf(const D3DXVECTOR3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
+
+// The brush's innermost axis-aligned plane on each side: a plane (1, 0, 0, w)
+// makes hi.x at most w, a plane (-1, 0, 0, w) makes lo.x at least -w, and so
+// on; a side without one stays infinite. For such a plane and a finite
+// point a, the plane test of MissesBrush works out a.x - w - r (or -a.x - w
+// - r), the very sums SweepMissesBounds forms with hi.x (or lo.x).
+void AxialSides(const CBrush& brush, float lo[4], float hi[4])
+{
+    lo[0] = lo[1] = lo[2] = -kInfinity;
+    hi[0] = hi[1] = hi[2] = kInfinity;
+    lo[3] = hi[3] = 0.0f;
+    for (BYTE i = 0; i < brush.planeCount; ++i) {
+        const D3DXVECTOR4& p = brush.planes[i];
+        int axis;
+        float along;
+        if (p.y == 0.0f && p.z == 0.0f) {
+            axis = 0;
+            along = p.x;
+        } else if (p.x == 0.0f && p.z == 0.0f) {
+            axis = 1;
+            along = p.y;
+        } else if (p.x == 0.0f && p.y == 0.0f) {
+            axis = 2;
+            along = p.z;
+        } else {
+            continue;
+        }
+        if (along == 1.0f && p.w < hi[axis])  // a NaN w passes neither test
+            hi[axis] = p.w;
+        else if (along == -1.0f && -p.w > lo[axis])
+            lo[axis] = -p.w;
+    }
+}
+
+// Grows a box (lo, hi) to hold another.
+void Enclose(float lo[4], float hi[4], const float otherLo[4], const float otherHi[4])
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        lo[axis] = otherLo[axis] < lo[axis] ? otherLo[axis] : lo[axis];
+        hi[axis] = otherHi[axis] > hi[axis] ? otherHi[axis] : hi[axis];
+    }
+}
+
+// Both ends beyond one side of the box grown by the radii r = (wall, floor,
+// wall, 0): every brush inside it has a plane that MissesBrush finds both
+// ends outside of (float subtraction keeps order), so none takes part. The
+// ends must be finite.
+inline bool SweepMissesBounds(const float lo[4], const float hi[4], Lanes a, Lanes b, Lanes r)
+{
+    Lanes low;
+    Lanes high;
+    std::memcpy(&low, lo, sizeof low);
+    std::memcpy(&high, hi, sizeof high);
+    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const LaneFlags beyond =
+        (((a - high) - r > zero) & ((b - high) - r > zero)) | (((low - a) - r > zero) & ((low - b) - r > zero));
+    return (beyond[0] | beyond[1] | beyond[2]) != 0;
+}
 }  // namespace
+
+void CLevel::HoldBrushBounds()
+{
+    if (m_boundsHolds++ > 0)
+        return;
+    m_nodeBounds.clear();
+    m_leafBounds.clear();
+    if (!HasBspRoot() || !m_pLeaves || m_leafCount < 1)
+        return;
+    const BrushBounds empty{{kInfinity, kInfinity, kInfinity, 0.0f}, {-kInfinity, -kInfinity, -kInfinity, 0.0f}};
+    std::vector<BrushBounds> leaves(static_cast<size_t>(m_leafCount), empty);
+    for (int l = 0; l < m_leafCount; ++l) {
+        const CBspLeaf& leaf = m_pLeaves[l];
+        for (INT k = 0; leaf.brushes && k < leaf.brushCount; ++k) {
+            const INT index = leaf.brushes[k];
+            if (index < 0 || index >= m_brushCount || !m_pBrushes)
+                continue;
+            BrushBounds brush;
+            AxialSides(m_pBrushes[index], brush.lo, brush.hi);
+            Enclose(leaves[l].lo, leaves[l].hi, brush.lo, brush.hi);
+        }
+    }
+    std::vector<BrushBounds> nodes(static_cast<size_t>(m_nodeCount), empty);
+    const auto gather = [&](int n) {
+        for (const INT c : {m_pNodes[n].first, m_pNodes[n].second}) {
+            if (IsLeafReference(c)) {
+                if (LeafOfReference(c) < m_leafCount)
+                    Enclose(nodes[n].lo, nodes[n].hi, leaves[LeafOfReference(c)].lo, leaves[LeafOfReference(c)].hi);
+            } else if (c < m_nodeCount) {
+                Enclose(nodes[n].lo, nodes[n].hi, nodes[c].lo, nodes[c].hi);
+            }
+        }
+    };
+    // Children stored after their parents (as written): one pass from the end.
+    bool ordered = true;
+    for (int n = 0; n < m_nodeCount && ordered; ++n) {
+        const CBspNode& node = m_pNodes[n];
+        ordered = (IsLeafReference(node.first) || node.first > n) && (IsLeafReference(node.second) || node.second > n);
+    }
+    if (ordered) {
+        for (int n = m_nodeCount - 1; n >= 0; --n)
+            gather(n);
+    } else {
+        // Nodes after their children; a cycle (no walk of it would end) leaves no bounds.
+        enum : BYTE { kUnseen, kOpen, kDone };
+        std::vector<BYTE> state(static_cast<size_t>(m_nodeCount), kUnseen);
+        std::vector<int> stack;
+        for (int root = 0; root < m_nodeCount; ++root) {
+            if (state[root] != kUnseen)
+                continue;
+            stack.push_back(root);
+            while (!stack.empty()) {
+                const int n = stack.back();
+                if (state[n] == kUnseen) {
+                    state[n] = kOpen;
+                    for (const INT c : {m_pNodes[n].first, m_pNodes[n].second}) {
+                        if (IsLeafReference(c) || c >= m_nodeCount)
+                            continue;
+                        if (state[c] == kOpen)
+                            return;
+                        if (state[c] == kUnseen)
+                            stack.push_back(c);
+                    }
+                    continue;
+                }
+                stack.pop_back();
+                if (state[n] == kDone)
+                    continue;
+                state[n] = kDone;
+                gather(n);
+            }
+        }
+    }
+    m_nodeBounds.swap(nodes);
+    m_leafBounds.swap(leaves);
+}
+
+void CLevel::DropBrushBounds()
+{
+    if (m_boundsHolds > 0 && --m_boundsHolds > 0)
+        return;
+    m_nodeBounds.clear();
+    m_leafBounds.clear();
+}
 
 bool IsBodyMask(DWORD mask)
 {
@@ -150,6 +304,14 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
     const bool reject = GrowthOf(m_sweep, kind, wall, floor);
     const D3DXVECTOR3 lo = m_sweepBox.min;
     const D3DXVECTOR3 hi = m_sweepBox.max;
+    // Held brush bounds pass over whole subtrees (the ends must be finite
+    // for their sums to match the planes').
+    const bool held = m_nodeBounds.size() == static_cast<size_t>(m_nodeCount) &&
+                      m_leafBounds.size() == static_cast<size_t>(m_leafCount) && !m_nodeBounds.empty();
+    bool bounded = reject && held && IsFinite(m_sweep.start) && IsFinite(m_sweep.end);
+    const Lanes from = LanesOf(m_sweep.start);
+    Lanes to = LanesOf(m_sweep.end);
+    const Lanes radii = {wall, floor, wall, 0.0f};
     // Down the first children, the second ones kept for later (the order of
     // a recursive walk); a full stack (a tree deeper than any built) walks
     // the first child by recursion.
@@ -157,7 +319,8 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
     int count = 0;
     for (;;) {
         if (!IsLeafReference(ref)) {
-            if (ref < m_nodeCount && BoxesOverlap(m_pNodes[ref], lo, hi)) {
+            if (ref < m_nodeCount && BoxesOverlap(m_pNodes[ref], lo, hi) &&
+                !(bounded && SweepMissesBounds(m_nodeBounds[ref].lo, m_nodeBounds[ref].hi, from, to, radii))) {
                 const CBspNode& node = m_pNodes[ref];
                 if (count < kWalkStack) {
                     pending[count++] = node.second;
@@ -171,8 +334,10 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
                 continue;
             }
         } else if (LeafOfReference(ref) < m_leafCount) {
-            const CBspLeaf& leaf = m_pLeaves[LeafOfReference(ref)];
-            if (leaf.brushCount >= 1 && BoxesOverlap(leaf, lo, hi)) {
+            const INT l = LeafOfReference(ref);
+            const CBspLeaf& leaf = m_pLeaves[l];
+            if (leaf.brushCount >= 1 && BoxesOverlap(leaf, lo, hi) &&
+                !(bounded && SweepMissesBounds(m_leafBounds[l].lo, m_leafBounds[l].hi, from, to, radii))) {
                 // The leaf's planes all on their way at once (each brush has its own).
                 for (INT k = 0; k < leaf.brushCount; ++k) {
                     const INT index = leaf.brushes[k];
@@ -193,6 +358,8 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
                     // Further brushes cannot change a yes/no answer.
                     if (yesNo && m_sweep.hit != 0)
                         return;
+                    bounded = bounded && IsFinite(m_sweep.end);
+                    to = LanesOf(m_sweep.end);
                 }
             }
         }

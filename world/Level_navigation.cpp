@@ -33,6 +33,12 @@ constexpr double kFastPathLengthLimit = 1e30;
 
 int Opposite(int d) { return (d + 2) % 4; }
 
+// A waypoint that may link to another, at its distance.
+struct LinkCandidate {
+    float length;
+    int index;
+};
+
 bool Within(const D3DXVECTOR3& p, const D3DXVECTOR3& lo, const D3DXVECTOR3& hi)
 {
     return lo.x <= p.x && p.x <= hi.x && lo.y <= p.y && p.y <= hi.y && lo.z <= p.z && p.z <= hi.z;
@@ -137,11 +143,12 @@ private:
     // bounds needs: the floor probes no longer settle and it would not end.
     bool Enter(const D3DXVECTOR3& q, const bool blocked[4], int arrival)
     {
+        // The near test is on q as entered, so a cell near a waypoint is not probed.
+        if (IsNearWaypoint(q))
+            return true;
         Frame f;
         f.p = q;
         m_level.ProbeFloor(f.p, kProbeReach, kProbeReach, kProbeRadius, kMaskNavigation);
-        if (IsNearWaypoint(q))
-            return true;
         if (m_frames >= m_frameLimit)
             return false;
         ++m_frames;
@@ -591,6 +598,7 @@ bool CLevel::BuildWaypointGraph()
     m_pWaypoints = new Waypoint[kWaypointCapacity];
     m_waypointCount = 0;
     WaypointFill fill(*this);
+    const CBrushBoundsHold bounds(*this);
     const bool done = fill.Run(seed);
     m_waypointFillCells = fill.Cells();
     if (!done)
@@ -627,45 +635,51 @@ void CLevel::ComputePaths()
     const size_t N = static_cast<size_t>(n);
     CPathCost* table = m_pPathTable;
 
-    // Links: sharing x or z, nothing in between.
+    // Links: sharing x or z, nothing in between, and per direction from the
+    // lower index only the nearest such higher-index neighbour (every one at
+    // that distance). The nearer neighbours are tested first: once one is
+    // clear, the farther ones are left out whatever their sweep would say.
+    for (size_t c = 0; c < N * N; ++c)
+        table[c] = g_costUnreachable;
+    std::vector<LinkCandidate> candidates[4];
+    for (std::vector<LinkCandidate>& list : candidates)
+        list.reserve(N);
+    const CBrushBoundsHold bounds(*this);
     for (int i = 0; i < n; ++i) {
+        table[i * N + i] = CPathCost{0, 0.0f};
         const D3DXVECTOR3& pi = m_pWaypoints[i].position;
-        for (int j = i; j < n; ++j) {
-            CPathCost cost;
-            if (j == i) {
-                cost = CPathCost{0, 0.0f};
-            } else {
-                const D3DXVECTOR3& pj = m_pWaypoints[j].position;
-                if (AxisDirection(pi, pj) != -1 && !TestSweep(pi, pj, 0.0f, kMaskNavigation))
-                    cost = CPathCost{1, Distance(pj, pi)};
-                else
-                    cost = g_costUnreachable;
-            }
-            table[i * N + j] = cost;
-            table[j * N + i] = cost;
-        }
-    }
-
-    // Pruning: per direction, only the nearest higher-index neighbour stays.
-    for (int i = 0; i < n; ++i) {
-        const D3DXVECTOR3& pi = m_pWaypoints[i].position;
-        float best[4] = {3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f};
+        for (std::vector<LinkCandidate>& list : candidates)
+            list.clear();
         for (int j = i + 1; j < n; ++j) {
-            const CPathCost& c = table[j * N + i];
-            if (c.hops != 1)
+            const D3DXVECTOR3& pj = m_pWaypoints[j].position;
+            if (pj.x != pi.x && pj.z != pi.z)
+                continue;  // AxisDirection would say -1
+            const int d = AxisDirection(pi, pj);
+            if (d < 0)
                 continue;
-            const int d = AxisDirection(pi, m_pWaypoints[j].position);
-            if (best[d] > c.distance)
-                best[d] = c.distance;
+            const float length = Distance(pj, pi);
+            // Beyond the starting best (or not a number) a link never stays.
+            if (length <= kUnreachableDistance)
+                candidates[d].push_back(LinkCandidate{length, j});
         }
-        for (int j = i + 1; j < n; ++j) {
-            const CPathCost c = table[j * N + i];
-            if (c.hops != 1)
-                continue;
-            const int d = AxisDirection(pi, m_pWaypoints[j].position);
-            if (c.distance != best[d]) {
-                table[i * N + j] = g_costUnreachable;
-                table[j * N + i] = g_costUnreachable;
+        for (std::vector<LinkCandidate>& list : candidates) {
+            std::stable_sort(list.begin(), list.end(),
+                             [](const LinkCandidate& x, const LinkCandidate& y) { return x.length < y.length; });
+            for (size_t first = 0; first < list.size();) {
+                size_t end = first;
+                bool clear = false;
+                for (; end < list.size() && list[end].length == list[first].length; ++end) {
+                    const int j = list[end].index;
+                    if (TestSweep(pi, m_pWaypoints[j].position, 0.0f, kMaskNavigation))
+                        continue;
+                    clear = true;
+                    const CPathCost cost{1, list[end].length};
+                    table[i * N + j] = cost;
+                    table[j * N + i] = cost;
+                }
+                if (clear)
+                    break;
+                first = end;
             }
         }
     }
