@@ -81,6 +81,77 @@ bool AxialBrushBox(const CBrush& brush, D3DXVECTOR3& lo, D3DXVECTOR3& hi)
 }
 
 
+// Answers of a query that depends on nothing but its input while the fill
+// runs (no brush or entity changes meanwhile), by the exact bits of that
+// input: the fill asks most floor probes several times (a corridor cell is
+// entered from both ends and probed from each side).
+template <typename Answer>
+class QueryMemo {
+public:
+    struct Key {
+        std::uint32_t word[4];
+        bool operator==(const Key& other) const { return std::memcmp(word, other.word, sizeof word) == 0; }
+    };
+
+    static Key KeyOf(const D3DXVECTOR3& p, std::uint32_t extra) { return Key{{Bits(p.x), Bits(p.y), Bits(p.z), extra}}; }
+
+    // Null when the key has no answer yet.
+    const Answer* Find(const Key& key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        for (size_t i = Hash(key) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot& slot = m_slots[i];
+            if (!slot.used)
+                return nullptr;
+            if (slot.key == key)
+                return &slot.answer;
+        }
+    }
+
+    void Put(const Key& key, const Answer& answer)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            Grow();
+        size_t i = Hash(key) & (m_slots.size() - 1);
+        while (m_slots[i].used && !(m_slots[i].key == key))
+            i = (i + 1) & (m_slots.size() - 1);
+        if (!m_slots[i].used)
+            ++m_count;
+        m_slots[i] = Slot{key, answer, true};
+    }
+
+private:
+    struct Slot {
+        Key key;
+        Answer answer;
+        bool used;
+    };
+
+    static size_t Hash(const Key& key)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const std::uint32_t w : key.word)
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+        m_count = 0;
+        for (const Slot& slot : old) {
+            if (slot.used)
+                Put(slot.key, slot.answer);
+        }
+    }
+
+    std::vector<Slot> m_slots;  // a power of two, at most half used
+    size_t m_count = 0;
+};
+
 // The recursive flood fill run on an explicit stack, step for step in the
 // order the recursion takes: a frame per cell of the current path.
 class WaypointFill {
@@ -116,7 +187,7 @@ public:
             if (d != f.arrival && !Add(f.p))
                 return false;
             f.addAfter = false;
-            m_level.ProbeFloor(f.target[d], kProbeReach, kProbeReach, kProbeRadius, kMaskNavigation);
+            Probe(f.target[d]);
             if (std::fabs(f.target[d].y - f.p.y) > kStepHeight)
                 f.addAfter = true;
             bool blocked[4] = {false, false, false, false};
@@ -148,7 +219,7 @@ private:
             return true;
         Frame f;
         f.p = q;
-        m_level.ProbeFloor(f.p, kProbeReach, kProbeReach, kProbeRadius, kMaskNavigation);
+        Probe(f.p);
         if (m_frames >= m_frameLimit)
             return false;
         ++m_frames;
@@ -157,7 +228,7 @@ private:
             if (f.blocked[d])
                 continue;
             f.target[d] = f.p + g_vCellSteps[d];
-            if (!InBounds(f.target[d]) || m_level.TestPathStep(f.p, f.target[d], 0.0f, kMaskNavigation))
+            if (!InBounds(f.target[d]) || IsStepBlocked(f.p, d))
                 f.blocked[d] = true;
         }
         f.arrival = arrival;
@@ -165,6 +236,28 @@ private:
         f.addAfter = true;
         m_stack.push_back(f);
         return true;
+    }
+
+    void Probe(D3DXVECTOR3& p)
+    {
+        const auto key = QueryMemo<D3DXVECTOR3>::KeyOf(p, 0);
+        if (const D3DXVECTOR3* known = m_probes.Find(key)) {
+            p = *known;
+            return;
+        }
+        m_level.ProbeFloor(p, kProbeReach, kProbeReach, kProbeRadius, kMaskNavigation);
+        m_probes.Put(key, p);
+    }
+
+    // The step from p one cell in direction d.
+    bool IsStepBlocked(const D3DXVECTOR3& p, int d)
+    {
+        const auto key = QueryMemo<bool>::KeyOf(p, static_cast<std::uint32_t>(d));
+        if (const bool* known = m_steps.Find(key))
+            return *known;
+        const bool blocked = m_level.TestPathStep(p, p + g_vCellSteps[d], 0.0f, kMaskNavigation);
+        m_steps.Put(key, blocked);
+        return blocked;
     }
 
     // Adds a waypoint at p unless one is near; false when the array is full.
@@ -241,6 +334,8 @@ private:
     }
 
     CLevel& m_level;
+    QueryMemo<D3DXVECTOR3> m_probes;  // floor probes: the point probed -> where it landed
+    QueryMemo<bool> m_steps;          // path steps: the start and direction -> blocked
     std::vector<Frame> m_stack;
     long long m_frames = 0;
     long long m_frameLimit = 0;
