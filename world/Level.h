@@ -350,10 +350,15 @@ public:
     void CreateSubsetDrawnFlags();
 
 private:
-    // The box of the brushes below a node or leaf, each side where every such
-    // brush has an axis-aligned plane at most that far out (infinite where
-    // one has none; empty, lo > hi, with no brushes).
-    struct alignas(16) BrushBounds {
+    // A node or leaf as the held walks read it (one cache line): its box,
+    // its children or brush count, and the box of the brushes below it, each
+    // side where every such brush has an axis-aligned plane at most that far
+    // out (infinite where one has none; empty, lo > hi, with no brushes).
+    struct alignas(64) HeldEntry {
+        float boxMin[3];
+        float boxMax[3];
+        INT first;   // nodes: the children; leaves: the brush count, then 0
+        INT second;
         float lo[4];  // x, y, z, then 0
         float hi[4];
     };
@@ -373,6 +378,10 @@ private:
     void HoldBrushBounds();
     void DropBrushBounds();
 
+    // TraceBspNode on the held entries, for the kinds that test segments.
+    void TraceHeldBspNode(int ref, SweepKind kind, float wall, float floor);
+    // The leaf's brushes against the sweep in turn; true once a yes/no kind hit.
+    bool SweepLeafBrushes(const CBspLeaf& leaf, SweepKind kind, bool reject, float wall, float floor);
     void ApplyKind(const CBrush& brush, SweepKind kind, CBrushEntity* entity);
     // PlacePelletsAlong with the items' cells (null: CanPlacePellet) and the
     // spots left to try, counted down.
@@ -382,8 +391,8 @@ private:
     std::string m_loadError;
     std::string m_waypointGraphFailure;
     long long m_waypointFillCells = 0;
-    std::vector<BrushBounds> m_nodeBounds;  // one per node while held, else empty
-    std::vector<BrushBounds> m_leafBounds;  // one per leaf while held, else empty
+    std::vector<HeldEntry> m_heldNodes;   // one per node while held, else empty
+    std::vector<HeldEntry> m_heldLeaves;  // one per leaf while held, else empty
     int m_boundsHolds = 0;
 };
 

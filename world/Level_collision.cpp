@@ -151,45 +151,60 @@ void CLevel::HoldBrushBounds()
 {
     if (m_boundsHolds++ > 0)
         return;
-    m_nodeBounds.clear();
-    m_leafBounds.clear();
+    m_heldNodes.clear();
+    m_heldLeaves.clear();
     if (!HasBspRoot() || !m_pLeaves || m_leafCount < 1)
         return;
-    const BrushBounds empty{{kInfinity, kInfinity, kInfinity, 0.0f}, {-kInfinity, -kInfinity, -kInfinity, 0.0f}};
-    std::vector<BrushBounds> leaves(static_cast<size_t>(m_leafCount), empty);
+    const auto entryOf = [](const CBoundingBox& box, INT first, INT second) {
+        return HeldEntry{{box.min.x, box.min.y, box.min.z},
+                         {box.max.x, box.max.y, box.max.z},
+                         first,
+                         second,
+                         {kInfinity, kInfinity, kInfinity, 0.0f},
+                         {-kInfinity, -kInfinity, -kInfinity, 0.0f}};
+    };
+    // Built in place: the tables keep their room from one hold to the next.
+    std::vector<HeldEntry>& leaves = m_heldLeaves;
+    std::vector<HeldEntry>& nodes = m_heldNodes;
+    leaves.reserve(static_cast<size_t>(m_leafCount));
     for (int l = 0; l < m_leafCount; ++l) {
         const CBspLeaf& leaf = m_pLeaves[l];
-        for (INT k = 0; leaf.brushes && k < leaf.brushCount; ++k) {
+        HeldEntry entry = entryOf(leaf, leaf.brushes ? leaf.brushCount : 0, 0);
+        for (INT k = 0; k < entry.first; ++k) {
             const INT index = leaf.brushes[k];
             if (index < 0 || index >= m_brushCount || !m_pBrushes)
                 continue;
-            BrushBounds brush;
-            AxialSides(m_pBrushes[index], brush.lo, brush.hi);
-            Enclose(leaves[l].lo, leaves[l].hi, brush.lo, brush.hi);
+            float lo[4];
+            float hi[4];
+            AxialSides(m_pBrushes[index], lo, hi);
+            Enclose(entry.lo, entry.hi, lo, hi);
         }
+        leaves.push_back(entry);
     }
-    std::vector<BrushBounds> nodes(static_cast<size_t>(m_nodeCount), empty);
+    nodes.reserve(static_cast<size_t>(m_nodeCount));
+    for (int n = 0; n < m_nodeCount; ++n)
+        nodes.push_back(entryOf(m_pNodes[n], m_pNodes[n].first, m_pNodes[n].second));
     const auto gather = [&](int n) {
-        for (const INT c : {m_pNodes[n].first, m_pNodes[n].second}) {
+        HeldEntry& node = nodes[n];
+        for (const INT c : {node.first, node.second}) {
             if (IsLeafReference(c)) {
                 if (LeafOfReference(c) < m_leafCount)
-                    Enclose(nodes[n].lo, nodes[n].hi, leaves[LeafOfReference(c)].lo, leaves[LeafOfReference(c)].hi);
+                    Enclose(node.lo, node.hi, leaves[LeafOfReference(c)].lo, leaves[LeafOfReference(c)].hi);
             } else if (c < m_nodeCount) {
-                Enclose(nodes[n].lo, nodes[n].hi, nodes[c].lo, nodes[c].hi);
+                Enclose(node.lo, node.hi, nodes[c].lo, nodes[c].hi);
             }
         }
     };
     // Children stored after their parents (as written): one pass from the end.
     bool ordered = true;
-    for (int n = 0; n < m_nodeCount && ordered; ++n) {
-        const CBspNode& node = m_pNodes[n];
-        ordered = (IsLeafReference(node.first) || node.first > n) && (IsLeafReference(node.second) || node.second > n);
-    }
+    for (int n = 0; n < m_nodeCount && ordered; ++n)
+        ordered = (IsLeafReference(nodes[n].first) || nodes[n].first > n) &&
+                  (IsLeafReference(nodes[n].second) || nodes[n].second > n);
     if (ordered) {
         for (int n = m_nodeCount - 1; n >= 0; --n)
             gather(n);
     } else {
-        // Nodes after their children; a cycle (no walk of it would end) leaves no bounds.
+        // Nodes after their children; a cycle (no walk of it would end) leaves nothing held.
         enum : BYTE { kUnseen, kOpen, kDone };
         std::vector<BYTE> state(static_cast<size_t>(m_nodeCount), kUnseen);
         std::vector<int> stack;
@@ -201,11 +216,14 @@ void CLevel::HoldBrushBounds()
                 const int n = stack.back();
                 if (state[n] == kUnseen) {
                     state[n] = kOpen;
-                    for (const INT c : {m_pNodes[n].first, m_pNodes[n].second}) {
+                    for (const INT c : {nodes[n].first, nodes[n].second}) {
                         if (IsLeafReference(c) || c >= m_nodeCount)
                             continue;
-                        if (state[c] == kOpen)
+                        if (state[c] == kOpen) {
+                            nodes.clear();
+                            leaves.clear();
                             return;
+                        }
                         if (state[c] == kUnseen)
                             stack.push_back(c);
                     }
@@ -219,16 +237,14 @@ void CLevel::HoldBrushBounds()
             }
         }
     }
-    m_nodeBounds.swap(nodes);
-    m_leafBounds.swap(leaves);
 }
 
 void CLevel::DropBrushBounds()
 {
     if (m_boundsHolds > 0 && --m_boundsHolds > 0)
         return;
-    m_nodeBounds.clear();
-    m_leafBounds.clear();
+    m_heldNodes.clear();
+    m_heldLeaves.clear();
 }
 
 bool IsBodyMask(DWORD mask)
@@ -294,6 +310,33 @@ void CLevel::ApplyKind(const CBrush& brush, SweepKind kind, CBrushEntity* entity
     }
 }
 
+bool CLevel::SweepLeafBrushes(const CBspLeaf& leaf, SweepKind kind, bool reject, float wall, float floor)
+{
+    // The leaf's planes all on their way at once (each brush has its own).
+    for (INT k = 0; k < leaf.brushCount; ++k) {
+        const INT index = leaf.brushes[k];
+        if (index >= 0 && index < m_brushCount)
+            __builtin_prefetch(m_pBrushes[index].planes);
+    }
+    const bool yesNo = IsYesNoKind(kind);
+    for (INT k = 0; k < leaf.brushCount; ++k) {
+        const INT index = leaf.brushes[k];
+        if (index < 0 || index >= m_brushCount)
+            continue;
+        const CBrush& brush = m_pBrushes[index];
+        if (kind != SweepPushOut && !FlagMatches(brush.flags, m_sweep.mask))
+            continue;
+        // The end as corrected so far, as the brush would see it.
+        if (reject && MissesBrush(brush, m_sweep.start, m_sweep.end, wall, floor))
+            continue;
+        ApplyKind(brush, kind, nullptr);
+        // Further brushes cannot change a yes/no answer.
+        if (yesNo && m_sweep.hit != 0)
+            return true;
+    }
+    return false;
+}
+
 void CLevel::TraceBspNode(int ref, SweepKind kind)
 {
     if (!HasBspRoot())
@@ -302,16 +345,13 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
     float wall = 0.0f;
     float floor = 0.0f;
     const bool reject = GrowthOf(m_sweep, kind, wall, floor);
+    if (reject && m_heldNodes.size() == static_cast<size_t>(m_nodeCount) &&
+        m_heldLeaves.size() == static_cast<size_t>(m_leafCount)) {
+        TraceHeldBspNode(ref, kind, wall, floor);
+        return;
+    }
     const D3DXVECTOR3 lo = m_sweepBox.min;
     const D3DXVECTOR3 hi = m_sweepBox.max;
-    // Held brush bounds pass over whole subtrees (the ends must be finite
-    // for their sums to match the planes').
-    const bool held = m_nodeBounds.size() == static_cast<size_t>(m_nodeCount) &&
-                      m_leafBounds.size() == static_cast<size_t>(m_leafCount) && !m_nodeBounds.empty();
-    bool bounded = reject && held && IsFinite(m_sweep.start) && IsFinite(m_sweep.end);
-    const Lanes from = LanesOf(m_sweep.start);
-    Lanes to = LanesOf(m_sweep.end);
-    const Lanes radii = {wall, floor, wall, 0.0f};
     // Down the first children, the second ones kept for later (the order of
     // a recursive walk); a full stack (a tree deeper than any built) walks
     // the first child by recursion.
@@ -319,8 +359,7 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
     int count = 0;
     for (;;) {
         if (!IsLeafReference(ref)) {
-            if (ref < m_nodeCount && BoxesOverlap(m_pNodes[ref], lo, hi) &&
-                !(bounded && SweepMissesBounds(m_nodeBounds[ref].lo, m_nodeBounds[ref].hi, from, to, radii))) {
+            if (ref < m_nodeCount && BoxesOverlap(m_pNodes[ref], lo, hi)) {
                 const CBspNode& node = m_pNodes[ref];
                 if (count < kWalkStack) {
                     pending[count++] = node.second;
@@ -334,33 +373,60 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
                 continue;
             }
         } else if (LeafOfReference(ref) < m_leafCount) {
-            const INT l = LeafOfReference(ref);
-            const CBspLeaf& leaf = m_pLeaves[l];
-            if (leaf.brushCount >= 1 && BoxesOverlap(leaf, lo, hi) &&
-                !(bounded && SweepMissesBounds(m_leafBounds[l].lo, m_leafBounds[l].hi, from, to, radii))) {
-                // The leaf's planes all on their way at once (each brush has its own).
-                for (INT k = 0; k < leaf.brushCount; ++k) {
-                    const INT index = leaf.brushes[k];
-                    if (index >= 0 && index < m_brushCount)
-                        __builtin_prefetch(m_pBrushes[index].planes);
+            const CBspLeaf& leaf = m_pLeaves[LeafOfReference(ref)];
+            if (leaf.brushCount >= 1 && BoxesOverlap(leaf, lo, hi) && SweepLeafBrushes(leaf, kind, reject, wall, floor))
+                return;
+        }
+        if (count == 0)
+            return;
+        ref = pending[--count];
+    }
+}
+
+// The same walk on the held entries (the same boxes, children and brush
+// lists), passing over the nodes and leaves whose brushes' bounds the sweep
+// misses: their brushes would all have been passed over one by one.
+void CLevel::TraceHeldBspNode(int ref, SweepKind kind, float wall, float floor)
+{
+    const bool yesNo = IsYesNoKind(kind);
+    const D3DXVECTOR3 lo = m_sweepBox.min;
+    const D3DXVECTOR3 hi = m_sweepBox.max;
+    const auto overlaps = [&](const HeldEntry& e) {
+        return e.boxMin[0] <= hi.x && e.boxMin[1] <= hi.y && e.boxMin[2] <= hi.z && e.boxMax[0] >= lo.x &&
+               e.boxMax[1] >= lo.y && e.boxMax[2] >= lo.z;
+    };
+    // The bounds' sums match the planes' only for finite ends.
+    bool bounded = IsFinite(m_sweep.start) && IsFinite(m_sweep.end);
+    const Lanes from = LanesOf(m_sweep.start);
+    Lanes to = LanesOf(m_sweep.end);
+    const Lanes radii = {wall, floor, wall, 0.0f};
+    INT pending[kWalkStack];
+    int count = 0;
+    for (;;) {
+        if (!IsLeafReference(ref)) {
+            if (ref < m_nodeCount) {
+                const HeldEntry& node = m_heldNodes[ref];
+                if (overlaps(node) && !(bounded && SweepMissesBounds(node.lo, node.hi, from, to, radii))) {
+                    if (count < kWalkStack) {
+                        pending[count++] = node.second;
+                        ref = node.first;
+                    } else {
+                        TraceBspNode(node.first, kind);
+                        if (yesNo && m_sweep.hit != 0)
+                            return;
+                        ref = node.second;
+                    }
+                    continue;
                 }
-                for (INT k = 0; k < leaf.brushCount; ++k) {
-                    const INT index = leaf.brushes[k];
-                    if (index < 0 || index >= m_brushCount)
-                        continue;
-                    const CBrush& brush = m_pBrushes[index];
-                    if (kind != SweepPushOut && !FlagMatches(brush.flags, m_sweep.mask))
-                        continue;
-                    // The end as corrected so far, as the brush would see it.
-                    if (reject && MissesBrush(brush, m_sweep.start, m_sweep.end, wall, floor))
-                        continue;
-                    ApplyKind(brush, kind, nullptr);
-                    // Further brushes cannot change a yes/no answer.
-                    if (yesNo && m_sweep.hit != 0)
-                        return;
-                    bounded = bounded && IsFinite(m_sweep.end);
-                    to = LanesOf(m_sweep.end);
-                }
+            }
+        } else if (LeafOfReference(ref) < m_leafCount) {
+            const HeldEntry& entry = m_heldLeaves[LeafOfReference(ref)];
+            if (entry.first >= 1 && overlaps(entry) &&
+                !(bounded && SweepMissesBounds(entry.lo, entry.hi, from, to, radii))) {
+                if (SweepLeafBrushes(m_pLeaves[LeafOfReference(ref)], kind, true, wall, floor))
+                    return;
+                to = LanesOf(m_sweep.end);
+                bounded = bounded && IsFinite(m_sweep.end);
             }
         }
         if (count == 0)

@@ -58,19 +58,28 @@ bool AxialBrushBox(const CBrush& brush, D3DXVECTOR3& lo, D3DXVECTOR3& hi)
     bool found[6] = {false, false, false, false, false, false};  // +x -x +y -y +z -z
     for (int i = 0; i < brush.planeCount; ++i) {
         const D3DXVECTOR4& p = brush.planes[i];
-        const float along[3] = {p.x, p.y, p.z};
-        for (int axis = 0; axis < 3; ++axis) {
-            const float other1 = along[(axis + 1) % 3];
-            const float other2 = along[(axis + 2) % 3];
-            if (other1 != 0.0f || other2 != 0.0f || !std::isfinite(p.w))
-                continue;
-            if (along[axis] == 1.0f) {
-                (&hi.x)[axis] = found[2 * axis] ? std::fmax((&hi.x)[axis], p.w) : p.w;
-                found[2 * axis] = true;
-            } else if (along[axis] == -1.0f) {
-                (&lo.x)[axis] = found[2 * axis + 1] ? std::fmin((&lo.x)[axis], -p.w) : -p.w;
-                found[2 * axis + 1] = true;
-            }
+        int axis;
+        float along;
+        if (p.y == 0.0f && p.z == 0.0f) {
+            axis = 0;
+            along = p.x;
+        } else if (p.x == 0.0f && p.z == 0.0f) {
+            axis = 1;
+            along = p.y;
+        } else if (p.x == 0.0f && p.y == 0.0f) {
+            axis = 2;
+            along = p.z;
+        } else {
+            continue;
+        }
+        if (!std::isfinite(p.w))
+            continue;
+        if (along == 1.0f) {
+            (&hi.x)[axis] = found[2 * axis] ? std::fmax((&hi.x)[axis], p.w) : p.w;
+            found[2 * axis] = true;
+        } else if (along == -1.0f) {
+            (&lo.x)[axis] = found[2 * axis + 1] ? std::fmin((&lo.x)[axis], -p.w) : -p.w;
+            found[2 * axis + 1] = true;
         }
     }
     for (const bool f : found) {
@@ -270,18 +279,75 @@ private:
         Waypoint& w = m_level.m_pWaypoints[m_level.m_waypointCount++];
         w = Waypoint{};
         w.position = p;
+        FileWaypoint(m_level.m_waypointCount - 1);
         return true;
     }
 
+    // A waypoint lies in q -/+ kNearBox (bounds included). The waypoints are
+    // looked up by their cell across; those too far out for a cell number
+    // (or not numbers) are tested every time.
     bool IsNearWaypoint(const D3DXVECTOR3& q) const
     {
         const D3DXVECTOR3 lo = q - kNearBox;
         const D3DXVECTOR3 hi = q + kNearBox;
-        for (int i = 0; i < m_level.m_waypointCount; ++i) {
-            if (Within(m_level.m_pWaypoints[i].position, lo, hi))
+        const Waypoint* waypoints = m_level.m_pWaypoints;
+        for (const int i : m_outside) {
+            if (Within(waypoints[i].position, lo, hi))
                 return true;
         }
+        std::int64_t x0, z0, x1, z1;
+        if (!CellOf(lo.x, x0) || !CellOf(lo.z, z0) || !CellOf(hi.x, x1) || !CellOf(hi.z, z1) || x1 - x0 > 2 ||
+            z1 - z0 > 2) {
+            for (int i = 0; i < m_level.m_waypointCount; ++i) {
+                if (Within(waypoints[i].position, lo, hi))
+                    return true;
+            }
+            return false;
+        }
+        for (std::int64_t x = x0; x <= x1; ++x) {
+            for (std::int64_t z = z0; z <= z1; ++z) {
+                const int* head = m_cells.Find(CellKey(x, z));
+                for (int i = head ? *head : -1; i >= 0; i = m_nextInCell[static_cast<size_t>(i)]) {
+                    if (Within(waypoints[i].position, lo, hi))
+                        return true;
+                }
+            }
+        }
         return false;
+    }
+
+    // floor(v / cell size), when that is a number of at most 2^40 cells.
+    static bool CellOf(float v, std::int64_t& cell)
+    {
+        const double c = std::floor(static_cast<double>(v) / static_cast<double>(g_fCellSize));
+        if (!(std::fabs(c) < 1099511627776.0))
+            return false;
+        cell = static_cast<std::int64_t>(c);
+        return true;
+    }
+
+    static QueryMemo<int>::Key CellKey(std::int64_t x, std::int64_t z)
+    {
+        const auto ux = static_cast<std::uint64_t>(x);
+        const auto uz = static_cast<std::uint64_t>(z);
+        return QueryMemo<int>::Key{{static_cast<std::uint32_t>(ux), static_cast<std::uint32_t>(ux >> 32),
+                                    static_cast<std::uint32_t>(uz), static_cast<std::uint32_t>(uz >> 32)}};
+    }
+
+    // Waypoint i (just added) into its cell's list.
+    void FileWaypoint(int i)
+    {
+        const D3DXVECTOR3& p = m_level.m_pWaypoints[i].position;
+        m_nextInCell.resize(static_cast<size_t>(i) + 1, -1);
+        std::int64_t x, z;
+        if (!CellOf(p.x, x) || !CellOf(p.z, z)) {
+            m_outside.push_back(i);
+            return;
+        }
+        const QueryMemo<int>::Key key = CellKey(x, z);
+        const int* head = m_cells.Find(key);
+        m_nextInCell[static_cast<size_t>(i)] = head ? *head : -1;
+        m_cells.Put(key, i);
     }
 
     bool InBounds(const D3DXVECTOR3& p) const
@@ -336,6 +402,9 @@ private:
     CLevel& m_level;
     QueryMemo<D3DXVECTOR3> m_probes;  // floor probes: the point probed -> where it landed
     QueryMemo<bool> m_steps;          // path steps: the start and direction -> blocked
+    QueryMemo<int> m_cells;           // cell across -> its last waypoint
+    std::vector<int> m_nextInCell;    // per waypoint: the one before it in its cell, or -1
+    std::vector<int> m_outside;       // waypoints without a cell
     std::vector<Frame> m_stack;
     long long m_frames = 0;
     long long m_frameLimit = 0;
