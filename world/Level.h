@@ -245,6 +245,21 @@ public:
     // ceiling sweep (rising); a hit in either ends the box's fall.
     D3DXVECTOR3 ClipVerticalMove(const D3DXVECTOR3& move, CBoundingBox& box, DWORD hits[4], DWORD mask);
 
+    // While one lives, no brush, node or leaf may change: the BSP walks then
+    // pass over the nodes and leaves whose brushes all lie beyond one of
+    // their planes for the whole sweep (answers stay the same, bit for bit).
+    // The level start's steps each hold one; holds nest.
+    class CBrushBoundsHold {
+    public:
+        explicit CBrushBoundsHold(CLevel& level) : m_level(level) { m_level.HoldBrushBounds(); }
+        ~CBrushBoundsHold() { m_level.DropBrushBounds(); }
+        CBrushBoundsHold(const CBrushBoundsHold&) = delete;
+        CBrushBoundsHold& operator=(const CBrushBoundsHold&) = delete;
+
+    private:
+        CLevel& m_level;
+    };
+
     // ---- navigation (Level_navigation.cpp) ----
     // With exactly one waypoint (the seed): a flood fill over the maze's cells
     // from it replaces the waypoints by the turns, junctions, dead ends and
@@ -361,19 +376,6 @@ private:
         INT second;
         float lo[4];  // x, y, z, then 0
         float hi[4];
-    };
-    // While one lives, no brush, node or leaf may change: the BSP walks then
-    // pass over the nodes and leaves whose brushes all lie beyond one of
-    // their planes for the whole sweep, which no brush test would have hit.
-    class CBrushBoundsHold {
-    public:
-        explicit CBrushBoundsHold(CLevel& level) : m_level(level) { m_level.HoldBrushBounds(); }
-        ~CBrushBoundsHold() { m_level.DropBrushBounds(); }
-        CBrushBoundsHold(const CBrushBoundsHold&) = delete;
-        CBrushBoundsHold& operator=(const CBrushBoundsHold&) = delete;
-
-    private:
-        CLevel& m_level;
     };
     void HoldBrushBounds();
     void DropBrushBounds();

@@ -163,7 +163,6 @@ void CLevel::HoldBrushBounds()
                          {kInfinity, kInfinity, kInfinity, 0.0f},
                          {-kInfinity, -kInfinity, -kInfinity, 0.0f}};
     };
-    // Built in place: the tables keep their room from one hold to the next.
     std::vector<HeldEntry>& leaves = m_heldLeaves;
     std::vector<HeldEntry>& nodes = m_heldNodes;
     leaves.reserve(static_cast<size_t>(m_leafCount));
@@ -243,8 +242,9 @@ void CLevel::DropBrushBounds()
 {
     if (m_boundsHolds > 0 && --m_boundsHolds > 0)
         return;
-    m_heldNodes.clear();
-    m_heldLeaves.clear();
+    // Their room goes too: a level in play keeps nothing of them.
+    std::vector<HeldEntry>().swap(m_heldNodes);
+    std::vector<HeldEntry>().swap(m_heldLeaves);
 }
 
 bool IsBodyMask(DWORD mask)

@@ -142,10 +142,11 @@ TEST(LevelPrepWalk, PreparedLevelsAnswerAsThePlainSweeps)
         ASSERT_NO_FATAL_FAILURE(BuildShaped(level, c.shape));
         ASSERT_TRUE(level.BuildWaypointGraph());
         ASSERT_GE(level.m_waypointCount, 10);
-        if (c.shape == Shape::AsBuilt)
+        if (c.shape == Shape::AsBuilt) {
             asBuilt = Waypoints(level);
-        else if (c.sameFill)
+        } else if (c.sameFill) {
             EXPECT_EQ(Waypoints(level), asBuilt);
+        }
 
         // Links: every pair swept the plain way.
         std::vector<CPathCost> plainTable;
