@@ -78,6 +78,7 @@ inline bool MissesBrush(const CBrush& brush, const D3DXVECTOR3& a, const D3DXVEC
     }
     return false;
 }
+
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 bool IsFinite(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

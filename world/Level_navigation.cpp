@@ -90,12 +90,13 @@ bool AxialBrushBox(const CBrush& brush, D3DXVECTOR3& lo, D3DXVECTOR3& hi)
 }
 
 
-// Answers of a query that depends on nothing but its input while the fill
-// runs (no brush or entity changes meanwhile), by the exact bits of that
-// input: the fill asks most floor probes several times (a corridor cell is
-// entered from both ends and probed from each side).
+// Values by a key of four 32-bit words (open addressing). The fill keeps in
+// them the answers of its floor probes and steps by the exact bits of their
+// input (nothing changes while it runs, and it asks most probes several
+// times: a corridor cell is entered from both ends and probed from each
+// side), and its waypoints by cell.
 template <typename Answer>
-class QueryMemo {
+class WordMap {
 public:
     struct Key {
         std::uint32_t word[4];
@@ -249,7 +250,7 @@ private:
 
     void Probe(D3DXVECTOR3& p)
     {
-        const auto key = QueryMemo<D3DXVECTOR3>::KeyOf(p, 0);
+        const auto key = WordMap<D3DXVECTOR3>::KeyOf(p, 0);
         if (const D3DXVECTOR3* known = m_probes.Find(key)) {
             p = *known;
             return;
@@ -261,7 +262,7 @@ private:
     // The step from p one cell in direction d.
     bool IsStepBlocked(const D3DXVECTOR3& p, int d)
     {
-        const auto key = QueryMemo<bool>::KeyOf(p, static_cast<std::uint32_t>(d));
+        const auto key = WordMap<bool>::KeyOf(p, static_cast<std::uint32_t>(d));
         if (const bool* known = m_steps.Find(key))
             return *known;
         const bool blocked = m_level.TestPathStep(p, p + g_vCellSteps[d], 0.0f, kMaskNavigation);
@@ -326,11 +327,11 @@ private:
         return true;
     }
 
-    static QueryMemo<int>::Key CellKey(std::int64_t x, std::int64_t z)
+    static WordMap<int>::Key CellKey(std::int64_t x, std::int64_t z)
     {
         const auto ux = static_cast<std::uint64_t>(x);
         const auto uz = static_cast<std::uint64_t>(z);
-        return QueryMemo<int>::Key{{static_cast<std::uint32_t>(ux), static_cast<std::uint32_t>(ux >> 32),
+        return WordMap<int>::Key{{static_cast<std::uint32_t>(ux), static_cast<std::uint32_t>(ux >> 32),
                                     static_cast<std::uint32_t>(uz), static_cast<std::uint32_t>(uz >> 32)}};
     }
 
@@ -344,7 +345,7 @@ private:
             m_outside.push_back(i);
             return;
         }
-        const QueryMemo<int>::Key key = CellKey(x, z);
+        const WordMap<int>::Key key = CellKey(x, z);
         const int* head = m_cells.Find(key);
         m_nextInCell[static_cast<size_t>(i)] = head ? *head : -1;
         m_cells.Put(key, i);
@@ -400,9 +401,9 @@ private:
     }
 
     CLevel& m_level;
-    QueryMemo<D3DXVECTOR3> m_probes;  // floor probes: the point probed -> where it landed
-    QueryMemo<bool> m_steps;          // path steps: the start and direction -> blocked
-    QueryMemo<int> m_cells;           // cell across -> its last waypoint
+    WordMap<D3DXVECTOR3> m_probes;  // floor probes: the point probed -> where it landed
+    WordMap<bool> m_steps;          // path steps: the start and direction -> blocked
+    WordMap<int> m_cells;           // cell across -> its last waypoint
     std::vector<int> m_nextInCell;    // per waypoint: the one before it in its cell, or -1
     std::vector<int> m_outside;       // waypoints without a cell
     std::vector<Frame> m_stack;
