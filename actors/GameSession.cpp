@@ -43,6 +43,8 @@ const DWORD* LevelPelletTypes(int level, int* count)
 
 bool PrepareLevel(CLevel& level, int levelNumber)
 {
+    // Nothing moves meanwhile: one set of brush bounds serves every step.
+    const CLevel::CBrushBoundsHold bounds(level);
     const bool graphFits = level.BuildWaypointGraph();
     level.ComputePaths();
     level.ComputeNodeExits();

@@ -23,6 +23,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "core/BoundingBox.h"
 #include "core/Brush.h"
@@ -244,6 +245,21 @@ public:
     // ceiling sweep (rising); a hit in either ends the box's fall.
     D3DXVECTOR3 ClipVerticalMove(const D3DXVECTOR3& move, CBoundingBox& box, DWORD hits[4], DWORD mask);
 
+    // While one lives, no brush, node or leaf may change: the BSP walks then
+    // pass over the nodes and leaves whose brushes all lie beyond one of
+    // their planes for the whole sweep (answers stay the same, bit for bit).
+    // The level start's steps each hold one; holds nest.
+    class CBrushBoundsHold {
+    public:
+        explicit CBrushBoundsHold(CLevel& level) : m_level(level) { m_level.HoldBrushBounds(); }
+        ~CBrushBoundsHold() { m_level.DropBrushBounds(); }
+        CBrushBoundsHold(const CBrushBoundsHold&) = delete;
+        CBrushBoundsHold& operator=(const CBrushBoundsHold&) = delete;
+
+    private:
+        CLevel& m_level;
+    };
+
     // ---- navigation (Level_navigation.cpp) ----
     // With exactly one waypoint (the seed): a flood fill over the maze's cells
     // from it replaces the waypoints by the turns, junctions, dead ends and
@@ -349,6 +365,25 @@ public:
     void CreateSubsetDrawnFlags();
 
 private:
+    // A node or leaf as the held walks read it (one cache line): its box,
+    // its children or brush count, and the box of the brushes below it, each
+    // side where every such brush has an axis-aligned plane at most that far
+    // out (infinite where one has none; empty, lo > hi, with no brushes).
+    struct alignas(64) HeldEntry {
+        float boxMin[3];
+        float boxMax[3];
+        INT first;   // nodes: the children; leaves: the brush count, then 0
+        INT second;
+        float lo[4];  // x, y, z, then 0
+        float hi[4];
+    };
+    void HoldBrushBounds();
+    void DropBrushBounds();
+
+    // TraceBspNode on the held entries, for the kinds that test segments.
+    void TraceHeldBspNode(int ref, SweepKind kind, float wall, float floor);
+    // The leaf's brushes against the sweep in turn; true once a yes/no kind hit.
+    bool SweepLeafBrushes(const CBspLeaf& leaf, SweepKind kind, bool reject, float wall, float floor);
     void ApplyKind(const CBrush& brush, SweepKind kind, CBrushEntity* entity);
     // PlacePelletsAlong with the items' cells (null: CanPlacePellet) and the
     // spots left to try, counted down.
@@ -358,6 +393,9 @@ private:
     std::string m_loadError;
     std::string m_waypointGraphFailure;
     long long m_waypointFillCells = 0;
+    std::vector<HeldEntry> m_heldNodes;   // one per node while held, else empty
+    std::vector<HeldEntry> m_heldLeaves;  // one per leaf while held, else empty
+    int m_boundsHolds = 0;
 };
 
 // Body sweeps mark the entities they hit: masks holding kMaskBody but neither

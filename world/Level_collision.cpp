@@ -3,6 +3,9 @@
 #include "core/SurfaceFlags.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 constexpr float kMinSweepPad = 64.0f;       // least broad-phase padding on each side
@@ -75,7 +78,175 @@ inline bool MissesBrush(const CBrush& brush, const D3DXVECTOR3& a, const D3DXVEC
     }
     return false;
 }
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+bool IsFinite(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// x, y, z and a fourth lane of 0: element-wise float sums and compares.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int LaneFlags __attribute__((vector_size(16)));
+
+Lanes LanesOf(const D3DXVECTOR3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
+
+// The brush's innermost axis-aligned plane on each side: a plane (1, 0, 0, w)
+// makes hi.x at most w, a plane (-1, 0, 0, w) makes lo.x at least -w, and so
+// on; a side without one stays infinite. For such a plane and a finite
+// point a, the plane test of MissesBrush works out a.x - w - r (or -a.x - w
+// - r), the very sums SweepMissesBounds forms with hi.x (or lo.x).
+void AxialSides(const CBrush& brush, float lo[4], float hi[4])
+{
+    lo[0] = lo[1] = lo[2] = -kInfinity;
+    hi[0] = hi[1] = hi[2] = kInfinity;
+    lo[3] = hi[3] = 0.0f;
+    for (BYTE i = 0; i < brush.planeCount; ++i) {
+        const D3DXVECTOR4& p = brush.planes[i];
+        int axis;
+        float along;
+        if (p.y == 0.0f && p.z == 0.0f) {
+            axis = 0;
+            along = p.x;
+        } else if (p.x == 0.0f && p.z == 0.0f) {
+            axis = 1;
+            along = p.y;
+        } else if (p.x == 0.0f && p.y == 0.0f) {
+            axis = 2;
+            along = p.z;
+        } else {
+            continue;
+        }
+        if (along == 1.0f && p.w < hi[axis])  // a NaN w passes neither test
+            hi[axis] = p.w;
+        else if (along == -1.0f && -p.w > lo[axis])
+            lo[axis] = -p.w;
+    }
+}
+
+// Grows a box (lo, hi) to hold another.
+void Enclose(float lo[4], float hi[4], const float otherLo[4], const float otherHi[4])
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        lo[axis] = otherLo[axis] < lo[axis] ? otherLo[axis] : lo[axis];
+        hi[axis] = otherHi[axis] > hi[axis] ? otherHi[axis] : hi[axis];
+    }
+}
+
+// Both ends beyond one side of the box grown by the radii r = (wall, floor,
+// wall, 0): every brush inside it has a plane that MissesBrush finds both
+// ends outside of (float subtraction keeps order), so none takes part. The
+// ends must be finite.
+inline bool SweepMissesBounds(const float lo[4], const float hi[4], Lanes a, Lanes b, Lanes r)
+{
+    Lanes low;
+    Lanes high;
+    std::memcpy(&low, lo, sizeof low);
+    std::memcpy(&high, hi, sizeof high);
+    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const LaneFlags beyond =
+        (((a - high) - r > zero) & ((b - high) - r > zero)) | (((low - a) - r > zero) & ((low - b) - r > zero));
+    return (beyond[0] | beyond[1] | beyond[2]) != 0;
+}
 }  // namespace
+
+void CLevel::HoldBrushBounds()
+{
+    if (m_boundsHolds++ > 0)
+        return;
+    m_heldNodes.clear();
+    m_heldLeaves.clear();
+    if (!HasBspRoot() || !m_pLeaves || m_leafCount < 1)
+        return;
+    const auto entryOf = [](const CBoundingBox& box, INT first, INT second) {
+        return HeldEntry{{box.min.x, box.min.y, box.min.z},
+                         {box.max.x, box.max.y, box.max.z},
+                         first,
+                         second,
+                         {kInfinity, kInfinity, kInfinity, 0.0f},
+                         {-kInfinity, -kInfinity, -kInfinity, 0.0f}};
+    };
+    std::vector<HeldEntry>& leaves = m_heldLeaves;
+    std::vector<HeldEntry>& nodes = m_heldNodes;
+    leaves.reserve(static_cast<size_t>(m_leafCount));
+    for (int l = 0; l < m_leafCount; ++l) {
+        const CBspLeaf& leaf = m_pLeaves[l];
+        HeldEntry entry = entryOf(leaf, leaf.brushes ? leaf.brushCount : 0, 0);
+        for (INT k = 0; k < entry.first; ++k) {
+            const INT index = leaf.brushes[k];
+            if (index < 0 || index >= m_brushCount || !m_pBrushes)
+                continue;
+            float lo[4];
+            float hi[4];
+            AxialSides(m_pBrushes[index], lo, hi);
+            Enclose(entry.lo, entry.hi, lo, hi);
+        }
+        leaves.push_back(entry);
+    }
+    nodes.reserve(static_cast<size_t>(m_nodeCount));
+    for (int n = 0; n < m_nodeCount; ++n)
+        nodes.push_back(entryOf(m_pNodes[n], m_pNodes[n].first, m_pNodes[n].second));
+    const auto gather = [&](int n) {
+        HeldEntry& node = nodes[n];
+        for (const INT c : {node.first, node.second}) {
+            if (IsLeafReference(c)) {
+                if (LeafOfReference(c) < m_leafCount)
+                    Enclose(node.lo, node.hi, leaves[LeafOfReference(c)].lo, leaves[LeafOfReference(c)].hi);
+            } else if (c < m_nodeCount) {
+                Enclose(node.lo, node.hi, nodes[c].lo, nodes[c].hi);
+            }
+        }
+    };
+    // Children stored after their parents (as written): one pass from the end.
+    bool ordered = true;
+    for (int n = 0; n < m_nodeCount && ordered; ++n)
+        ordered = (IsLeafReference(nodes[n].first) || nodes[n].first > n) &&
+                  (IsLeafReference(nodes[n].second) || nodes[n].second > n);
+    if (ordered) {
+        for (int n = m_nodeCount - 1; n >= 0; --n)
+            gather(n);
+    } else {
+        // Nodes after their children; a cycle (no walk of it would end) leaves nothing held.
+        enum : BYTE { kUnseen, kOpen, kDone };
+        std::vector<BYTE> state(static_cast<size_t>(m_nodeCount), kUnseen);
+        std::vector<int> stack;
+        for (int root = 0; root < m_nodeCount; ++root) {
+            if (state[root] != kUnseen)
+                continue;
+            stack.push_back(root);
+            while (!stack.empty()) {
+                const int n = stack.back();
+                if (state[n] == kUnseen) {
+                    state[n] = kOpen;
+                    for (const INT c : {nodes[n].first, nodes[n].second}) {
+                        if (IsLeafReference(c) || c >= m_nodeCount)
+                            continue;
+                        if (state[c] == kOpen) {
+                            nodes.clear();
+                            leaves.clear();
+                            return;
+                        }
+                        if (state[c] == kUnseen)
+                            stack.push_back(c);
+                    }
+                    continue;
+                }
+                stack.pop_back();
+                if (state[n] == kDone)
+                    continue;
+                state[n] = kDone;
+                gather(n);
+            }
+        }
+    }
+}
+
+void CLevel::DropBrushBounds()
+{
+    if (m_boundsHolds > 0 && --m_boundsHolds > 0)
+        return;
+    // Their room goes too: a level in play keeps nothing of them.
+    std::vector<HeldEntry>().swap(m_heldNodes);
+    std::vector<HeldEntry>().swap(m_heldLeaves);
+}
 
 bool IsBodyMask(DWORD mask)
 {
@@ -140,6 +311,33 @@ void CLevel::ApplyKind(const CBrush& brush, SweepKind kind, CBrushEntity* entity
     }
 }
 
+bool CLevel::SweepLeafBrushes(const CBspLeaf& leaf, SweepKind kind, bool reject, float wall, float floor)
+{
+    // The leaf's planes all on their way at once (each brush has its own).
+    for (INT k = 0; k < leaf.brushCount; ++k) {
+        const INT index = leaf.brushes[k];
+        if (index >= 0 && index < m_brushCount)
+            __builtin_prefetch(m_pBrushes[index].planes);
+    }
+    const bool yesNo = IsYesNoKind(kind);
+    for (INT k = 0; k < leaf.brushCount; ++k) {
+        const INT index = leaf.brushes[k];
+        if (index < 0 || index >= m_brushCount)
+            continue;
+        const CBrush& brush = m_pBrushes[index];
+        if (kind != SweepPushOut && !FlagMatches(brush.flags, m_sweep.mask))
+            continue;
+        // The end as corrected so far, as the brush would see it.
+        if (reject && MissesBrush(brush, m_sweep.start, m_sweep.end, wall, floor))
+            continue;
+        ApplyKind(brush, kind, nullptr);
+        // Further brushes cannot change a yes/no answer.
+        if (yesNo && m_sweep.hit != 0)
+            return true;
+    }
+    return false;
+}
+
 void CLevel::TraceBspNode(int ref, SweepKind kind)
 {
     if (!HasBspRoot())
@@ -148,6 +346,11 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
     float wall = 0.0f;
     float floor = 0.0f;
     const bool reject = GrowthOf(m_sweep, kind, wall, floor);
+    if (reject && m_heldNodes.size() == static_cast<size_t>(m_nodeCount) &&
+        m_heldLeaves.size() == static_cast<size_t>(m_leafCount)) {
+        TraceHeldBspNode(ref, kind, wall, floor);
+        return;
+    }
     const D3DXVECTOR3 lo = m_sweepBox.min;
     const D3DXVECTOR3 hi = m_sweepBox.max;
     // Down the first children, the second ones kept for later (the order of
@@ -172,28 +375,59 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
             }
         } else if (LeafOfReference(ref) < m_leafCount) {
             const CBspLeaf& leaf = m_pLeaves[LeafOfReference(ref)];
-            if (leaf.brushCount >= 1 && BoxesOverlap(leaf, lo, hi)) {
-                // The leaf's planes all on their way at once (each brush has its own).
-                for (INT k = 0; k < leaf.brushCount; ++k) {
-                    const INT index = leaf.brushes[k];
-                    if (index >= 0 && index < m_brushCount)
-                        __builtin_prefetch(m_pBrushes[index].planes);
+            if (leaf.brushCount >= 1 && BoxesOverlap(leaf, lo, hi) && SweepLeafBrushes(leaf, kind, reject, wall, floor))
+                return;
+        }
+        if (count == 0)
+            return;
+        ref = pending[--count];
+    }
+}
+
+// The same walk on the held entries (the same boxes, children and brush
+// lists), passing over the nodes and leaves whose brushes' bounds the sweep
+// misses: their brushes would all have been passed over one by one.
+void CLevel::TraceHeldBspNode(int ref, SweepKind kind, float wall, float floor)
+{
+    const bool yesNo = IsYesNoKind(kind);
+    const D3DXVECTOR3 lo = m_sweepBox.min;
+    const D3DXVECTOR3 hi = m_sweepBox.max;
+    const auto overlaps = [&](const HeldEntry& e) {
+        return e.boxMin[0] <= hi.x && e.boxMin[1] <= hi.y && e.boxMin[2] <= hi.z && e.boxMax[0] >= lo.x &&
+               e.boxMax[1] >= lo.y && e.boxMax[2] >= lo.z;
+    };
+    // The bounds' sums match the planes' only for finite ends.
+    bool bounded = IsFinite(m_sweep.start) && IsFinite(m_sweep.end);
+    const Lanes from = LanesOf(m_sweep.start);
+    Lanes to = LanesOf(m_sweep.end);
+    const Lanes radii = {wall, floor, wall, 0.0f};
+    INT pending[kWalkStack];
+    int count = 0;
+    for (;;) {
+        if (!IsLeafReference(ref)) {
+            if (ref < m_nodeCount) {
+                const HeldEntry& node = m_heldNodes[ref];
+                if (overlaps(node) && !(bounded && SweepMissesBounds(node.lo, node.hi, from, to, radii))) {
+                    if (count < kWalkStack) {
+                        pending[count++] = node.second;
+                        ref = node.first;
+                    } else {
+                        TraceBspNode(node.first, kind);
+                        if (yesNo && m_sweep.hit != 0)
+                            return;
+                        ref = node.second;
+                    }
+                    continue;
                 }
-                for (INT k = 0; k < leaf.brushCount; ++k) {
-                    const INT index = leaf.brushes[k];
-                    if (index < 0 || index >= m_brushCount)
-                        continue;
-                    const CBrush& brush = m_pBrushes[index];
-                    if (kind != SweepPushOut && !FlagMatches(brush.flags, m_sweep.mask))
-                        continue;
-                    // The end as corrected so far, as the brush would see it.
-                    if (reject && MissesBrush(brush, m_sweep.start, m_sweep.end, wall, floor))
-                        continue;
-                    ApplyKind(brush, kind, nullptr);
-                    // Further brushes cannot change a yes/no answer.
-                    if (yesNo && m_sweep.hit != 0)
-                        return;
-                }
+            }
+        } else if (LeafOfReference(ref) < m_leafCount) {
+            const HeldEntry& entry = m_heldLeaves[LeafOfReference(ref)];
+            if (entry.first >= 1 && overlaps(entry) &&
+                !(bounded && SweepMissesBounds(entry.lo, entry.hi, from, to, radii))) {
+                if (SweepLeafBrushes(m_pLeaves[LeafOfReference(ref)], kind, true, wall, floor))
+                    return;
+                to = LanesOf(m_sweep.end);
+                bounded = bounded && IsFinite(m_sweep.end);
             }
         }
         if (count == 0)

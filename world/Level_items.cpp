@@ -182,6 +182,7 @@ void CLevel::PlacePellets(BYTE bonusLevel, const DWORD* types, int typeCount)
     if (HasPathTable()) {
         const size_t N = static_cast<size_t>(n);
         CPelletCells cells(m_items);
+        const CBrushBoundsHold bounds(*this);
         int spotsLeft = kPelletCandidateBudget;
         for (int i = 0; i < n && spotsLeft > 0; ++i) {
             for (int j = i; j < n && spotsLeft > 0; ++j) {

@@ -33,6 +33,12 @@ constexpr double kFastPathLengthLimit = 1e30;
 
 int Opposite(int d) { return (d + 2) % 4; }
 
+// A waypoint that may link to another, at its distance.
+struct LinkCandidate {
+    float length;
+    int index;
+};
+
 bool Within(const D3DXVECTOR3& p, const D3DXVECTOR3& lo, const D3DXVECTOR3& hi)
 {
     return lo.x <= p.x && p.x <= hi.x && lo.y <= p.y && p.y <= hi.y && lo.z <= p.z && p.z <= hi.z;
@@ -52,19 +58,28 @@ bool AxialBrushBox(const CBrush& brush, D3DXVECTOR3& lo, D3DXVECTOR3& hi)
     bool found[6] = {false, false, false, false, false, false};  // +x -x +y -y +z -z
     for (int i = 0; i < brush.planeCount; ++i) {
         const D3DXVECTOR4& p = brush.planes[i];
-        const float along[3] = {p.x, p.y, p.z};
-        for (int axis = 0; axis < 3; ++axis) {
-            const float other1 = along[(axis + 1) % 3];
-            const float other2 = along[(axis + 2) % 3];
-            if (other1 != 0.0f || other2 != 0.0f || !std::isfinite(p.w))
-                continue;
-            if (along[axis] == 1.0f) {
-                (&hi.x)[axis] = found[2 * axis] ? std::fmax((&hi.x)[axis], p.w) : p.w;
-                found[2 * axis] = true;
-            } else if (along[axis] == -1.0f) {
-                (&lo.x)[axis] = found[2 * axis + 1] ? std::fmin((&lo.x)[axis], -p.w) : -p.w;
-                found[2 * axis + 1] = true;
-            }
+        int axis;
+        float along;
+        if (p.y == 0.0f && p.z == 0.0f) {
+            axis = 0;
+            along = p.x;
+        } else if (p.x == 0.0f && p.z == 0.0f) {
+            axis = 1;
+            along = p.y;
+        } else if (p.x == 0.0f && p.y == 0.0f) {
+            axis = 2;
+            along = p.z;
+        } else {
+            continue;
+        }
+        if (!std::isfinite(p.w))
+            continue;
+        if (along == 1.0f) {
+            (&hi.x)[axis] = found[2 * axis] ? std::fmax((&hi.x)[axis], p.w) : p.w;
+            found[2 * axis] = true;
+        } else if (along == -1.0f) {
+            (&lo.x)[axis] = found[2 * axis + 1] ? std::fmin((&lo.x)[axis], -p.w) : -p.w;
+            found[2 * axis + 1] = true;
         }
     }
     for (const bool f : found) {
@@ -74,6 +89,78 @@ bool AxialBrushBox(const CBrush& brush, D3DXVECTOR3& lo, D3DXVECTOR3& hi)
     return true;
 }
 
+
+// Values by a key of four 32-bit words (open addressing). The fill keeps in
+// them the answers of its floor probes and steps by the exact bits of their
+// input (nothing changes while it runs, and it asks most probes several
+// times: a corridor cell is entered from both ends and probed from each
+// side), and its waypoints by cell.
+template <typename Answer>
+class WordMap {
+public:
+    struct Key {
+        std::uint32_t word[4];
+        bool operator==(const Key& other) const { return std::memcmp(word, other.word, sizeof word) == 0; }
+    };
+
+    static Key KeyOf(const D3DXVECTOR3& p, std::uint32_t extra) { return Key{{Bits(p.x), Bits(p.y), Bits(p.z), extra}}; }
+
+    // Null when the key has no answer yet.
+    const Answer* Find(const Key& key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        for (size_t i = Hash(key) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot& slot = m_slots[i];
+            if (!slot.used)
+                return nullptr;
+            if (slot.key == key)
+                return &slot.answer;
+        }
+    }
+
+    void Put(const Key& key, const Answer& answer)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            Grow();
+        size_t i = Hash(key) & (m_slots.size() - 1);
+        while (m_slots[i].used && !(m_slots[i].key == key))
+            i = (i + 1) & (m_slots.size() - 1);
+        if (!m_slots[i].used)
+            ++m_count;
+        m_slots[i] = Slot{key, answer, true};
+    }
+
+private:
+    struct Slot {
+        Key key;
+        Answer answer;
+        bool used;
+    };
+
+    static size_t Hash(const Key& key)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const std::uint32_t w : key.word)
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+        m_count = 0;
+        for (const Slot& slot : old) {
+            if (slot.used)
+                Put(slot.key, slot.answer);
+        }
+    }
+
+    std::vector<Slot> m_slots;  // a power of two, at most half used
+    size_t m_count = 0;
+};
 
 // The recursive flood fill run on an explicit stack, step for step in the
 // order the recursion takes: a frame per cell of the current path.
@@ -110,7 +197,7 @@ public:
             if (d != f.arrival && !Add(f.p))
                 return false;
             f.addAfter = false;
-            m_level.ProbeFloor(f.target[d], kProbeReach, kProbeReach, kProbeRadius, kMaskNavigation);
+            Probe(f.target[d]);
             if (std::fabs(f.target[d].y - f.p.y) > kStepHeight)
                 f.addAfter = true;
             bool blocked[4] = {false, false, false, false};
@@ -137,11 +224,12 @@ private:
     // bounds needs: the floor probes no longer settle and it would not end.
     bool Enter(const D3DXVECTOR3& q, const bool blocked[4], int arrival)
     {
-        Frame f;
-        f.p = q;
-        m_level.ProbeFloor(f.p, kProbeReach, kProbeReach, kProbeRadius, kMaskNavigation);
+        // The near test is on q as entered, so a cell near a waypoint is not probed.
         if (IsNearWaypoint(q))
             return true;
+        Frame f;
+        f.p = q;
+        Probe(f.p);
         if (m_frames >= m_frameLimit)
             return false;
         ++m_frames;
@@ -150,7 +238,7 @@ private:
             if (f.blocked[d])
                 continue;
             f.target[d] = f.p + g_vCellSteps[d];
-            if (!InBounds(f.target[d]) || m_level.TestPathStep(f.p, f.target[d], 0.0f, kMaskNavigation))
+            if (!InBounds(f.target[d]) || IsStepBlocked(f.p, d))
                 f.blocked[d] = true;
         }
         f.arrival = arrival;
@@ -158,6 +246,28 @@ private:
         f.addAfter = true;
         m_stack.push_back(f);
         return true;
+    }
+
+    void Probe(D3DXVECTOR3& p)
+    {
+        const auto key = WordMap<D3DXVECTOR3>::KeyOf(p, 0);
+        if (const D3DXVECTOR3* known = m_probes.Find(key)) {
+            p = *known;
+            return;
+        }
+        m_level.ProbeFloor(p, kProbeReach, kProbeReach, kProbeRadius, kMaskNavigation);
+        m_probes.Put(key, p);
+    }
+
+    // The step from p one cell in direction d.
+    bool IsStepBlocked(const D3DXVECTOR3& p, int d)
+    {
+        const auto key = WordMap<bool>::KeyOf(p, static_cast<std::uint32_t>(d));
+        if (const bool* known = m_steps.Find(key))
+            return *known;
+        const bool blocked = m_level.TestPathStep(p, p + g_vCellSteps[d], 0.0f, kMaskNavigation);
+        m_steps.Put(key, blocked);
+        return blocked;
     }
 
     // Adds a waypoint at p unless one is near; false when the array is full.
@@ -170,18 +280,75 @@ private:
         Waypoint& w = m_level.m_pWaypoints[m_level.m_waypointCount++];
         w = Waypoint{};
         w.position = p;
+        FileWaypoint(m_level.m_waypointCount - 1);
         return true;
     }
 
+    // A waypoint lies in q -/+ kNearBox (bounds included). The waypoints are
+    // looked up by their cell across; those too far out for a cell number
+    // (or not numbers) are tested every time.
     bool IsNearWaypoint(const D3DXVECTOR3& q) const
     {
         const D3DXVECTOR3 lo = q - kNearBox;
         const D3DXVECTOR3 hi = q + kNearBox;
-        for (int i = 0; i < m_level.m_waypointCount; ++i) {
-            if (Within(m_level.m_pWaypoints[i].position, lo, hi))
+        const Waypoint* waypoints = m_level.m_pWaypoints;
+        for (const int i : m_outside) {
+            if (Within(waypoints[i].position, lo, hi))
                 return true;
         }
+        std::int64_t x0, z0, x1, z1;
+        if (!CellOf(lo.x, x0) || !CellOf(lo.z, z0) || !CellOf(hi.x, x1) || !CellOf(hi.z, z1) || x1 - x0 > 2 ||
+            z1 - z0 > 2) {
+            for (int i = 0; i < m_level.m_waypointCount; ++i) {
+                if (Within(waypoints[i].position, lo, hi))
+                    return true;
+            }
+            return false;
+        }
+        for (std::int64_t x = x0; x <= x1; ++x) {
+            for (std::int64_t z = z0; z <= z1; ++z) {
+                const int* head = m_cells.Find(CellKey(x, z));
+                for (int i = head ? *head : -1; i >= 0; i = m_nextInCell[static_cast<size_t>(i)]) {
+                    if (Within(waypoints[i].position, lo, hi))
+                        return true;
+                }
+            }
+        }
         return false;
+    }
+
+    // floor(v / cell size), when that is a number of at most 2^40 cells.
+    static bool CellOf(float v, std::int64_t& cell)
+    {
+        const double c = std::floor(static_cast<double>(v) / static_cast<double>(g_fCellSize));
+        if (!(std::fabs(c) < 1099511627776.0))
+            return false;
+        cell = static_cast<std::int64_t>(c);
+        return true;
+    }
+
+    static WordMap<int>::Key CellKey(std::int64_t x, std::int64_t z)
+    {
+        const auto ux = static_cast<std::uint64_t>(x);
+        const auto uz = static_cast<std::uint64_t>(z);
+        return WordMap<int>::Key{{static_cast<std::uint32_t>(ux), static_cast<std::uint32_t>(ux >> 32),
+                                    static_cast<std::uint32_t>(uz), static_cast<std::uint32_t>(uz >> 32)}};
+    }
+
+    // Waypoint i (just added) into its cell's list.
+    void FileWaypoint(int i)
+    {
+        const D3DXVECTOR3& p = m_level.m_pWaypoints[i].position;
+        m_nextInCell.resize(static_cast<size_t>(i) + 1, -1);
+        std::int64_t x, z;
+        if (!CellOf(p.x, x) || !CellOf(p.z, z)) {
+            m_outside.push_back(i);
+            return;
+        }
+        const WordMap<int>::Key key = CellKey(x, z);
+        const int* head = m_cells.Find(key);
+        m_nextInCell[static_cast<size_t>(i)] = head ? *head : -1;
+        m_cells.Put(key, i);
     }
 
     bool InBounds(const D3DXVECTOR3& p) const
@@ -234,6 +401,11 @@ private:
     }
 
     CLevel& m_level;
+    WordMap<D3DXVECTOR3> m_probes;  // floor probes: the point probed -> where it landed
+    WordMap<bool> m_steps;          // path steps: the start and direction -> blocked
+    WordMap<int> m_cells;           // cell across -> its last waypoint
+    std::vector<int> m_nextInCell;    // per waypoint: the one before it in its cell, or -1
+    std::vector<int> m_outside;       // waypoints without a cell
     std::vector<Frame> m_stack;
     long long m_frames = 0;
     long long m_frameLimit = 0;
@@ -591,6 +763,7 @@ bool CLevel::BuildWaypointGraph()
     m_pWaypoints = new Waypoint[kWaypointCapacity];
     m_waypointCount = 0;
     WaypointFill fill(*this);
+    const CBrushBoundsHold bounds(*this);
     const bool done = fill.Run(seed);
     m_waypointFillCells = fill.Cells();
     if (!done)
@@ -627,45 +800,51 @@ void CLevel::ComputePaths()
     const size_t N = static_cast<size_t>(n);
     CPathCost* table = m_pPathTable;
 
-    // Links: sharing x or z, nothing in between.
+    // Links: sharing x or z, nothing in between, and per direction from the
+    // lower index only the nearest such higher-index neighbour (every one at
+    // that distance). The nearer neighbours are tested first: once one is
+    // clear, the farther ones are left out whatever their sweep would say.
+    for (size_t c = 0; c < N * N; ++c)
+        table[c] = g_costUnreachable;
+    std::vector<LinkCandidate> candidates[4];
+    for (std::vector<LinkCandidate>& list : candidates)
+        list.reserve(N);
+    const CBrushBoundsHold bounds(*this);
     for (int i = 0; i < n; ++i) {
+        table[i * N + i] = CPathCost{0, 0.0f};
         const D3DXVECTOR3& pi = m_pWaypoints[i].position;
-        for (int j = i; j < n; ++j) {
-            CPathCost cost;
-            if (j == i) {
-                cost = CPathCost{0, 0.0f};
-            } else {
-                const D3DXVECTOR3& pj = m_pWaypoints[j].position;
-                if (AxisDirection(pi, pj) != -1 && !TestSweep(pi, pj, 0.0f, kMaskNavigation))
-                    cost = CPathCost{1, Distance(pj, pi)};
-                else
-                    cost = g_costUnreachable;
-            }
-            table[i * N + j] = cost;
-            table[j * N + i] = cost;
-        }
-    }
-
-    // Pruning: per direction, only the nearest higher-index neighbour stays.
-    for (int i = 0; i < n; ++i) {
-        const D3DXVECTOR3& pi = m_pWaypoints[i].position;
-        float best[4] = {3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f};
+        for (std::vector<LinkCandidate>& list : candidates)
+            list.clear();
         for (int j = i + 1; j < n; ++j) {
-            const CPathCost& c = table[j * N + i];
-            if (c.hops != 1)
+            const D3DXVECTOR3& pj = m_pWaypoints[j].position;
+            if (pj.x != pi.x && pj.z != pi.z)
+                continue;  // AxisDirection would say -1
+            const int d = AxisDirection(pi, pj);
+            if (d < 0)
                 continue;
-            const int d = AxisDirection(pi, m_pWaypoints[j].position);
-            if (best[d] > c.distance)
-                best[d] = c.distance;
+            const float length = Distance(pj, pi);
+            // Beyond the starting best (or not a number) a link never stays.
+            if (length <= kUnreachableDistance)
+                candidates[d].push_back(LinkCandidate{length, j});
         }
-        for (int j = i + 1; j < n; ++j) {
-            const CPathCost c = table[j * N + i];
-            if (c.hops != 1)
-                continue;
-            const int d = AxisDirection(pi, m_pWaypoints[j].position);
-            if (c.distance != best[d]) {
-                table[i * N + j] = g_costUnreachable;
-                table[j * N + i] = g_costUnreachable;
+        for (std::vector<LinkCandidate>& list : candidates) {
+            std::stable_sort(list.begin(), list.end(),
+                             [](const LinkCandidate& x, const LinkCandidate& y) { return x.length < y.length; });
+            for (size_t first = 0; first < list.size();) {
+                size_t end = first;
+                bool clear = false;
+                for (; end < list.size() && list[end].length == list[first].length; ++end) {
+                    const int j = list[end].index;
+                    if (TestSweep(pi, m_pWaypoints[j].position, 0.0f, kMaskNavigation))
+                        continue;
+                    clear = true;
+                    const CPathCost cost{1, list[end].length};
+                    table[i * N + j] = cost;
+                    table[j * N + i] = cost;
+                }
+                if (clear)
+                    break;
+                first = end;
             }
         }
     }
