@@ -14,6 +14,7 @@
 #include <vector>
 
 using character_test::InstallEffects;
+using character_test::kDt;
 using character_test::Walker;
 using level_fixture::Box;
 using level_fixture::BuildLevel;
@@ -25,7 +26,6 @@ using level_fixture::kWallMaterial;
 
 namespace {
 
-constexpr float kDt = 1.0f / 64.0f;
 constexpr DWORD kSlide = 0x200;
 
 // A corridor of two rows between walls; a danger floor cell at (4, 2).
