@@ -11,33 +11,21 @@
 #include <string>
 #include <vector>
 
+using ai_test::AiWalker;
 using ai_test::BuildNavMaze;
+using ai_test::kCorridor;
+using ai_test::kPlus;
+using ai_test::kRing;
 using ai_test::kY;
-using ai_test::Walker;
 using ai_test::WaypointOn;
 using level_fixture::Box;
 using level_fixture::CellPoint;
 
 namespace {
 
-const std::vector<std::string> kCorridor = {
-    "#######",
-    "#.....#",
-    "#######",
-};
-
 // A T: the row on top, a stem going down from its middle.
 const std::vector<std::string> kTee = {
     "#####",
-    "#...#",
-    "##.##",
-    "#####",
-};
-
-// A crossing with four dead ends: waypoints 0 (2,1), 1 (1,2), 2 (2,2), 3 (3,2), 4 (2,3).
-const std::vector<std::string> kPlus = {
-    "#####",
-    "##.##",
     "#...#",
     "##.##",
     "#####",
@@ -50,24 +38,6 @@ const std::vector<std::string> kEll = {
     "#.##",
     "####",
 };
-
-const std::vector<std::string> kRing = {
-    "#######",
-    "#.....#",
-    "#.###.#",
-    "#.....#",
-    "#######",
-};
-
-std::uint32_t StateBefore(std::uint32_t s, int steps)
-{
-    std::uint32_t inv = 214013u;
-    for (int i = 0; i < 5; ++i)
-        inv *= 2u - 214013u * inv;
-    for (int i = 0; i < steps; ++i)
-        s = (s - 2531011u) * inv;
-    return s;
-}
 
 using Cells = std::vector<std::pair<int, int>>;
 
@@ -87,7 +57,7 @@ TEST(AiRoam, StraightOnRunsToTheEndAndComesBack)
 {
     CLevel level;
     const Cells cells = BuildNavMaze(level, kCorridor);
-    Walker w(&level, CellPoint(1, 1, kY));
+    AiWalker w(&level, CellPoint(1, 1, kY));
     w.c.m_compass = 1;
     std::vector<int> visited;
     for (int i = 0; i < 400 && visited.size() < 10; ++i) {
@@ -125,7 +95,7 @@ TEST(AiRoam, TurnRulesAtJunctions)
     for (const auto& k : cases) {
         CLevel level;
         const Cells cells = BuildNavMaze(level, *k.maze);
-        Walker w(&level, CellPoint(k.at.first, k.at.second, kY));
+        AiWalker w(&level, CellPoint(k.at.first, k.at.second, kY));
         Place(w.c, cells, k.at, k.from, k.compass);
         w.c.m_turnLeft = k.turnLeft;
         RandomReset();
@@ -140,7 +110,7 @@ TEST(AiRoam, NoDirectionAndNoPreviousKeepsThePlan)
 {
     CLevel level;
     const Cells cells = BuildNavMaze(level, kCorridor);
-    Walker w(&level, CellPoint(5, 1, kY));
+    AiWalker w(&level, CellPoint(5, 1, kY));
     Place(w.c, cells, {5, 1}, {0, 0}, 1);  // dead end, came from nowhere
     w.c.m_nextWaypoint = -1;
     w.c.ChooseNextWaypoint(4);
@@ -158,7 +128,7 @@ TEST(AiRoam, RandomPicksReplayTheGenerator)
     CLevel level;
     const Cells cells = BuildNavMaze(level, kPlus);
     const std::vector<int> all = {0, 1, 3, 4};  // neighbours of the crossing in index order
-    Walker w(&level, CellPoint(2, 2, kY));
+    AiWalker w(&level, CellPoint(2, 2, kY));
     Replay replay(3);
     for (int i = 0; i < 3; ++i) {
         RandomReset();
@@ -177,7 +147,7 @@ TEST(AiRoam, RandomPicksReplayTheGenerator)
     // Mode 0 leaves out a neighbour behind a blocking entity; one draw per choice.
     CLevel blocked;
     BuildNavMaze(blocked, kPlus, {{new TestEntity, {Box({186, 0, 128}, {190, 128, 192})}}});
-    Walker v(&blocked, CellPoint(2, 2, kY));
+    AiWalker v(&blocked, CellPoint(2, 2, kY));
     const std::vector<int> clear = {0, 1, 4};
     EXPECT_EQ(DrawsTaken([&] {
                   Place(v.c, cells, {2, 2}, {2, 1}, 0);
@@ -195,7 +165,7 @@ TEST(AiRoam, BlockingEntityAheadTurnsBack)
 {
     CLevel level;
     const Cells cells = BuildNavMaze(level, kCorridor, {{new TestEntity(kEntityObstacle), {Box({192, 0, 64}, {256, 128, 128})}}});
-    Walker w(&level, CellPoint(2, 1, kY) + D3DXVECTOR3(20, 0, 0));
+    AiWalker w(&level, CellPoint(2, 1, kY) + D3DXVECTOR3(20, 0, 0));
     Place(w.c, cells, {3, 1}, {2, 1}, 1);
     w.c.SetPosition(CellPoint(2, 1, kY).x + 20, kY, CellPoint(2, 1, kY).z);
     w.c.StepAlongWaypoints(4, true);
@@ -222,7 +192,7 @@ TEST(AiRoam, ChargeWhenInLineAndInSight)
     };
     CLevel level;
     const Cells cells = BuildNavMaze(level, maze);
-    Walker w(&level, CellPoint(1, 1, kY));
+    AiWalker w(&level, CellPoint(1, 1, kY));
     w.c.m_curWaypoint = 0;
     const D3DXVECTOR3 start = w.c.m_position;
     w.c.ChaseWhenAligned(CellPoint(4, 1, kY), 4);
@@ -232,14 +202,14 @@ TEST(AiRoam, ChargeWhenInLineAndInSight)
     EXPECT_FLOAT_EQ(w.c.m_position.x, start.x + 6.0f * 1.0f);
 
     // In line but behind a wall: a roaming step instead.
-    Walker v(&level, CellPoint(3, 3, kY));
+    AiWalker v(&level, CellPoint(3, 3, kY));
     v.c.m_compass = 1;
     v.c.ChaseWhenAligned(CellPoint(3, 1, kY), 4);
     EXPECT_EQ(v.c.m_curWaypoint, WaypointOn(cells, 3, 3));
     EXPECT_FLOAT_EQ(v.c.m_step, 4.0f);
 
     // Already there: it stands.
-    Walker u(&level, CellPoint(1, 1, kY));
+    AiWalker u(&level, CellPoint(1, 1, kY));
     u.c.m_step = 4.0f;
     u.c.ChaseWhenAligned(CellPoint(1, 1, kY) + D3DXVECTOR3(3, 0, 0), 4);
     EXPECT_EQ(u.c.m_moving, 0);
@@ -250,7 +220,7 @@ TEST(AiRoam, FleesAwayAroundTheRing)
 {
     CLevel level;
     const Cells cells = BuildNavMaze(level, kRing);
-    Walker w(&level, CellPoint(3, 1, kY));
+    AiWalker w(&level, CellPoint(3, 1, kY));
     const D3DXVECTOR3 threat = CellPoint(5, 1, kY);
     w.c.Flee(threat);
     EXPECT_EQ(w.c.m_seesThreat, 1);
@@ -270,7 +240,7 @@ TEST(AiRoam, FleeWithEveryExitTowardsTheThreat)
 {
     CLevel level;
     const Cells cells = BuildNavMaze(level, kCorridor);
-    Walker w(&level, CellPoint(2, 1, kY));
+    AiWalker w(&level, CellPoint(2, 1, kY));
     w.c.m_seesThreat = 1;
     const D3DXVECTOR3 threat = CellPoint(5, 1, kY);
     Place(w.c, cells, {2, 1}, {1, 1}, 1);
@@ -292,7 +262,7 @@ TEST(AiRoam, FleeWithEveryExitTowardsTheThreat)
 TEST(AiRoam, CompassTurnsWrap)
 {
     CLevel level;
-    Walker w(&level, CellPoint(1, 1, kY));
+    AiWalker w(&level, CellPoint(1, 1, kY));
     const struct {
         int from;
         void (CAiCharacter::*turn)();

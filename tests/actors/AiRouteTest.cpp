@@ -12,24 +12,17 @@
 #include <string>
 #include <vector>
 
+using ai_test::AiWalker;
 using ai_test::BuildNavMaze;
+using ai_test::kPlus;
+using ai_test::kRing;
 using ai_test::kY;
 using ai_test::SetGraph;
-using ai_test::Walker;
 using ai_test::WaypointOn;
 using level_fixture::Box;
 using level_fixture::CellPoint;
 
 namespace {
-
-// A ring of corridors around a wall block.
-const std::vector<std::string> kRing = {
-    "#######",
-    "#.....#",
-    "#.###.#",
-    "#.....#",
-    "#######",
-};
 
 // Two corridors with no way between them.
 const std::vector<std::string> kSplit = {
@@ -38,15 +31,6 @@ const std::vector<std::string> kSplit = {
     "#######",
     "#.....#",
     "#######",
-};
-
-// A crossing with four dead ends.
-const std::vector<std::string> kPlus = {
-    "#####",
-    "##.##",
-    "#...#",
-    "##.##",
-    "#####",
 };
 
 bool InCell(const D3DXVECTOR3& p, int c, int r)
@@ -60,7 +44,7 @@ TEST(AiRoute, ChasesAlongTheShorterSideOfTheRing)
 {
     CLevel level;
     const auto cells = BuildNavMaze(level, kRing);
-    Walker w(&level, CellPoint(1, 1, kY));
+    AiWalker w(&level, CellPoint(1, 1, kY));
     const D3DXVECTOR3 target = CellPoint(4, 3, kY);
 
     // The first hop cuts past the waypoint underfoot to the one below it.
@@ -98,7 +82,7 @@ TEST(AiRoute, StraightChaseRefusedThroughAWall)
     };
     CLevel level;
     const auto cells = BuildNavMaze(level, maze);
-    Walker w(&level, CellPoint(1, 1, kY));
+    AiWalker w(&level, CellPoint(1, 1, kY));
     const D3DXVECTOR3 target = CellPoint(1, 3, kY);  // same column, wall between
     EXPECT_TRUE(w.c.IsSideBlocked(w.c.m_volume.GetLowerProbePoint(), target, D3DXVECTOR3(0, 0, 0)));
     w.c.ChaseTarget(target, true);
@@ -107,7 +91,7 @@ TEST(AiRoute, StraightChaseRefusedThroughAWall)
     EXPECT_GT(w.c.m_position.x, CellPoint(1, 1, kY).x);
 
     // In line and in sight: it leaves the graph and runs straight at it.
-    Walker v(&level, CellPoint(1, 3, kY));
+    AiWalker v(&level, CellPoint(1, 3, kY));
     v.c.m_curWaypoint = WaypointOn(cells, 1, 3);
     v.c.ChaseTarget(CellPoint(3, 3, kY), true);
     EXPECT_EQ(v.c.m_curWaypoint, -1);
@@ -118,7 +102,7 @@ TEST(AiRoute, UnreachableTargetStandsAndRetriesLater)
 {
     CLevel level;
     BuildNavMaze(level, kSplit);
-    Walker w(&level, CellPoint(1, 1, kY));
+    AiWalker w(&level, CellPoint(1, 1, kY));
     const D3DXVECTOR3 start = w.c.m_position;
     w.c.SetTarget(CellPoint(4, 3, kY));
     EXPECT_EQ(w.c.ChooseRouteToTarget(), -1);
@@ -146,7 +130,7 @@ TEST(AiRoute, LevelsWithoutUsableWaypointsAnswerNone)
     BuildNavMaze(mismatched, kRing);
     mismatched.m_pathCellCount = 4;  // a table that does not fit the waypoints
     for (CLevel* level : {&empty, &mazeOnly, &mismatched}) {
-        Walker w(level, CellPoint(1, 1, kY));
+        AiWalker w(level, CellPoint(1, 1, kY));
         w.c.m_curWaypoint = 3;  // stale
         w.c.SetTarget(CellPoint(4, 3, kY));
         EXPECT_EQ(w.c.NextWaypointToTarget(), -1);
@@ -169,7 +153,7 @@ TEST(AiRoute, CandidateOrderAndFirstHop)
 {
     CLevel level;
     const auto cells = BuildNavMaze(level, kRing);
-    Walker w(&level, CellPoint(1, 3, kY));
+    AiWalker w(&level, CellPoint(1, 3, kY));
     // Halfway between two waypoints: the later one is tried first.
     w.c.SetTarget(D3DXVECTOR3(128.0f, kY, 96.0f));
     w.c.ChooseRouteToTarget();
@@ -220,7 +204,7 @@ TEST(AiRoute, BestNextWaypointAroundBlockingEntities)
         if (!k.blockers.empty())
             entities.push_back({new TestEntity, k.blockers});
         const auto cells = BuildNavMaze(level, kPlus, entities);
-        Walker w(&level, CellPoint(k.atC, k.atR, kY));
+        AiWalker w(&level, CellPoint(k.atC, k.atR, kY));
         w.c.m_curWaypoint = WaypointOn(cells, k.atC, k.atR);
         w.c.SetTarget(CellPoint(2, 3, kY));
         EXPECT_EQ(w.c.NextWaypointToTarget(), WaypointOn(cells, k.expectC, k.expectR)) << k.what;
@@ -232,7 +216,7 @@ TEST(AiRoute, NextWaypointWaitsUntilReached)
 {
     CLevel level;
     const auto cells = BuildNavMaze(level, kRing);
-    Walker w(&level, CellPoint(1, 1, kY) + D3DXVECTOR3(10, 0, 0));
+    AiWalker w(&level, CellPoint(1, 1, kY) + D3DXVECTOR3(10, 0, 0));
     w.c.m_curWaypoint = WaypointOn(cells, 1, 1);
     w.c.SetTarget(CellPoint(4, 1, kY));
     EXPECT_EQ(w.c.NextWaypointToTarget(), WaypointOn(cells, 1, 1));  // 10 units off, step 4
@@ -240,27 +224,12 @@ TEST(AiRoute, NextWaypointWaitsUntilReached)
     EXPECT_EQ(w.c.NextWaypointToTarget(), WaypointOn(cells, 2, 1));
 }
 
-namespace {
-
-// The generator state whose `steps`-th next value comes from state s.
-std::uint32_t StateBefore(std::uint32_t s, int steps)
-{
-    std::uint32_t inv = 214013u;
-    for (int i = 0; i < 5; ++i)
-        inv *= 2u - 214013u * inv;
-    for (int i = 0; i < steps; ++i)
-        s = (s - 2531011u) * inv;
-    return s;
-}
-
-}  // namespace
-
 TEST(AiRoute, PickWaypointAroundRingOrRandom)
 {
     CLevel level;
     const D3DXVECTOR3 c(0, kY, 0);
     SetGraph(level, {{50, kY, 0}, {0, kY, 128.2f}, {200, kY, 0}, {0, kY, 129}}, {});
-    Walker w(&level, D3DXVECTOR3(500, kY, 500));
+    AiWalker w(&level, D3DXVECTOR3(500, kY, 500));
     Replay replay(2);
     const float r1 = 128.0f + 256.0f * replay.r();
     ASSERT_GT(r1, 128.2f);

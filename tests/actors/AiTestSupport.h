@@ -20,6 +20,31 @@ namespace ai_test {
 
 constexpr float kY = 32.0f;  // waypoint and character centre height over a floor at 0
 
+// Mazes of the AI tests (see level_fixture for the drawing).
+inline const std::vector<std::string> kCorridor = {
+    "#######",
+    "#.....#",
+    "#######",
+};
+
+// A ring of corridors around a wall block.
+inline const std::vector<std::string> kRing = {
+    "#######",
+    "#.....#",
+    "#.###.#",
+    "#.....#",
+    "#######",
+};
+
+// A crossing with four dead ends: waypoints 0 (2,1), 1 (1,2), 2 (2,2), 3 (3,2), 4 (2,3).
+inline const std::vector<std::string> kPlus = {
+    "#####",
+    "##.##",
+    "#...#",
+    "##.##",
+    "#####",
+};
+
 // Waypoints at `points`, links both ways; the table gives shortest hop counts
 // and shortest distances (each minimised on its own), unreachable pairs
 // g_costUnreachable.
@@ -96,8 +121,8 @@ inline int WaypointOn(const std::vector<std::pair<int, int>>& cells, int c, int 
 }
 
 // An AI character of one model (a 32 x 64 x 32 box) at p, active, with a step of `step` per call.
-struct Walker {
-    Walker(CLevel* level, const D3DXVECTOR3& p, float step = 4.0f) : model(character_test::MakeModel(4)), c(level, 1, 0, 0, 0)
+struct AiWalker {
+    AiWalker(CLevel* level, const D3DXVECTOR3& p, float step = 4.0f) : model(character_test::MakeModel(4)), c(level, 1, 0, 0, 0)
     {
         CSkinnedXModel* models[] = {model.get()};
         c.SetModels(models);

@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "core/Random.h"
 #include "support/LevelFixture.h"
+#include "support/VectorTestSupport.h"
 #include "world/Item.h"
 #include "world/Level.h"
 
@@ -16,8 +17,6 @@ using level_fixture::BuildLevel;
 using level_fixture::kFloorMaterial;
 
 namespace {
-
-D3DXVECTOR3 V(float x, float y, float z) { return D3DXVECTOR3(x, y, z); }
 
 float Rad(float degrees) { return degrees * kPi / 180.0f; }
 

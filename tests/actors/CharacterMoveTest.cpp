@@ -2,6 +2,7 @@
 
 #include "core/Constants.h"
 #include "support/LevelFixture.h"
+#include "support/VectorTestSupport.h"
 #include "world/Level.h"
 #include "world/TestEntity.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 using character_test::InstallEffects;
+using character_test::kDt;
 using character_test::Walker;
 using level_fixture::Box;
 using level_fixture::BuildLevel;
@@ -24,13 +26,10 @@ using level_fixture::kWallMaterial;
 
 namespace {
 
-constexpr float kDt = 1.0f / 64.0f;
 constexpr DWORD kSlide = 0x200;
 
-D3DXVECTOR3 V(float x, float y, float z) { return D3DXVECTOR3(x, y, z); }
-
 // A corridor of two rows between walls; a danger floor cell at (4, 2).
-const std::vector<std::string> kCorridor = {
+const std::vector<std::string> kCorridorWithDanger = {
     "#######",
     "#.....#",
     "#...~.#",
@@ -60,7 +59,7 @@ void Settle(CCharacter& c)
 TEST(CharacterMove, WalkingAgainstTheMaze)
 {
     CLevel level;
-    BuildMaze(level, kCorridor, {}, 4);
+    BuildMaze(level, kCorridorWithDanger, {}, 4);
     const struct {
         const char* what;
         D3DXVECTOR3 from, dir;
@@ -108,7 +107,7 @@ TEST(CharacterMove, WalkingAgainstTheMaze)
 TEST(CharacterMove, HeadingFollowsTheDominantAxis)
 {
     CLevel level;
-    BuildMaze(level, kCorridor, {}, 4);
+    BuildMaze(level, kCorridorWithDanger, {}, 4);
     Walker w(&level, CellPoint(2, 2, 32));
     w.c.m_speed = 2.0f;
     w.c.m_speedFactor = 1.5f;

@@ -5,6 +5,7 @@
 #include "core/VectorMath.h"
 #include "models/BillboardCameraFixture.h"
 #include "support/TestFiles.h"
+#include "support/VectorTestSupport.h"
 #include "world/Item.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@ using character_test::MakeModel;
 using character_test::TestEffect;
 
 namespace {
-
-D3DXVECTOR3 V(float x, float y, float z) { return D3DXVECTOR3(x, y, z); }
 
 bool SameMatrix(const D3DXMATRIX& a, const D3DXMATRIX& b, float tolerance = 1e-5f)
 {

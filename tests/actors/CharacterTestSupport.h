@@ -12,6 +12,8 @@
 
 namespace character_test {
 
+constexpr float kDt = 1.0f / 64.0f;  // one frame at 64 frames a second
+
 // Counts what the character asks of it; finished when the test says so.
 class TestEffect : public CParticleSystem {
 public:

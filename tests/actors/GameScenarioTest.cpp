@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace game_scenario_test {
+
 using namespace sim;
 
 namespace {
@@ -630,3 +632,5 @@ TEST_F(GameScenarioDraw, LevelFilePlaysLikeItsMaze)
 }
 
 }  // namespace
+
+}  // namespace game_scenario_test

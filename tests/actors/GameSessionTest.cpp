@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace game_session_test {
+
 namespace {
 
 using namespace sim;
@@ -78,3 +80,5 @@ TEST(GameSession, LevelThatCannotBeLoadedChangesNothingElse)
 }
 
 }  // namespace
+
+}  // namespace game_session_test

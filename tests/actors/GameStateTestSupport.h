@@ -21,7 +21,7 @@
 namespace game_test {
 
 constexpr float kFrame = 1.0f / 64.0f;
-constexpr float kY = ai_test::kY;
+using ai_test::kY;
 
 // The audio device (dummy driver) while it lives, so played slots can be seen
 // with Mix_Playing; `ok` is false when no device could be opened.

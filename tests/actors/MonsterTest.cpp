@@ -13,6 +13,7 @@
 #include <vector>
 
 using ai_test::BuildNavMaze;
+using ai_test::kCorridor;
 using ai_test::kY;
 using ai_test::WaypointOn;
 using character_test::InstallEffects;
@@ -21,12 +22,6 @@ using character_test::TestEffect;
 using level_fixture::CellPoint;
 
 namespace {
-
-const std::vector<std::string> kCorridor = {
-    "#######",
-    "#.....#",
-    "#######",
-};
 
 // A monster of one model (a 32 x 64 x 32 box) with test effects, active.
 struct Beast {

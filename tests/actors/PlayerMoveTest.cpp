@@ -10,7 +10,7 @@ using player_test::PlayerRig;
 
 namespace {
 
-const std::vector<std::string> kCorridor = {
+const std::vector<std::string> kLongCorridor = {
     "###########",
     "#.........#",
     "###########",
@@ -29,7 +29,7 @@ const std::vector<std::string> kJunction = {
 
 TEST(PlayerMove, ResetFacesTheStartAndSnapsOntoItsWaypoint)
 {
-    PlayerRig rig(kCorridor, 1, 1, 90.0f);
+    PlayerRig rig(kLongCorridor, 1, 1, 90.0f);
     CPlayer& p = rig.player;
     p.m_caught = 1;
     p.m_moveFactor = 2.0f;
@@ -56,7 +56,7 @@ TEST(PlayerMove, ResetFacesTheStartAndSnapsOntoItsWaypoint)
 
 TEST(PlayerMove, HoldingADirectionWalksCellByCellStoppingExactlyOnEach)
 {
-    PlayerRig rig(kCorridor, 1, 1, 90.0f);
+    PlayerRig rig(kLongCorridor, 1, 1, 90.0f);
     CPlayer& p = rig.player;
     std::vector<int> arrivals;
     for (int frame = 1; frame <= 3 * 32; ++frame) {
@@ -82,7 +82,7 @@ TEST(PlayerMove, HoldingADirectionWalksCellByCellStoppingExactlyOnEach)
 
 TEST(PlayerMove, ANewDirectionWhileStandingTurnsFirst)
 {
-    PlayerRig rig(kCorridor, 1, 1, 0.0f);  // facing the wall
+    PlayerRig rig(kLongCorridor, 1, 1, 0.0f);  // facing the wall
     CPlayer& p = rig.player;
     // Frame 1 turns and starts the 0.075 s pause; the move starts in the frame the pause is over.
     int firstMove = 0;
@@ -95,7 +95,7 @@ TEST(PlayerMove, ANewDirectionWhileStandingTurnsFirst)
     EXPECT_EQ(p.m_heading, 90.0f);
 
     // A direction that is closed turns the player and moves nothing.
-    PlayerRig wall(kCorridor, 1, 1, 90.0f);
+    PlayerRig wall(kLongCorridor, 1, 1, 90.0f);
     wall.Frames(20, 180.0f);
     EXPECT_EQ(wall.player.m_position.x, 64.0f);
     EXPECT_EQ(wall.player.m_position.z, 64.0f);
@@ -104,7 +104,7 @@ TEST(PlayerMove, ANewDirectionWhileStandingTurnsFirst)
 
 TEST(PlayerMove, OppositeDirectionReversesAtOnce)
 {
-    PlayerRig rig(kCorridor, 1, 1, 90.0f);
+    PlayerRig rig(kLongCorridor, 1, 1, 90.0f);
     CPlayer& p = rig.player;
     rig.Frames(10, 90.0f);
     ASSERT_EQ(p.m_position.x, 84.0f);
@@ -151,7 +151,7 @@ TEST(PlayerMove, LongStepsStillEndExactlyOnTheCell)
         float dt;
     };
     for (const Case c : {Case{3.0f, kDt}, Case{1.0f, 0.3f}, Case{1.0f, 0.5f}}) {
-        PlayerRig rig(kCorridor, 1, 1, 90.0f);
+        PlayerRig rig(kLongCorridor, 1, 1, 90.0f);
         CPlayer& p = rig.player;
         p.m_moveFactor = c.factor;
         for (int i = 0; i < 100 && p.m_position.x < 128.0f; ++i) {
@@ -237,16 +237,16 @@ TEST(PlayerMove, JumpsLandOnTheFarthestFreeCell)
 
 TEST(PlayerMove, NoJumpWhileRidingAppearingOrInTheAir)
 {
-    PlayerRig riding(kCorridor, 1, 1, 90.0f);
+    PlayerRig riding(kLongCorridor, 1, 1, 90.0f);
     riding.player.m_vehicle = 2;
     EXPECT_FALSE(riding.player.StartJump());
     EXPECT_TRUE(riding.player.IsStanding());
 
-    PlayerRig appearing(kCorridor, 1, 1, 90.0f);
+    PlayerRig appearing(kLongCorridor, 1, 1, 90.0f);
     appearing.player.StartAppearEffect();
     EXPECT_FALSE(appearing.player.StartJump());
 
-    PlayerRig twice(kCorridor, 1, 1, 90.0f);
+    PlayerRig twice(kLongCorridor, 1, 1, 90.0f);
     ASSERT_TRUE(twice.player.StartJump());
     twice.Frame(-1.0f);
     EXPECT_FALSE(twice.player.StartJump());
@@ -255,7 +255,7 @@ TEST(PlayerMove, NoJumpWhileRidingAppearingOrInTheAir)
 TEST(PlayerMove, AJumpWithoutATargetCellStaysWhereItIs)
 {
     // A start off the waypoints: the snap finds nothing.
-    PlayerRig rig(kCorridor, 1, 1, 90.0f);
+    PlayerRig rig(kLongCorridor, 1, 1, 90.0f);
     CPlayer& p = rig.player;
     p.SetPosition(100.0f, kStandY, 64.0f);
     p.SnapToWaypoint(p.m_position);

@@ -12,7 +12,7 @@ using player_test::PlayerRig;
 
 namespace {
 
-const std::vector<std::string> kMaze = {
+const std::vector<std::string> kPickupMaze = {
     "#######",
     "#.....#",
     "###.###",
@@ -174,7 +174,7 @@ TEST(PlayerPickup, EachTypeActsByItsCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PlayerRig rig(kMaze, 1, 1, 90.0f, 5, 2);
+        PlayerRig rig(kPickupMaze, 1, 1, 90.0f, 5, 2);
         rig.level.m_pelletsLeft = 3;
         rig.player.m_score = 50;
         c.before(rig);
@@ -189,7 +189,7 @@ TEST(PlayerPickup, EachTypeActsByItsCode)
 
 TEST(PlayerPickup, OnlyTheFirstTouchedItemIsTakenEachFrame)
 {
-    PlayerRig rig(kMaze, 1, 1, 90.0f);
+    PlayerRig rig(kPickupMaze, 1, 1, 90.0f);
     CItem* first = PlaceItem(rig.level, kItemStar, Cell(1, 1));
     CItem* second = PlaceItem(rig.level, kItemLife, Cell(1, 1));
     rig.player.HandlePickups(kDt, &rig.game);
@@ -204,7 +204,7 @@ TEST(PlayerPickup, OnlyTheFirstTouchedItemIsTakenEachFrame)
 TEST(PlayerPickup, PelletsAreNamedOnTheFirstLevelOnly)
 {
     for (const int played : {0, 3}) {
-        PlayerRig rig(kMaze, 1, 1, 90.0f);
+        PlayerRig rig(kPickupMaze, 1, 1, 90.0f);
         rig.game.m_levelsPlayed = played;
         CItem* pellet = PlaceItem(rig.level, kItemPellet, Cell(1, 1));
         rig.player.HandlePickups(kDt, &rig.game);
@@ -216,7 +216,7 @@ TEST(PlayerPickup, PelletsAreNamedOnTheFirstLevelOnly)
 
 TEST(PlayerPickup, TheExitWaitsForAStandingPlayer)
 {
-    PlayerRig rig(kMaze, 1, 1, 270.0f);  // facing the wall: the jump goes straight up
+    PlayerRig rig(kPickupMaze, 1, 1, 270.0f);  // facing the wall: the jump goes straight up
     rig.level.m_pelletsLeft = 0;
     CItem* exit = PlaceItem(rig.level, kItemExit, Cell(1, 1));
     ASSERT_TRUE(rig.player.StartJump());
@@ -247,7 +247,7 @@ TEST(PlayerPickup, ProjectilesTakeALife)
         {"no lives left", 0, kSequenceNone, 0, 0, true},
     };
     for (const Case& c : cases) {
-        PlayerRig rig(kMaze, 1, 1, 90.0f, c.lives);
+        PlayerRig rig(kPickupMaze, 1, 1, 90.0f, c.lives);
         rig.player.m_caught = c.caught;
         rig.game.m_playerSequence = c.sequence;
         CItem* shot = new CItem(kItemShot, 1);

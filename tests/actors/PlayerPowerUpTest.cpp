@@ -16,7 +16,7 @@ using player_test::PlayerRig;
 
 namespace {
 
-const std::vector<std::string> kMaze = {
+const std::vector<std::string> kPowerUpCorridor = {
     "#########",
     "#.......#",
     "#########",
@@ -44,7 +44,7 @@ void RunUntil(PlayerRig& rig, float& clock, float seconds)
 
 TEST(PlayerPowerUp, AVehicleIsFastAndSafeThenWarnsThenEnds)
 {
-    PlayerRig rig(kMaze, 1, 1, 90.0f);
+    PlayerRig rig(kPowerUpCorridor, 1, 1, 90.0f);
     CPlayer& p = rig.player;
     float clock = 0.0f;
     Take(rig, kItemRocket, 0, D3DXVECTOR3(2.0f, 10.0f, 1.0f));
@@ -74,7 +74,7 @@ TEST(PlayerPowerUp, AVehicleIsFastAndSafeThenWarnsThenEnds)
 
 TEST(PlayerPowerUp, ASecondVehicleKeepsTheModelButTakesItsSpeedAndTime)
 {
-    PlayerRig rig(kMaze, 1, 1, 90.0f);
+    PlayerRig rig(kPowerUpCorridor, 1, 1, 90.0f);
     CPlayer& p = rig.player;
     float clock = 0.0f;
     Take(rig, kItemCart, 0, D3DXVECTOR3(2.0f, 10.0f, 0.0f));
@@ -96,7 +96,7 @@ TEST(PlayerPowerUp, ASecondVehicleKeepsTheModelButTakesItsSpeedAndTime)
 
 TEST(PlayerPowerUp, ShieldAndShoesEndOnTheirOwnTimers)
 {
-    PlayerRig rig(kMaze, 1, 1, 90.0f);
+    PlayerRig rig(kPowerUpCorridor, 1, 1, 90.0f);
     CPlayer& p = rig.player;
     float clock = 0.0f;
     const int ringResets = rig.effects[kShieldSlot]->resets;
@@ -125,7 +125,7 @@ TEST(PlayerPowerUp, ShieldAndShoesEndOnTheirOwnTimers)
 
 TEST(PlayerPowerUp, ShoesOfFactorOneOnlyShowTheFlame)
 {
-    PlayerRig rig(kMaze, 1, 1, 90.0f);
+    PlayerRig rig(kPowerUpCorridor, 1, 1, 90.0f);
     CPlayer& p = rig.player;
     Take(rig, kItemSpeed, 1.0f);
     EXPECT_EQ(p.m_moveFactor, 1.0f);
@@ -139,7 +139,7 @@ TEST(PlayerPowerUp, ShoesOfFactorOneOnlyShowTheFlame)
 
 TEST(PlayerPowerUp, FiringSpendsAShotOnlyWhenOneIsLeft)
 {
-    PlayerRig rig(kMaze, 1, 1, 90.0f, 5, 1);
+    PlayerRig rig(kPowerUpCorridor, 1, 1, 90.0f, 5, 1);
     CPlayer& p = rig.player;
     p.SetShotTemplate(0, nullptr, 8.0f);
     p.Fire(&kDt);
@@ -153,7 +153,7 @@ TEST(PlayerPowerUp, FiringSpendsAShotOnlyWhenOneIsLeft)
 
 TEST(PlayerPowerUp, AShotPassesDeadMonstersAndFreezesTheFirstLiveOne)
 {
-    PlayerRig rig(kMaze, 1, 1, 90.0f, 5, 1);
+    PlayerRig rig(kPowerUpCorridor, 1, 1, 90.0f, 5, 1);
     CPlayer& p = rig.player;
     p.SetShotTemplate(0, nullptr, 8.0f);
     auto model = character_test::MakeModel(8);
@@ -216,7 +216,7 @@ TEST_F(PlayerShoesTest, TheFeetShowTheShoesUntilTheyEnd)
     ASSERT_NE(shoes, 0u);
     IDirect3DTexture8* own = m_manager.GetTexture(feet);
 
-    PlayerRig rig(kMaze, 1, 1, 90.0f);
+    PlayerRig rig(kPowerUpCorridor, 1, 1, 90.0f);
     CPlayer& p = rig.player;
     Take(rig, kItemSpeed, 1.5f);
     EXPECT_EQ(p.m_feetAlias, feet);

@@ -29,7 +29,7 @@
 
 namespace player_test {
 
-constexpr float kDt = 1.0f / 64.0f;
+using character_test::kDt;
 constexpr float kStandY = 32.0f;   // centre of the 64-high box on the floor
 constexpr float kObstacleTop = 64.0f;
 constexpr float kLowFloor = -64.0f;

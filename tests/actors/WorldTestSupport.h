@@ -3,6 +3,7 @@
 // what the world asks of it; mesh-slot models with a box.
 #pragma once
 
+#include "CharacterTestSupport.h"
 #include "actors/Character.h"
 #include "media/TextureManager.h"
 #include "models/SkinnedXModel.h"
@@ -20,7 +21,7 @@ namespace world_test {
 
 namespace fs = std::filesystem;
 
-constexpr float kDt = 1.0f / 64.0f;
+using character_test::kDt;
 
 // A small text .x mesh: a square pyramid 2 wide and 1 high.
 inline const char* PyramidX()

@@ -6,15 +6,9 @@
 #include <vector>
 
 #include "core/Constants.h"
+#include "support/VectorTestSupport.h"
 
 namespace {
-
-void ExpectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want, float tol = 1e-4f)
-{
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
 
 TEST(BoundingBox, ConstructionSortsCornersAndDerivesRadii)
 {
@@ -89,9 +83,9 @@ TEST(BoundingBox, TransformOnlyMovesTheBox)
     D3DXMATRIX rotation;
     D3DXMatrixRotationY(&rotation, kPi / 2);  // +X turns to -Z
     box.Transform(rotation);
-    ExpectNear(box.centre, D3DXVECTOR3(0, 2, -100));
-    ExpectNear(box.min, D3DXVECTOR3(-10, 0, -110));
-    ExpectNear(box.max, D3DXVECTOR3(10, 4, -90));
+    ExpectNear(box.centre, D3DXVECTOR3(0, 2, -100), 1e-4f);
+    ExpectNear(box.min, D3DXVECTOR3(-10, 0, -110), 1e-4f);
+    ExpectNear(box.max, D3DXVECTOR3(10, 4, -90), 1e-4f);
     EXPECT_EQ(box.innerRadius, 10.0f);  // radii unchanged
 }
 

@@ -9,10 +9,11 @@
 
 #include "core/Constants.h"
 #include "core/SurfaceFlags.h"
+#include "support/VectorTestSupport.h"
 
 namespace {
 
-constexpr float kTol = 1e-3f;
+constexpr float kBrushTol = 1e-3f;
 
 struct PlaneSpec {
     D3DXVECTOR4 plane;
@@ -32,13 +33,6 @@ std::vector<PlaneSpec> Cube(DWORD px = 0x800, DWORD nx = 0x800, DWORD pz = 0x800
 {
     return {{{1, 0, 0, 32}, px},  {{-1, 0, 0, 32}, nx}, {{0, 0, 1, 32}, pz},
             {{0, 0, -1, 32}, nz}, {{0, 1, 0, 32}, top}, {{0, -1, 0, 32}, bottom}};
-}
-
-void ExpectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want, float tol = kTol)
-{
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
 }
 
 TEST(Brush, InitSetPlaneAndFlags)
@@ -146,7 +140,7 @@ TEST(Brush, SweepCases)
         Fill(brush, c.planes);
         D3DXVECTOR3 end = c.end;
         EXPECT_EQ(brush.Sweep(c.start, end, c.side, c.floor, c.push), c.result) << c.name;
-        ExpectNear(end, c.newEnd);
+        ExpectNear(end, c.newEnd, kBrushTol);
         if (c.floor == 0 && c.push == 0) {
             EXPECT_EQ(brush.SweepHits(c.start, c.end, c.side), c.result != 0) << c.name;
         }
@@ -203,13 +197,13 @@ TEST(Brush, SweepSlide)
     D3DXVECTOR3 end(0, 0, 0);
     float slide = 1.0f;
     EXPECT_EQ(cube.SweepSlide(D3DXVECTOR3(50, 0, 0), end, 10, slide), 0x3u);
-    ExpectNear(end, D3DXVECTOR3(52.42f, 0, 0));
+    ExpectNear(end, D3DXVECTOR3(52.42f, 0, 0), kBrushTol);
     EXPECT_EQ(slide, 0.0f);
 
     // Non-sliding form: pulled back along the segment and pushed out by 0.6.
     end = D3DXVECTOR3(0, 0, 0);
     EXPECT_EQ(cube.SweepSlide(D3DXVECTOR3(50, 0, 0), end, 10, slide), 0x3u);
-    ExpectNear(end, D3DXVECTOR3(43.02f, 0, 0));
+    ExpectNear(end, D3DXVECTOR3(43.02f, 0, 0), kBrushTol);
 
     // Floors are not grown, and a floor crossing farther from start clears the result.
     end = D3DXVECTOR3(0, 0, 0);
@@ -220,7 +214,7 @@ TEST(Brush, SweepSlide)
     end = D3DXVECTOR3(32, 0, 0);
     slide = 0.0f;
     EXPECT_EQ(cube.SweepSlide(D3DXVECTOR3(50, 0, 0), end, 0, slide), 0x3u);
-    ExpectNear(end, D3DXVECTOR3(32.6f, 0, 0));
+    ExpectNear(end, D3DXVECTOR3(32.6f, 0, 0), kBrushTol);
     end = D3DXVECTOR3(0, 0, 50);
     EXPECT_EQ(cube.SweepSlide(D3DXVECTOR3(50, 0, 50), end, 0, slide), 0u);
     EXPECT_EQ(end, D3DXVECTOR3(0, 0, 50));
@@ -247,7 +241,7 @@ TEST(Brush, PushOut)
     for (const Case& c : cases) {
         D3DXVECTOR3 end = c.end;
         EXPECT_EQ(cube.PushOut(c.start, end, c.r), c.result) << c.end.x << "," << c.end.z;
-        ExpectNear(end, c.newEnd);
+        ExpectNear(end, c.newEnd, kBrushTol);
     }
     // Strictly nearer only: among equal candidates the first plane wins.
     CBrush twin;

@@ -6,17 +6,11 @@
 
 #include "FloatBits.h"
 #include "core/Constants.h"
+#include "support/VectorTestSupport.h"
 
 namespace {
 
-constexpr float kTol = 1e-5f;
-
-void ExpectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want, float tol = kTol)
-{
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+constexpr float kVectorTol = 1e-5f;
 
 TEST(VectorMath, Materials)
 {
@@ -76,7 +70,7 @@ TEST(VectorMath, NormalizeVecLen)
     // No threshold: a tiny vector is still divided by its length.
     NormalizeVecLen(D3DXVECTOR3(1e-12f, 0, 0), out, length);
     EXPECT_GT(length, 0.0f);
-    EXPECT_NEAR(out.x, 1.0f, kTol);
+    EXPECT_NEAR(out.x, 1.0f, kVectorTol);
     EXPECT_EQ(NormalizeVec(D3DXVECTOR3(0, -2, 0)), D3DXVECTOR3(0, -1, 0));
 }
 
@@ -191,24 +185,24 @@ TEST(VectorMath, AngleToVectorAndRotation)
     EXPECT_EQ(AngleToVector(90), g_vAxisX);
     EXPECT_EQ(AngleToVector(180), -g_vAxisZ);
     EXPECT_EQ(AngleToVector(270), -g_vAxisX);
-    ExpectNear(AngleToVector(45), D3DXVECTOR3(g_fCos45, 0, g_fCos45));
-    ExpectNear(AngleToVector(135), D3DXVECTOR3(g_fCos45, 0, -g_fCos45));
+    ExpectNear(AngleToVector(45), D3DXVECTOR3(g_fCos45, 0, g_fCos45), kVectorTol);
+    ExpectNear(AngleToVector(135), D3DXVECTOR3(g_fCos45, 0, -g_fCos45), kVectorTol);
     // Clamped, not wrapped.
-    ExpectNear(AngleToVector(-90), g_vAxisZ);
-    ExpectNear(AngleToVector(450), g_vAxisZ);
+    ExpectNear(AngleToVector(-90), g_vAxisZ, kVectorTol);
+    ExpectNear(AngleToVector(450), g_vAxisZ, kVectorTol);
 
     D3DXVECTOR3 v = g_vAxisZ;
     RotateAroundY(v, -30, 0, 360);
-    ExpectNear(v, g_vAxisZ);
+    ExpectNear(v, g_vAxisZ, kVectorTol);
     v = g_vAxisZ;
     RotateAroundY(v, 90, 0, 45);
-    ExpectNear(v, D3DXVECTOR3(g_fCos45, 0, g_fCos45));
+    ExpectNear(v, D3DXVECTOR3(g_fCos45, 0, g_fCos45), kVectorTol);
     v = g_vAxisZ;
     RotateAroundY(v, 10, 90, 0);  // min above max: min wins
-    ExpectNear(v, g_vAxisX);
+    ExpectNear(v, g_vAxisX, kVectorTol);
     v = D3DXVECTOR3(0, 7, 2);
     RotateAroundY(v, 90, -360, 360);  // a positive angle turns +Z towards +X
-    ExpectNear(v, D3DXVECTOR3(2, 7, 0));
+    ExpectNear(v, D3DXVECTOR3(2, 7, 0), kVectorTol);
 }
 
 TEST(VectorMath, BisectHeading)

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace d3dutil_other_test {
+
 using namespace testsupport;
 
 namespace {
@@ -259,3 +261,5 @@ TEST(D3DUtilOther, TrackballRotation)
     EXPECT_EQ(GetRotationFromClientPoint(POINT{1, 1}, client, 0.0f), D3DXQUATERNION(0, 0, 0, 1));
     EXPECT_EQ(GetRotationFromCursor(nullptr), D3DXQUATERNION(0, 0, 0, 1));
 }
+
+}  // namespace d3dutil_other_test

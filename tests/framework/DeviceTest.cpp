@@ -1,5 +1,7 @@
 #include "FrameworkTestSupport.h"
 
+namespace device_test {
+
 namespace {
 
 using namespace fwtest;
@@ -277,3 +279,5 @@ TEST_F(DeviceTest, RunClosesAfterAFailedFrameMoveOrRenderWithoutPresenting)
 }
 
 } // namespace
+
+}  // namespace device_test

@@ -1,5 +1,7 @@
 #include "FrameworkTestSupport.h"
 
+namespace enumeration_test {
+
 namespace {
 
 using namespace fwtest;
@@ -199,3 +201,5 @@ TEST_F(EnumerationTest, FixedTablesFillUpToTheirSize)
 }
 
 } // namespace
+
+}  // namespace enumeration_test

@@ -2,6 +2,8 @@
 
 #include "framework/D3DUtil.h"
 
+namespace error_and_message_test {
+
 namespace {
 
 using namespace fwtest;
@@ -276,3 +278,5 @@ TEST_F(DeviceCursorTest, MonochromeCursorBecomesATransparentDeviceCursorWithItsS
 }
 
 } // namespace
+
+}  // namespace error_and_message_test

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace settings_test {
+
 namespace {
 
 using namespace fwtest;
@@ -320,3 +322,5 @@ TEST(SettingsDialogTemplateTest, BoxesShowAWholeModeLine)
         EXPECT_LE(item->x + item->cx, t.cx) << id;
     }
 }
+
+}  // namespace settings_test

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+namespace sound_test {
+
 using namespace testsupport;
 
 namespace {
@@ -326,3 +328,5 @@ TEST(SoundRestore, RetriesOnlyWhileLostAndNotForever)
         buffer->Release();
     }
 }
+
+}  // namespace sound_test

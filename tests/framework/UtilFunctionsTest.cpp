@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace util_functions_test {
+
 using namespace testsupport;
 namespace fs = std::filesystem;
 
@@ -248,3 +250,5 @@ TEST(UtilFunctions, GuidText)
     EXPECT_EQ(back, GUID{});
     EXPECT_FALSE(GuidFromString(nullptr, &back));
 }
+
+}  // namespace util_functions_test

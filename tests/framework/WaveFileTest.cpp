@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <numeric>
 
+namespace wave_file_test {
+
 using namespace testsupport;
 
 namespace {
@@ -275,3 +277,5 @@ TEST(WaveFile, ReadsProgramResource)
     CWaveFile gone;
     EXPECT_EQ(gone.Open("ding", nullptr, WAVEFILE_READ), E_FAIL);
 }
+
+}  // namespace wave_file_test

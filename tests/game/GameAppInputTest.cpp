@@ -10,6 +10,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+namespace game_app_input_test {
+
 namespace {
 
 using namespace sdl_events;
@@ -363,3 +365,5 @@ TEST_F(GameAppSteeringTest, ViewAnglesStayInOneTurn)
 }
 
 }  // namespace
+
+}  // namespace game_app_input_test

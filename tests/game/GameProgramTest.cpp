@@ -18,6 +18,7 @@
 #include "support/GameDigest.h"
 #include "support/GameSimulation.h"
 #include "support/RecordingTestDevice.h"
+#include "support/SdlEvents.h"
 #include "world/Level.h"
 
 #include <SDL2/SDL.h>
@@ -42,14 +43,7 @@ namespace fs = std::filesystem;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFrameLimit = 60 * 300;  // five minutes of game
 
-void Key(SDL_Scancode code, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = code;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
+using sdl_events::Key;
 
 // Writes the maze as the level file dir/tropic/tropic_<n>/tropic_<n>.s3d.
 void WriteLevel(const fs::path& dataDir, int n, const std::vector<std::string>& rows, float playerYaw)

@@ -6,6 +6,7 @@
 #include "game/GameAppTestSupport.h"
 
 #include "game/SaveData.h"
+#include "support/SdlEvents.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -20,14 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Key(SDL_Scancode code, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = code;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
+using sdl_events::Key;
 
 class GameStatesTest : public fwtest::FrameworkTest {
 protected:

@@ -4,6 +4,8 @@
 #include "actors/Player.h"
 #include "world/Level.h"
 
+namespace hud_test {
+
 using namespace menu_test;
 
 namespace {
@@ -286,3 +288,5 @@ TEST_F(HudTest, QueuedPointsAreCountedIntoTheScore)
 }
 
 } // namespace
+
+}  // namespace hud_test

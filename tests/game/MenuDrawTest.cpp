@@ -1,5 +1,7 @@
 #include "MenuTestSupport.h"
 
+namespace menu_draw_test {
+
 using namespace menu_test;
 
 namespace {
@@ -204,3 +206,5 @@ TEST_F(MenuDrawTest, MissingPicturesAreLeftOutWithoutFailingTheFrame)
 }
 
 } // namespace
+
+}  // namespace menu_draw_test

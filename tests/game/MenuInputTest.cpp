@@ -1,5 +1,7 @@
 #include "MenuTestSupport.h"
 
+namespace menu_input_test {
+
 using namespace menu_test;
 
 namespace {
@@ -325,3 +327,5 @@ TEST(KeyNamesTest, TableFirstThenCharacterMap)
 }
 
 } // namespace
+
+}  // namespace menu_input_test

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+namespace menu_pages_test {
+
 using namespace menu_test;
 
 namespace {
@@ -249,3 +251,5 @@ TEST_F(MenuPagesTest, QuitSavesTheRecordAndAsksToClose)
 }
 
 } // namespace
+
+}  // namespace menu_pages_test

@@ -1,5 +1,7 @@
 #include "MenuTestSupport.h"
 
+namespace tutorial_test {
+
 using namespace menu_test;
 
 namespace {
@@ -202,3 +204,5 @@ TEST_F(TutorialTest, InactiveNoticeAndWindowPanel)
 }
 
 } // namespace
+
+}  // namespace tutorial_test

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <map>
 
+namespace texture_manager_test {
+
 using namespace texture_test;
 
 namespace {
@@ -524,3 +526,5 @@ TEST_F(TextureManagerTest, ReleaseAllKeepsNamesAndTheGlobalPointerOwnsTheTable)
 }
 
 } // namespace
+
+}  // namespace texture_manager_test

@@ -9,12 +9,11 @@
 #include <memory>
 #include <unistd.h>
 
+namespace zip_archive_test {
+
 using namespace ziptest;
 
 namespace {
-
-constexpr std::int32_t MTIME = 1118131750;   // 2005-06-07 08:09:10 UTC
-constexpr std::int32_t ATIME = 1075781106;   // 2004-02-03 04:05:06 UTC
 
 class InfoZipArchive : public ::testing::Test {
 protected:
@@ -387,3 +386,5 @@ TEST(ZipResultMessage, TextsLengthsAndTheLastResult)
     EXPECT_STREQ(buffer, "Correct password required");
     g_zipLastResult = ZR_OK;
 }
+
+}  // namespace zip_archive_test

@@ -6,6 +6,8 @@
 
 #include <ctime>
 
+namespace zip_crafted_test {
+
 using namespace ziptest;
 
 namespace {
@@ -442,3 +444,5 @@ TEST(ZipCrafted, DamagedArchivesFailCleanly)
     }
     EXPECT_GT(opened, 200);
 }
+
+}  // namespace zip_crafted_test

@@ -8,12 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace zip_extract_test {
+
 using namespace ziptest;
 
 namespace {
-
-constexpr std::int32_t MTIME = 1118131750;
-constexpr std::int32_t ATIME = 1075781106;
 
 std::string BaseDirOf(ZipHandle* zip)
 {
@@ -266,3 +265,5 @@ TEST(ZipExtract, DescriptorTargetsAndWriteFailures)
     EXPECT_TRUE(fs::exists(dir.path() / "bad.bin"));
     EXPECT_EQ(CloseZip(zip), ZR_OK);
 }
+
+}  // namespace zip_extract_test

@@ -7,6 +7,8 @@
 #include <random>
 #include <unistd.h>
 
+namespace zip_file_test {
+
 using namespace ziptest;
 
 TEST(ZipFile, MemoryBlockReadsStopAtTheEndAndSeeksFreely)
@@ -165,3 +167,5 @@ TEST(ZipFile, OpenFailures)
     EXPECT_EQ(result, ZR_ARGS);
     EXPECT_EQ(ZipFileClose(nullptr), -1);
 }
+
+}  // namespace zip_file_test

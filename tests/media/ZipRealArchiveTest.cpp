@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace zip_real_archive_test {
+
 using namespace ziptest;
 
 namespace {
@@ -78,3 +80,5 @@ TEST(ZipRealArchive, OpenArenaPk3ReadsLikeInfoZip)
     }
     EXPECT_EQ(CloseZip(zip), ZR_OK);
 }
+
+}  // namespace zip_real_archive_test

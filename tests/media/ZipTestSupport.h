@@ -24,6 +24,10 @@ namespace ziptest {
 
 namespace fs = std::filesystem;
 
+// Modification and access times the tests give files before zipping them.
+constexpr std::int32_t MTIME = 1118131750;   // 2005-06-07 08:09:10 UTC
+constexpr std::int32_t ATIME = 1075781106;   // 2004-02-03 04:05:06 UTC
+
 // A fresh empty folder, removed by the destructor (made writable first).
 class ScratchDir {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/Constants.h"
 #include "support/RecordingDeviceFixture.h"
+#include "support/VectorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,6 @@
 namespace {
 
 constexpr float kEps = 1e-4f;
-
-void ExpectVec(const D3DXVECTOR3& v, float x, float y, float z, float eps = kEps)
-{
-    EXPECT_NEAR(v.x, x, eps);
-    EXPECT_NEAR(v.y, y, eps);
-    EXPECT_NEAR(v.z, z, eps);
-}
 
 D3DXVECTOR3 ToView(CCamera& camera, const D3DXVECTOR3& world)
 {

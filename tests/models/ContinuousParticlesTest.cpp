@@ -7,17 +7,16 @@
 
 #include "core/Random.h"
 #include "models/Camera.h"
+#include "ParticleTestSupport.h"
 #include "RandomReplay.h"
 #include "support/RecordingDeviceFixture.h"
+#include "support/VectorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-const D3DXVECTOR3 kOrigin(0.0f, 0.0f, 0.0f);
-const D3DXCOLOR kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 // An effect whose particles a test may set.
 template <class Effect>
@@ -26,13 +25,6 @@ public:
     using Effect::Effect;
     Particle& At(WORD i) { return this->m_particles[i]; }
 };
-
-void ExpectVec(const D3DXVECTOR3& v, float x, float y, float z, float eps = 1e-4f)
-{
-    EXPECT_NEAR(v.x, x, eps);
-    EXPECT_NEAR(v.y, y, eps);
-    EXPECT_NEAR(v.z, z, eps);
-}
 
 TEST(FlameParticlesTest, ZeroStepNeitherMovesNorAgesButStillDraws)
 {
@@ -85,7 +77,7 @@ TEST(FlameParticlesTest, TonguesRiseAgeAndStartAgain)
 TEST(SpiralParticlesTest, ParticlesWaitThenRunAndRunAgain)
 {
     Replay replay(3);
-    Open<CSpiralParticles> spiral(3, 3, 24.0f, 12.0f, &kWhite, D3DXVECTOR3(5.0f, 5.0f, 5.0f));
+    Open<CSpiralParticles> spiral(3, 3, 24.0f, 12.0f, &kWhiteColour, D3DXVECTOR3(5.0f, 5.0f, 5.0f));
     for (WORD i = 0; i < 3; ++i) {
         const float s = replay.s();
         EXPECT_FLOAT_EQ(spiral.GetParticle(i).lifetime, static_cast<float>(i) * (1.0f + s / 2.0f));
@@ -303,7 +295,7 @@ TEST(FountainParticlesTest, EmissionClearsThePlateFlags)
     p.plateFlags[0] = p.plateFlags[1] = p.plateFlags[2] = true;
     fountain.Update(0.0f);
     EXPECT_EQ(p.position, kOrigin);
-    EXPECT_EQ(p.colour, kWhite);
+    EXPECT_EQ(p.colour, kWhiteColour);
     EXPECT_FLOAT_EQ(p.size, 0.3f);
     EXPECT_GE(p.lifetime, 25.0f);
     EXPECT_LE(p.lifetime, 75.0f);

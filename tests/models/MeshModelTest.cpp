@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace mesh_model_test {
+
 namespace {
 
 using namespace model_test;
@@ -295,3 +297,5 @@ TEST_F(MeshModelTest, TexturedModelStates)
 }
 
 } // namespace
+
+}  // namespace mesh_model_test

@@ -4,6 +4,7 @@
 #include "models/SparkleParticles.h"
 
 #include "core/Random.h"
+#include "ParticleTestSupport.h"
 #include "RandomReplay.h"
 #include "core/VectorMath.h"
 
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace {
-
-const D3DXCOLOR kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-const D3DXVECTOR3 kOrigin(0.0f, 0.0f, 0.0f);
 
 // Updates until the effect reports finished; the number of steps, or -1.
 int StepsToFinish(CParticleSystem& effect, float t, int limit)
@@ -53,7 +51,7 @@ TEST(BurstParticlesTest, ResetDrawsVelocityThenEmission)
 TEST(BurstParticlesTest, SparksDieByAgeOnlyAndAreCountedOnce)
 {
     RandomReset();
-    CBurstParticles burst(30, 16.0f, 32.0f, kOrigin, &kWhite);
+    CBurstParticles burst(30, 16.0f, 32.0f, kOrigin, &kWhiteColour);
     EXPECT_FALSE(burst.IsFinished());
     int steps = 0;
     while (!burst.IsFinished() && steps < 1000) {
@@ -80,7 +78,7 @@ TEST(BurstParticlesTest, SparksDieByAgeOnlyAndAreCountedOnce)
 TEST(BurstParticlesTest, RadiusZeroStaysAtTheEmitter)
 {
     RandomReset();
-    CBurstParticles burst(5, 0.0f, 0.0f, kOrigin, &kWhite);
+    CBurstParticles burst(5, 0.0f, 0.0f, kOrigin, &kWhiteColour);
     for (WORD i = 0; i < 5; ++i) {
         EXPECT_EQ(burst.GetParticle(i).size, 0.0f);
         EXPECT_EQ(burst.GetParticle(i).velocity, kOrigin);
@@ -121,7 +119,7 @@ TEST(ImplodeParticlesTest, ResetPlacesDarkSparksOnAShell)
 TEST(ImplodeParticlesTest, ConvergesInTwoThirdsOfASecondThenFadesAndFinishes)
 {
     RandomReset();
-    CImplodeParticles implode(15, 100.0f, kOrigin, &kWhite);
+    CImplodeParticles implode(15, 100.0f, kOrigin, &kWhiteColour);
     const float t = 0.01f;
     int step = 0;
     for (; step < 100; ++step) {
@@ -151,7 +149,7 @@ TEST(ImplodeParticlesTest, RadiusZeroFadesAtTheCentreAndFinishes)
     // Lifetime 0 from the start: arrived at once. A death test that wanted a
     // negative lifetime would keep these sparks, and the effect, for ever.
     RandomReset();
-    CImplodeParticles implode(6, 0.0f, kOrigin, &kWhite);
+    CImplodeParticles implode(6, 0.0f, kOrigin, &kWhiteColour);
     for (WORD i = 0; i < 6; ++i)
         EXPECT_EQ(implode.GetParticle(i).lifetime, 0.0f);
     EXPECT_GT(StepsToFinish(implode, 0.05f, 100), 10);

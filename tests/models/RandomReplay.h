@@ -5,6 +5,7 @@
 #include "core/Random.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class Replay {
@@ -50,4 +51,15 @@ int DrawsTaken(F&& f)
             return n;
     }
     return -1;
+}
+
+// The generator state whose `steps`-th next value comes from state s.
+inline std::uint32_t StateBefore(std::uint32_t s, int steps)
+{
+    std::uint32_t inv = 214013u;
+    for (int i = 0; i < 5; ++i)
+        inv *= 2u - 214013u * inv;
+    for (int i = 0; i < steps; ++i)
+        s = (s - 2531011u) * inv;
+    return s;
 }

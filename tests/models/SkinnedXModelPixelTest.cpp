@@ -10,8 +10,8 @@ namespace {
 using skinned_test::kXModels;
 using skinned_test::WriteFixture;
 
-constexpr UINT kSize = 96;
-constexpr DWORD kBackground = 0x203040;
+constexpr UINT kSkinnedViewSize = 96;
+constexpr DWORD kSkinnedBackground = 0x203040;
 
 // Pixels that are not the background, row by row.
 std::vector<bool> Silhouette(GlTestDevice& gpu)
@@ -22,14 +22,14 @@ std::vector<bool> Silhouette(GlTestDevice& gpu)
     EXPECT_TRUE(gpu.gl->ReadBackBuffer(pixels, &w, &h));
     std::vector<bool> out(pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i)
-        out[i] = (pixels[i] & 0xFFFFFF) != kBackground;
+        out[i] = (pixels[i] & 0xFFFFFF) != kSkinnedBackground;
     return out;
 }
 
 void Draw(IDirect3DDevice8* d, CSkinnedXModel& model, float time)
 {
     model.Animate(time);
-    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | kBackground, 1.0f, 0);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | kSkinnedBackground, 1.0f, 0);
     d->BeginScene();
     D3DXMATRIX world;
     D3DXMatrixIdentity(&world);
@@ -40,7 +40,7 @@ void Draw(IDirect3DDevice8* d, CSkinnedXModel& model, float time)
 TEST(SkinnedXModelPixelTest, AnAnimatedModelMovesBetweenTwoTickTimes)
 {
     GlTestDevice gpu;
-    ASSERT_NO_FATAL_FAILURE(gpu.Open(kSize, kSize));
+    ASSERT_NO_FATAL_FAILURE(gpu.Open(kSkinnedViewSize, kSkinnedViewSize));
     g_pd3dDevice = gpu.device;
     {
         CSkinnedXModel model;
@@ -73,7 +73,7 @@ TEST(SkinnedXModelPixelTest, AnAnimatedModelMovesBetweenTwoTickTimes)
         const auto covered = [](const std::vector<bool>& mask) { return std::count(mask.begin(), mask.end(), true); };
         EXPECT_GT(covered(first), 200) << "the model is in view";
         EXPECT_GT(covered(second), 200);
-        EXPECT_LT(covered(first), static_cast<long>(kSize * kSize * 3 / 4)) << "and smaller than the view";
+        EXPECT_LT(covered(first), static_cast<long>(kSkinnedViewSize * kSkinnedViewSize * 3 / 4)) << "and smaller than the view";
         size_t moved = 0;
         for (size_t i = 0; i < first.size(); ++i)
             moved += first[i] != second[i];

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace text_model_test {
+
 namespace {
 
 using namespace model_test;
@@ -246,3 +248,5 @@ TEST_F(TextModelTest, LoadAndSaveFiles)
 }
 
 } // namespace
+
+}  // namespace text_model_test

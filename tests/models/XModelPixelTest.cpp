@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+namespace xmodel_pixel_test {
+
 namespace {
 
 using namespace model_test;
@@ -79,3 +81,5 @@ TEST(XModelPixelTest, LoadedModelDrawsPlainAndTinted)
 }
 
 } // namespace
+
+}  // namespace xmodel_pixel_test

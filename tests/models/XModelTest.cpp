@@ -10,11 +10,13 @@
 #include <cstring>
 #include <fstream>
 
+namespace xmodel_test {
+
 namespace {
 
 using namespace model_test;
 
-const std::string kXModels = "/usr/share/assimp/models/X/";
+using test_files::kXModels;
 
 std::string WriteX(const std::string& name, const std::string& text)
 {
@@ -332,3 +334,5 @@ TEST_F(ModelTest, RealFilesAndFailures)
 }
 
 } // namespace
+
+}  // namespace xmodel_test

@@ -58,6 +58,16 @@ inline D3DXVECTOR3 CellPoint(int c, int r, float y)
     return D3DXVECTOR3((static_cast<float>(c) + 0.5f) * kCell, y, (static_cast<float>(r) + 0.5f) * kCell);
 }
 
+// Replaces the level's waypoints by ones at these positions.
+inline void SetWaypoints(CLevel& level, const std::vector<D3DXVECTOR3>& points)
+{
+    delete[] level.m_pWaypoints;
+    level.m_pWaypoints = new Waypoint[points.size()];
+    for (size_t i = 0; i < points.size(); ++i)
+        level.m_pWaypoints[i].position = points[i];
+    level.m_waypointCount = static_cast<int>(points.size());
+}
+
 // Planes in the order +x, -x, +y, -y, +z, -z, outward normals.
 inline void MakeBoxBrush(CBrush& brush, const BrushBox& box)
 {

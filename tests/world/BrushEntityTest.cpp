@@ -5,6 +5,7 @@
 #include "support/LevelFixture.h"
 #include "support/RecordingDeviceFixture.h"
 #include "support/TextureTestSupport.h"
+#include "support/VectorTestSupport.h"
 #include "world/BrushEntity.h"
 #include "world/TestEntity.h"
 
@@ -42,13 +43,6 @@ public:
 private:
     bool* m_destroyed;
 };
-
-void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tolerance = 1e-3f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
 
 void ExpectPlanesNear(const CBrush& a, const CBrush& b, float tolerance)
 {
@@ -170,7 +164,7 @@ TEST(BrushEntity, RotateTurnsBrushesAndMatrixButNotTheBox)
     D3DXVECTOR3 moved;
     const D3DXVECTOR3 corner(0, 0, 0);
     D3DXVec3TransformCoord(&moved, &corner, &rig.entity.m_world);
-    ExpectNear(moved, D3DXVECTOR3(48, 0, 112));
+    ExpectNear(moved, D3DXVECTOR3(48, 0, 112), 1e-3f);
 
     // Effects take the last step's matrix, not the product of the steps.
     const D3DXMATRIX first = rig.effect->localTransform;

@@ -24,14 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr UINT kSize = 128;
-constexpr D3DCOLOR kBackground = 0xFF202020;
+constexpr UINT kBatchViewSize = 128;
+constexpr D3DCOLOR kBatchBackground = 0xFF202020;
 
 class ItemBatchPixelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(gpu.Open(kSize, kSize));
+        ASSERT_NO_FATAL_FAILURE(gpu.Open(kBatchViewSize, kBatchViewSize));
         device = gpu.device;
         g_pd3dDevice = device;
         g_pTextureManager = new CTextureManager(16);
@@ -125,7 +125,7 @@ protected:
     // The back buffer after the items are drawn batched by the level, or one by one.
     std::vector<DWORD> Frame(bool batched)
     {
-        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBatchBackground, 1.0f, 0), D3D_OK);
         EXPECT_EQ(device->BeginScene(), D3D_OK);
         if (batched)
             DrawBatched();
@@ -163,20 +163,20 @@ TEST_F(ItemBatchPixelTest, BatchedItemsDrawTheSamePixelsAsItemsDrawnOneByOne)
         PlaceItems(turn);
         const std::vector<DWORD> alone = Frame(false);
         const std::vector<DWORD> batched = Frame(true);
-        ASSERT_EQ(alone.size(), static_cast<std::size_t>(kSize) * kSize);
+        ASSERT_EQ(alone.size(), static_cast<std::size_t>(kBatchViewSize) * kBatchViewSize);
         ASSERT_EQ(batched.size(), alone.size());
         std::size_t drawn = 0;
         std::size_t differ = 0;
         std::size_t first = alone.size();
         for (std::size_t i = 0; i < alone.size(); ++i) {
-            drawn += (alone[i] & 0xFFFFFF) != (kBackground & 0xFFFFFF) ? 1 : 0;
+            drawn += (alone[i] & 0xFFFFFF) != (kBatchBackground & 0xFFFFFF) ? 1 : 0;
             if (alone[i] != batched[i]) {
                 first = differ == 0 ? i : first;
                 ++differ;
             }
         }
         EXPECT_GT(drawn, 1000u) << "turn " << turn;  // the items fill a good part of the picture
-        EXPECT_EQ(differ, 0u) << "turn " << turn << ": first at (" << first % kSize << ", " << first / kSize
+        EXPECT_EQ(differ, 0u) << "turn " << turn << ": first at (" << first % kBatchViewSize << ", " << first / kBatchViewSize
                               << "): " << std::hex << (first < alone.size() ? alone[first] : 0) << " alone, "
                               << (first < alone.size() ? batched[first] : 0) << " batched";
     }

@@ -9,6 +9,7 @@
 #include "models/ParticleSystem.h"
 #include "models/TexturedModel.h"
 #include "support/TextureTestSupport.h"
+#include "ItemTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const D3DXVECTOR3 kAt(64.0f, 8.0f, 128.0f);
-const D3DXCOLOR kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 constexpr char kModelDraw[] = "DrawIndexedPrimitive";
 constexpr char kQuadDraw[] = "DrawPrimitive";
 

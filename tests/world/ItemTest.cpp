@@ -7,6 +7,7 @@
 #include "models/RandomReplay.h"
 #include "models/SpiralParticles.h"
 #include "models/TexturedModel.h"
+#include "ItemTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@
 
 namespace {
 
-const D3DXVECTOR3 kAt(64.0f, 8.0f, 128.0f);
-const D3DXCOLOR kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 constexpr DWORD kColours[8] = {0xFF40FF40, 0xFFFF4040, 0xFF4040FF, 0xFFFFFF40,
                                0xFFFFC87C, 0xFFFF40FF, 0xFF40FFFF, 0xFFC040FF};
 

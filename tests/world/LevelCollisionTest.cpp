@@ -1,5 +1,6 @@
 #include "core/Constants.h"
 #include "support/LevelFixture.h"
+#include "support/VectorTestSupport.h"
 #include "world/Level.h"
 #include "world/TestEntity.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 // x = 64 c, z = 64 r. A loop of corridor around a block, one danger floor cell
 // at (3, 3) and a hole at (1, 3).
-const std::vector<std::string> kMaze = {
+const std::vector<std::string> kHoleAndDangerMaze = {
     "#######",
     "#.....#",
     "#.###.#",
@@ -31,13 +32,11 @@ const std::vector<std::string> kMaze = {
     "#######",
 };
 
-D3DXVECTOR3 V(float x, float y, float z) { return D3DXVECTOR3(x, y, z); }
-
 class MazeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        BuildMaze(level, kMaze, {}, 4);
+        BuildMaze(level, kHoleAndDangerMaze, {}, 4);
         ASSERT_TRUE(level.CheckBspIndices());
         ASSERT_GT(level.m_nodeCount, 3);
     }
@@ -242,7 +241,7 @@ TEST_F(MazeTest, MovingEntitiesAreMetWhereTheyAre)
     // A block in a separate level over the maze's corridor, moved around.
     auto* block = new TestEntity;
     CLevel withBlock;
-    BuildMaze(withBlock, kMaze, {{block, {Box(V(192, 0, 64), V(256, 64, 128))}}}, 4);
+    BuildMaze(withBlock, kHoleAndDangerMaze, {{block, {Box(V(192, 0, 64), V(256, 64, 128))}}}, 4);
     const D3DXVECTOR3 from = CellPoint(1, 1, 32);
     const D3DXVECTOR3 to = CellPoint(5, 1, 32);
     EXPECT_TRUE(withBlock.TestSweep(from, to, 0, kMaskBody));

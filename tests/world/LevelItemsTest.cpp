@@ -1,5 +1,6 @@
 #include "core/Random.h"
 #include "support/LevelFixture.h"
+#include "support/VectorTestSupport.h"
 #include "world/Item.h"
 #include "world/Level.h"
 
@@ -13,22 +14,12 @@
 using level_fixture::Box;
 using level_fixture::BuildLevel;
 using level_fixture::kFloorMaterial;
+using level_fixture::SetWaypoints;
 
 namespace {
 
-D3DXVECTOR3 V(float x, float y, float z) { return D3DXVECTOR3(x, y, z); }
-
 const DWORD kPelletTypes[] = {kItemPellet};
 const DWORD kFruitTypes[] = {kItemApple, kItemPear, kItemBanana};
-
-void SetWaypoints(CLevel& level, const std::vector<D3DXVECTOR3>& points)
-{
-    delete[] level.m_pWaypoints;
-    level.m_pWaypoints = new Waypoint[points.size()];
-    for (size_t i = 0; i < points.size(); ++i)
-        level.m_pWaypoints[i].position = points[i];
-    level.m_waypointCount = static_cast<int>(points.size());
-}
 
 // "x:y" of every item of the type, in list order (y rounded).
 std::string Placed(const CLevel& level, DWORD type)

@@ -3,6 +3,7 @@
 #include "support/LevelFixture.h"
 #include "support/PathTableReference.h"
 #include "support/ScratchFolder.h"
+#include "support/VectorTestSupport.h"
 #include "world/Level.h"
 #include "world/LevelFile.h"
 
@@ -22,10 +23,9 @@ using level_fixture::BuildLevel;
 using level_fixture::BuildMaze;
 using level_fixture::CellPoint;
 using level_fixture::kFloorMaterial;
+using level_fixture::SetWaypoints;
 
 namespace {
-
-D3DXVECTOR3 V(float x, float y, float z) { return D3DXVECTOR3(x, y, z); }
 
 // One waypoint: the seed of the flood fill.
 void Seed(CLevel& level, const D3DXVECTOR3& p)
@@ -34,15 +34,6 @@ void Seed(CLevel& level, const D3DXVECTOR3& p)
     level.m_pWaypoints = new Waypoint[1];
     level.m_pWaypoints[0].position = p;
     level.m_waypointCount = 1;
-}
-
-void SetWaypoints(CLevel& level, const std::vector<D3DXVECTOR3>& points)
-{
-    delete[] level.m_pWaypoints;
-    level.m_pWaypoints = new Waypoint[points.size()];
-    for (size_t i = 0; i < points.size(); ++i)
-        level.m_pWaypoints[i].position = points[i];
-    level.m_waypointCount = static_cast<int>(points.size());
 }
 
 // The cells (column, row) of the waypoints, in index order.

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+namespace sprite_gl_test {
+
 using namespace texture_test;
 
 namespace {
@@ -87,3 +89,5 @@ TEST(SpriteGl, TurnedScaledAndTintedPicture)
 }
 
 } // namespace
+
+}  // namespace sprite_gl_test

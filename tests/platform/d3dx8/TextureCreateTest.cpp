@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <random>
 
+namespace texture_create_test {
+
 using namespace texture_test;
 
 namespace {
@@ -365,3 +367,5 @@ TEST_F(TextureCreateTest, DefaultPoolIsFilledThroughSystemMemory)
 }
 
 } // namespace
+
+}  // namespace texture_create_test

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace direct_input_test {
+
 namespace {
 
 using namespace sdl_events;
@@ -331,3 +333,5 @@ TEST_F(DirectInputTest, ActionMaps)
     keyboard->Release();
     mouse->Release();
 }
+
+}  // namespace direct_input_test

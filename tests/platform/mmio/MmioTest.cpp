@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+namespace mmio_test {
+
 using namespace testsupport;
 
 namespace {
@@ -182,3 +184,5 @@ TEST(Mmio, FixedMemoryAndHostileChunkSizes)
     EXPECT_EQ(mmioOpenA("/nonexistent/folder/file.wav", &missing, MMIO_READ), nullptr);
     EXPECT_EQ(missing.wErrorRet, MMIOERR_FILENOTFOUND);
 }
+
+}  // namespace mmio_test

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace registry_test {
+
 using namespace testsupport;
 
 namespace {
@@ -163,3 +165,5 @@ TEST(Registry, UnwritableAndDamagedStores)
         RegCloseKey(key);
     }
 }
+
+}  // namespace registry_test

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+namespace xfile_format_test {
+
 namespace {
 
 using namespace xtest;
@@ -566,3 +568,5 @@ TEST(XFileFormats, HeadersAndLateFaults)
 }
 
 } // namespace
+
+}  // namespace xfile_format_test

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <string>
 
+namespace xfile_hostile_test {
+
 namespace {
 
 using namespace xtest;
@@ -210,3 +212,5 @@ TEST(XFileHostile, HostileCompression)
 }
 
 } // namespace
+
+}  // namespace xfile_hostile_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace xfile_real_files_test {
+
 namespace {
 
 using namespace xtest;
@@ -465,3 +467,5 @@ TEST(XFileRealFiles, BadFilesFailCleanly)
 }
 
 } // namespace
+
+}  // namespace xfile_real_files_test

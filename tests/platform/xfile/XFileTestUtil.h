@@ -7,7 +7,6 @@
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
-#define ZLIB_CONST
 #include <zlib.h>
 
 #include <cmath>

@@ -18,6 +18,8 @@
 #include "world/BrushEntity.h"
 #include "world/Level.h"
 
+namespace bsp_convert_test {
+
 using namespace bsptest;
 
 namespace {
@@ -498,3 +500,5 @@ TEST(BspConvertProgram, ConvertsChecksAndFailsClearly)
 }
 
 } // namespace
+
+}  // namespace bsp_convert_test

@@ -7,6 +7,8 @@
 #include "world/EntityTypes.h"
 #include "world/ShooterBrush.h"
 
+namespace bsp_entities_test {
+
 using namespace bsptest;
 
 namespace {
@@ -296,3 +298,5 @@ TEST(BspEntities, MapsTheLevelCannotHoldAreRefused)
 }
 
 } // namespace
+
+}  // namespace bsp_entities_test

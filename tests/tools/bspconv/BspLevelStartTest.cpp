@@ -15,6 +15,8 @@
 #include "world/Level.h"
 #include "world/LevelFile.h"
 
+namespace bsp_level_start_test {
+
 using namespace bsptest;
 
 namespace {
@@ -125,3 +127,5 @@ TEST_F(BspLevelStart, WalkKeepsToTheLevelsExtent)
 }
 
 }  // namespace
+
+}  // namespace bsp_level_start_test

@@ -11,6 +11,8 @@
 #include "BspTestSupport.h"
 #include "support/TestFiles.h"
 
+namespace bsp_reader_test {
+
 using namespace bsptest;
 
 namespace {
@@ -211,3 +213,5 @@ TEST(BspReader, OpensMapsFromTheMapsFolder)
 }
 
 } // namespace
+
+}  // namespace bsp_reader_test

@@ -7,6 +7,8 @@
 
 #include "BspTestSupport.h"
 
+namespace maze_map_test {
+
 using namespace bsptest;
 
 namespace {
@@ -515,3 +517,5 @@ TEST(MazeMap, WallTopsAndTheGroundTakeTheirOwnShaders)
 }
 
 } // namespace
+
+}  // namespace maze_map_test

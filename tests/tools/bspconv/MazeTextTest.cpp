@@ -3,6 +3,8 @@
 
 #include "BspTestSupport.h"
 
+namespace maze_text_test {
+
 using namespace bsptest;
 
 namespace {
@@ -100,3 +102,5 @@ TEST(MazeText, OneWaypointSeedsTheGraphWhenNoneIsGiven)
 }
 
 } // namespace
+
+}  // namespace maze_text_test

@@ -15,6 +15,8 @@
 #include "support/ScratchFolder.h"
 #include "world/Level.h"
 
+namespace open_arena_maps_test {
+
 using namespace bsptest;
 
 namespace {
@@ -206,3 +208,5 @@ TEST(OpenArenaMaps, NanLightmapCoordinatesAreWrittenAsZero)
 }
 
 } // namespace
+
+}  // namespace open_arena_maps_test

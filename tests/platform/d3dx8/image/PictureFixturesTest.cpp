@@ -3,6 +3,7 @@
 #include "PictureTestSupport.h"
 
 #include "platform/d3dx8/image/PictureDecoder.h"
+#include "support/TextureTestSupport.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -13,20 +14,14 @@
 #include <cstring>
 #include <functional>
 
+namespace picture_fixtures_test {
+
 using namespace picture_test;
+using texture_test::Put16;
+using texture_test::Put32;
 
 namespace {
 
-void Put16(std::vector<BYTE>& v, std::size_t pos, DWORD x)
-{
-    v[pos] = static_cast<BYTE>(x);
-    v[pos + 1] = static_cast<BYTE>(x >> 8);
-}
-void Put32(std::vector<BYTE>& v, std::size_t pos, DWORD x)
-{
-    Put16(v, pos, x & 0xFFFF);
-    Put16(v, pos + 2, x >> 16);
-}
 void Append(std::vector<BYTE>& v, const std::vector<BYTE>& more) { v.insert(v.end(), more.begin(), more.end()); }
 
 DWORD Rep5(DWORD v) { return (v << 3) | (v >> 2); }
@@ -996,3 +991,5 @@ TEST(PictureFixtures, NothingToDecode)
     EXPECT_FALSE(DecodePicture(text, 0, picture));
     EXPECT_TRUE(picture.levels.empty());
 }
+
+}  // namespace picture_fixtures_test

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <random>
 
+namespace picture_real_files_test {
+
 using namespace picture_test;
 
 namespace {
@@ -249,3 +251,5 @@ TEST(PictureRealFiles, DamagedCopiesNeverCrash)
         }
     }
 }
+
+}  // namespace picture_real_files_test

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+namespace picture_tools_test {
+
 using namespace picture_test;
 
 namespace {
@@ -304,3 +306,5 @@ TEST(PictureTools, PrepareFollowsTheRequest)
     EXPECT_FALSE(PreparePicture(bad, {0, 0, 0, D3DFMT_A8P8, 0}, &error));
     EXPECT_FALSE(error.empty());
 }
+
+}  // namespace picture_tools_test

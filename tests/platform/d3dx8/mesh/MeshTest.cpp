@@ -7,6 +7,8 @@
 #include <cmath>
 #include <set>
 
+namespace d3dx_mesh_test {
+
 namespace {
 
 using namespace mesh_test;
@@ -492,3 +494,5 @@ TEST(MeshFunctions, BoundingBoxStepsByTheFormatStride)
 }
 
 } // namespace
+
+}  // namespace d3dx_mesh_test

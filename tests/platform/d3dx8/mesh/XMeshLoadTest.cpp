@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+namespace xmesh_load_test {
+
 namespace {
 
 using namespace mesh_test;
@@ -332,3 +334,5 @@ TEST_F(XMeshLoadTest, MoreThan65535VerticesNeed32BitIndices)
 }
 
 } // namespace
+
+}  // namespace xmesh_load_test

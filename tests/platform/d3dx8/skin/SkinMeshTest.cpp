@@ -51,7 +51,7 @@ IDirectXFileData* FirstMeshOf(const std::string& path)
     return mesh;
 }
 
-struct Loaded {
+struct LoadedSkinMesh {
     HRESULT hr = E_FAIL;
     ID3DXSkinMesh* skin = nullptr;
     ID3DXBuffer* adjacency = nullptr;
@@ -60,7 +60,7 @@ struct Loaded {
     ID3DXBuffer* names = nullptr;
     ID3DXBuffer* offsets = nullptr;
 
-    ~Loaded()
+    ~LoadedSkinMesh()
     {
         SAFE_RELEASE(skin);
         SAFE_RELEASE(adjacency);
@@ -74,7 +74,7 @@ struct Loaded {
 
 class SkinMeshTest : public RecordingDeviceFixture {
 protected:
-    void Load(const std::string& path, Loaded& out)
+    void Load(const std::string& path, LoadedSkinMesh& out)
     {
         IDirectXFileData* mesh = FirstMeshOf(path);
         ASSERT_NE(mesh, nullptr) << path;
@@ -128,7 +128,7 @@ TEST_F(SkinMeshTest, SkinnedCubeLoadsAlikeInTextBinaryAndCompressedForm)
 {
     for (const char* name : {"test_cube_text.x", "test_cube_binary.x", "test_cube_compressed.x"}) {
         SCOPED_TRACE(name);
-        Loaded cube;
+        LoadedSkinMesh cube;
         Load(kXModels + name, cube);
         ASSERT_EQ(cube.hr, D3D_OK);
         EXPECT_EQ(cube.skin->GetNumFaces(), 12u);
@@ -163,7 +163,7 @@ TEST_F(SkinMeshTest, SkinnedCubeLoadsAlikeInTextBinaryAndCompressedForm)
 
 TEST_F(SkinMeshTest, MeshWithoutWeightsGivesASkinMeshWithoutBones)
 {
-    Loaded plain;
+    LoadedSkinMesh plain;
     Load(kXModels + "test.x", plain);
     ASSERT_EQ(plain.hr, D3D_OK);
     EXPECT_EQ(plain.skin->GetNumBones(), 0u);
@@ -181,7 +181,7 @@ TEST_F(SkinMeshTest, MeshWithoutWeightsGivesASkinMeshWithoutBones)
 
 TEST_F(SkinMeshTest, PolygonsSplitVerticesAndBonesInFileOrder)
 {
-    Loaded quad;
+    LoadedSkinMesh quad;
     Load(WriteFixture("two_bones.x", kTwoBones), quad);
     ASSERT_EQ(quad.hr, D3D_OK);
     // Quad fanned into two triangles; vertices 0 and 2 split for the second normal.
@@ -284,7 +284,7 @@ Mesh row {
 
 TEST_F(SkinMeshTest, EachVertexBlendsItsOwnWeights)
 {
-    Loaded row;
+    LoadedSkinMesh row;
     Load(WriteFixture("shared_influences.x", kSharedInfluences), row);
     ASSERT_EQ(row.hr, D3D_OK);
     ID3DXMesh* posed = nullptr;
@@ -322,7 +322,7 @@ TEST_F(SkinMeshTest, BadMeshesFailCleanly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded bad;
+        LoadedSkinMesh bad;
         Load(WriteFixture(c.name, c.text), bad);
         EXPECT_EQ(bad.hr, c.expected);
         EXPECT_EQ(bad.skin, nullptr);
