@@ -19,10 +19,10 @@ using level_fixture::CellPoint;
 
 namespace {
 
-const DWORD kPelletTypes[] = {kItemPellet};
+const DWORD kWalkPelletTypes[] = {kItemPellet};
 
 // Loops, dead ends and a step: the floor of the lower right room is 8 lower.
-const std::vector<std::string> kMaze = {
+const std::vector<std::string> kSteppedMaze = {
     "#########",
     "#...#...#",
     "#.#.#.#.#",
@@ -82,7 +82,7 @@ void SlantWalls(CLevel& level)
 
 void BuildShaped(CLevel& level, Shape shape)
 {
-    BuildMaze(level, kMaze, {}, 1);
+    BuildMaze(level, kSteppedMaze, {}, 1);
     // The lower right room's floor 8 lower: a step for the fill.
     for (int b = 0; b < level.m_brushCount; ++b) {
         CBrush& brush = level.m_pBrushes[b];
@@ -164,7 +164,7 @@ TEST(LevelPrepWalk, PreparedLevelsAnswerAsThePlainSweeps)
         for (int i = 0; i < plain.m_waypointCount; ++i)
             plain.m_pWaypoints[i] = level.m_pWaypoints[i];
         plain.ComputePaths();
-        plain.m_pPelletTypes = kPelletTypes;
+        plain.m_pPelletTypes = kWalkPelletTypes;
         plain.m_pelletTypeCount = 1;
         const int n = plain.m_waypointCount;
         for (int i = 0; i < n; ++i) {
@@ -173,7 +173,7 @@ TEST(LevelPrepWalk, PreparedLevelsAnswerAsThePlainSweeps)
                     plain.PlacePelletsAlong(i, j, 64.0f);
             }
         }
-        level.PlacePellets(0, kPelletTypes, 1);
+        level.PlacePellets(0, kWalkPelletTypes, 1);
         EXPECT_GT(level.m_items.size(), 20u);
         EXPECT_EQ(Pellets(level), Pellets(plain));
     }
