@@ -59,6 +59,8 @@ CD3DApplication::CD3DApplication(BOOL windowedArg)
     time = 0.0f;
     elapsedTime = 0.0f;
     fps = 0.0f;
+    statsFrames = 0;
+    lastStatsTime = 0.0f;
     deviceStats[0] = '\0';
     frameStats[0] = '\0';
     windowTitle = "D3D8 Application";

@@ -183,6 +183,8 @@ public:
     FLOAT time;                  // application time of this frame, seconds
     FLOAT elapsedTime;           // seconds since the previous frame, at most 0.5
     FLOAT fps;
+    DWORD statsFrames;           // frames since lastStatsTime
+    FLOAT lastStatsTime;         // absolute time of the last fps update
     char deviceStats[90];
     char frameStats[90];
     const char* windowTitle;

@@ -10,10 +10,6 @@
 
 namespace {
 
-// Frame-rate statistics.
-DWORD g_frameCount = 0;
-FLOAT g_lastStatsTime = 0.0f;
-
 // Appends as much of `more` as fits, keeping the text terminated.
 void Append(char* text, size_t size, const char* more)
 {
@@ -294,11 +290,11 @@ HRESULT CD3DApplication::Render3DEnvironment()
         return hr;
 
     const FLOAT now = AppTimer(AppTimerCommand::AbsoluteTime);
-    ++g_frameCount;
-    if (now - g_lastStatsTime > 1.0f) {
-        fps = static_cast<FLOAT>(g_frameCount) / (now - g_lastStatsTime);
-        g_frameCount = 0;
-        g_lastStatsTime = now;
+    ++statsFrames;
+    if (now - lastStatsTime > 1.0f) {
+        fps = static_cast<FLOAT>(statsFrames) / (now - lastStatsTime);
+        statsFrames = 0;
+        lastStatsTime = now;
 
         const AdapterInfo& adapter = adapters[currentAdapter];
         const DeviceInfo& dev = adapter.devices[adapter.currentDevice];
