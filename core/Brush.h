@@ -30,6 +30,26 @@ class CBrush : public CBoundingVolume {
 public:
     static constexpr float kWallLimit = 0.707f;  // |b| below this: wall
 
+    // The axis (0 x, 1 y, 2 z) a plane's normal lies along, with the normal's
+    // component on it in `along` (1 or -1 for an axis-aligned side); -1 when
+    // the normal lies along no axis.
+    static int PlaneAxis(const D3DXVECTOR4& p, float& along)
+    {
+        if (p.y == 0.0f && p.z == 0.0f) {
+            along = p.x;
+            return 0;
+        }
+        if (p.x == 0.0f && p.z == 0.0f) {
+            along = p.y;
+            return 1;
+        }
+        if (p.x == 0.0f && p.y == 0.0f) {
+            along = p.z;
+            return 2;
+        }
+        return -1;
+    }
+
     BYTE planeCount;      // 0..255
     D3DXVECTOR4* planes;  // (a, b, c, d), unit outward normals
     DWORD* planeFlags;    // surface flags of each plane

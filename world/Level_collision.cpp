@@ -101,20 +101,10 @@ void AxialSides(const CBrush& brush, float lo[4], float hi[4])
     lo[3] = hi[3] = 0.0f;
     for (BYTE i = 0; i < brush.planeCount; ++i) {
         const D3DXVECTOR4& p = brush.planes[i];
-        int axis;
-        float along;
-        if (p.y == 0.0f && p.z == 0.0f) {
-            axis = 0;
-            along = p.x;
-        } else if (p.x == 0.0f && p.z == 0.0f) {
-            axis = 1;
-            along = p.y;
-        } else if (p.x == 0.0f && p.y == 0.0f) {
-            axis = 2;
-            along = p.z;
-        } else {
+        float along = 0.0f;
+        const int axis = CBrush::PlaneAxis(p, along);
+        if (axis < 0)
             continue;
-        }
         if (along == 1.0f && p.w < hi[axis])  // a NaN w passes neither test
             hi[axis] = p.w;
         else if (along == -1.0f && -p.w > lo[axis])

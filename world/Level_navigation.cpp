@@ -58,20 +58,10 @@ bool AxialBrushBox(const CBrush& brush, D3DXVECTOR3& lo, D3DXVECTOR3& hi)
     bool found[6] = {false, false, false, false, false, false};  // +x -x +y -y +z -z
     for (int i = 0; i < brush.planeCount; ++i) {
         const D3DXVECTOR4& p = brush.planes[i];
-        int axis;
-        float along;
-        if (p.y == 0.0f && p.z == 0.0f) {
-            axis = 0;
-            along = p.x;
-        } else if (p.x == 0.0f && p.z == 0.0f) {
-            axis = 1;
-            along = p.y;
-        } else if (p.x == 0.0f && p.y == 0.0f) {
-            axis = 2;
-            along = p.z;
-        } else {
+        float along = 0.0f;
+        const int axis = CBrush::PlaneAxis(p, along);
+        if (axis < 0)
             continue;
-        }
         if (!std::isfinite(p.w))
             continue;
         if (along == 1.0f) {
