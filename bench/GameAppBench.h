@@ -19,6 +19,7 @@
 #include "media/TextureManager.h"
 #include "platform/dinput/dinput.h"
 #include "world/Item.h"
+#include "tests/support/GameAppOnDevice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -121,13 +122,7 @@ public:
         RandomReset();
         ResetPickRandomNotLast();
         g_scoreFraction = 0.0f;
-        app = std::make_unique<CMyD3DApplication>("Torvik");
-        device->AddRef();
-        app->device = device;
-        app->windowed = TRUE;
-        app->backBufferDesc.Width = 640;
-        app->backBufferDesc.Height = 480;
-        app->backBufferDesc.Format = D3DFMT_X8R8G8B8;
+        app = MakeGameAppOnDevice(device);
         app->m_pKeyboard = &keyboard;
         app->InitAudio(nullptr);  // SDL's dummy driver unless one is set
         g_pd3dDevice = device;

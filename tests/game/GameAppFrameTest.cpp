@@ -6,6 +6,7 @@
 #include "actors/GameState.h"
 #include "media/TextureManager.h"
 #include "platform/win32/messagebox.h"
+#include "support/GameAppOnDevice.h"
 #include "support/RecordingDeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +35,7 @@ protected:
     void SetUp() override
     {
         RecordingDeviceFixture::SetUp();
-        app = std::make_unique<CMyD3DApplication>("Torvik");
-        device->AddRef();
-        app->device = device;
-        app->windowed = TRUE;
-        app->backBufferDesc.Width = 640;
-        app->backBufferDesc.Height = 480;
-        app->backBufferDesc.Format = D3DFMT_X8R8G8B8;
+        app = MakeGameAppOnDevice(device);
         g_CurrentLevel = 1;
         g_Score = 0;
     }
