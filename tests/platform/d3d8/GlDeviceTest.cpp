@@ -64,6 +64,16 @@ public:
         device->SetVertexShader(kRhwFvf);
         EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwVertex)), D3D_OK);
     }
+    // Light 0: white, directional along +z, on.
+    static void WhiteLightAlongZ(IDirect3DDevice8* d)
+    {
+        D3DLIGHT8 light{};
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        light.Direction = {0.0f, 0.0f, 1.0f};
+        d->SetLight(0, &light);
+        d->LightEnable(0, TRUE);
+    }
     void FullQuad(D3DCOLOR color, float z = 0.5f) { Quad(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, z, color); }
     // A triangle in clip space (identity transforms) with z = 0.5.
     void Triangle(float ax, float ay, float bx, float by, float cx, float cy, D3DCOLOR color)
@@ -176,12 +186,7 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
          {{32, 32, 0x800040}}},
         {"lit geometry without normals gets emissive and ambient only",
          [](GlDeviceTest&, IDirect3DDevice8* d) {
-             D3DLIGHT8 light{};
-             light.Type = D3DLIGHT_DIRECTIONAL;
-             light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-             light.Direction = {0.0f, 0.0f, 1.0f};
-             d->SetLight(0, &light);
-             d->LightEnable(0, TRUE);
+             WhiteLightAlongZ(d);
              D3DMATERIAL8 m{};
              m.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
              m.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -195,12 +200,7 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
          {{32, 32, 0x40C040}}},
         {"vertex colour is the diffuse material by default",
          [](GlDeviceTest&, IDirect3DDevice8* d) {
-             D3DLIGHT8 light{};
-             light.Type = D3DLIGHT_DIRECTIONAL;
-             light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-             light.Direction = {0.0f, 0.0f, 1.0f};
-             d->SetLight(0, &light);
-             d->LightEnable(0, TRUE);
+             WhiteLightAlongZ(d);
              D3DMATERIAL8 m{};
              m.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
              d->SetMaterial(&m);
@@ -608,12 +608,7 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
 TEST_F(GlDeviceTest, LitDrawAfterResetKeepsItsMaterialAfterVertexColours)
 {
     const auto lit = [&](bool vertexColours, D3DCOLOR colour, const D3DCOLORVALUE& diffuse) {
-        D3DLIGHT8 light{};
-        light.Type = D3DLIGHT_DIRECTIONAL;
-        light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-        light.Direction = {0.0f, 0.0f, 1.0f};
-        device->SetLight(0, &light);
-        device->LightEnable(0, TRUE);
+        WhiteLightAlongZ(device);
         D3DMATERIAL8 m{};
         m.Diffuse = diffuse;
         device->SetMaterial(&m);
@@ -652,12 +647,7 @@ TEST_F(GlDeviceTest, LitDrawAfterResetKeepsItsMaterialAfterVertexColours)
 // colour the vertex colours stood in for, and a mask a Clear set, are not.
 TEST_F(GlDeviceTest, MaterialAfterVertexColoursAndMasksAfterClearAreSetAgain)
 {
-    D3DLIGHT8 light{};
-    light.Type = D3DLIGHT_DIRECTIONAL;
-    light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    light.Direction = {0.0f, 0.0f, 1.0f};
-    device->SetLight(0, &light);
-    device->LightEnable(0, TRUE);
+    WhiteLightAlongZ(device);
     D3DMATERIAL8 red{};
     red.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
     device->SetMaterial(&red);
