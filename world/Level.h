@@ -32,10 +32,10 @@
 #include "world/BrushEntity.h"
 #include "world/BspLeaf.h"
 #include "world/BspNode.h"
+#include "world/Item.h"
 #include "world/LevelRecords.h"
 
 class CCamera;
-class CItem;
 class CPelletCells;
 
 // What a sweep does to each brush that takes part.
@@ -396,6 +396,7 @@ private:
     std::vector<HeldEntry> m_heldNodes;   // one per node while held, else empty
     std::vector<HeldEntry> m_heldLeaves;  // one per leaf while held, else empty
     int m_boundsHolds = 0;
+    CModelItemBatch m_itemBatch;  // RenderItems' batch; its storage kept from frame to frame
 };
 
 // Body sweeps mark the entities they hit: masks holding kMaskBody but neither

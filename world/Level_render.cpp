@@ -224,12 +224,11 @@ void CLevel::RenderItems(CCamera* camera)
     g_pd3dDevice->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     // Plain model items first, a few draws for all of them (bonus levels
     // hold hundreds); then the others in list order.
-    static CModelItemBatch models;
     for (CItem* item : m_items) {
         if (item && item->GetType() != kItemPellet && CModelItemBatch::Takes(*item))
-            models.Add(*item);
+            m_itemBatch.Add(*item);
     }
-    models.Render(camera);
+    m_itemBatch.Render(camera);
     for (CItem* item : m_items) {
         if (item && item->GetType() != kItemPellet && !CModelItemBatch::Takes(*item))
             item->Render(camera, false);
