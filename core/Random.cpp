@@ -1,7 +1,9 @@
 #include "core/Random.h"
 
 namespace {
-std::uint32_t g_randomState = 1;
+// One sequence per thread: the game draws on one; the content build makes
+// levels side by side, each with its own reproducible draws.
+thread_local std::uint32_t g_randomState = 1;
 }
 
 int RandomNext()

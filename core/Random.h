@@ -11,5 +11,5 @@ constexpr int kRandomMax = 32767;
 // Next value in 0..kRandomMax: state = state * 214013 + 2531011, result = (state >> 16) & 0x7FFF.
 int RandomNext();
 
-// Restarts the sequence (the program starts at state 1). For tests.
+// Restarts the calling thread's sequence (every thread starts at state 1).
 void RandomReset(std::uint32_t state = 1);

@@ -69,7 +69,7 @@ BYTE SpriteIndexOf(DWORD type, float value)
     return static_cast<BYTE>(type & 0xFF);
 }
 
-int g_lastPick = 0;
+thread_local int g_lastPick = 0;  // per thread, as the random sequence
 
 }  // namespace
 

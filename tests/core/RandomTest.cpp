@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 TEST(Random, FollowsTheGeneratorFromStateOne)
 {
     RandomReset();
@@ -12,6 +14,19 @@ TEST(Random, FollowsTheGeneratorFromStateOne)
         EXPECT_EQ(RandomNext(), value);
     RandomReset();
     EXPECT_EQ(RandomNext(), 41);
+}
+
+TEST(Random, EveryThreadHasItsOwnSequence)
+{
+    RandomReset(99);
+    int there = -1;
+    std::thread([&] { there = RandomNext(); }).join();
+    EXPECT_EQ(there, 41);  // from state 1, untouched by this thread's draws
+    RandomReset(99);
+    const int here = RandomNext();
+    RandomReset(99);
+    std::thread([] { RandomReset(5); RandomNext(); }).join();
+    EXPECT_EQ(RandomNext(), here);
 }
 
 TEST(Random, StaysInRange)

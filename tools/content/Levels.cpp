@@ -1,6 +1,7 @@
 #include "tools/content/Levels.h"
 
 #include "core/PathCost.h"
+#include "core/Random.h"
 #include "platform/win32/path.h"
 #include "tools/bspconv/BspConverter.h"
 #include "tools/bspconv/HeadlessDevice.h"
@@ -325,6 +326,10 @@ bool CheckLightExposure(const CBspConverter& converter, const std::vector<Bytes>
 
 bool MakeLevel(const std::string& mazeFolder, int number, std::vector<ArchiveItem>& lightmaps, std::string& error)
 {
+    // As the converter program makes one map: the draws (a gift's content)
+    // start afresh, whichever worker makes the level and whatever it made before.
+    RandomReset();
+    ResetPickRandomNotLast();
     const fs::path mazePath = fs::path(mazeFolder) / MazeFileName(number);
     std::string maze;
     if (!ReadWhole(mazePath, maze)) {

@@ -11,6 +11,7 @@
 #include "world/BrushEntity.h"
 #include "world/Item.h"
 #include "world/Level.h"
+#include "core/Random.h"
 
 #include "ContentTestSupport.h"
 #include "support/RecordingDeviceFixture.h"
@@ -24,6 +25,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -227,6 +229,41 @@ TEST_F(LevelCheck, RefusesWhatThePlayerCannotReach)
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
     fs::current_path(previous);
+}
+
+// A gift's content is drawn when the level is made: the same maze gives the
+// same file whatever was drawn before and on whichever thread it is made, as
+// the content build makes levels side by side.
+TEST_F(LevelCheck, GiftsAreTheSameOnEveryThreadAndAfterOtherDraws)
+{
+    testsupport::ScratchFolder scratch("levels-gifts");
+    const fs::path previous = fs::current_path();
+    fs::current_path(scratch.Path());
+    fs::create_directories("mazes");
+    std::ofstream(fs::path("mazes") / content::MazeFileName(1), std::ios::trunc)
+        << "#########\n#Pgggggg#\n#g  X  g#\n#gggggg #\n#########\n";
+    auto make = [](std::string& file) {
+        std::vector<content::ArchiveItem> lightmaps;
+        std::string error;
+        if (!content::MakeLevel("mazes", 1, lightmaps, error))
+            file = "failed: " + error;
+        else
+            file = ReadText(ResolveGamePath(content::LevelPath(1)));
+    };
+    std::string first, again, elsewhere;
+    make(first);
+    RandomReset(12345);
+    for (int i = 0; i < 7; ++i)
+        RandomNext();
+    make(again);
+    std::thread([&] {
+        RandomReset(777);
+        make(elsewhere);
+    }).join();
+    fs::current_path(previous);
+    ASSERT_EQ(first.rfind("failed", 0), std::string::npos) << first;
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(elsewhere, first);
 }
 
 } // namespace
