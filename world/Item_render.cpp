@@ -231,24 +231,34 @@ void CModelItemBatch::RenderGroup(const Group& group)
 
     // Turned as CMeshModel::RotateY turns, then moved: row 4 of the world
     // matrix is the position, so x' = x m11 + y m21 + z m31 + p.x.
+    // The buffers only grow: every vertex and index used is written below.
     D3DXMATRIX m;
     D3DXMatrixRotationY(&m, group.turn * kPi / 180.0f);
-    m_vertices.resize(items * vertexCount);
+    const std::size_t totalVertices = items * vertexCount;
+    if (m_vertices.size() < totalVertices + vertexCount)
+        m_vertices.resize(totalVertices + vertexCount);
+    // The turned model after the items' vertices, then each item's copy moved.
+    CModelVertex* turnedModel = m_vertices.data() + totalVertices;
     const CModelVertex* source = reader.Vertices();
     for (DWORD v = 0; v < vertexCount; ++v) {
         const D3DXVECTOR3& a = source[v].position;
         const D3DXVECTOR3& n = source[v].normal;
-        const D3DXVECTOR3 turned(a.x * m._11 + a.y * m._21 + a.z * m._31, a.x * m._12 + a.y * m._22 + a.z * m._32,
-                                 a.x * m._13 + a.y * m._23 + a.z * m._33);
-        const D3DXVECTOR3 normal(n.x * m._11 + n.y * m._21 + n.z * m._31, n.x * m._12 + n.y * m._22 + n.z * m._32,
+        CModelVertex& out = turnedModel[v];
+        out.position = D3DXVECTOR3(a.x * m._11 + a.y * m._21 + a.z * m._31, a.x * m._12 + a.y * m._22 + a.z * m._32,
+                                   a.x * m._13 + a.y * m._23 + a.z * m._33);
+        out.normal = D3DXVECTOR3(n.x * m._11 + n.y * m._21 + n.z * m._31, n.x * m._12 + n.y * m._22 + n.z * m._32,
                                  n.x * m._13 + n.y * m._23 + n.z * m._33);
-        for (std::size_t i = 0; i < items; ++i) {
-            const D3DXVECTOR3& p = group.positions[i];
-            CModelVertex& out = m_vertices[i * vertexCount + v];
-            out.position = D3DXVECTOR3(turned.x + p.x, turned.y + p.y, turned.z + p.z);
-            out.normal = normal;
-            out.u = source[v].u;
-            out.v = source[v].v;
+        out.u = source[v].u;
+        out.v = source[v].v;
+    }
+    for (std::size_t i = 0; i < items; ++i) {
+        const D3DXVECTOR3& p = group.positions[i];
+        CModelVertex* out = m_vertices.data() + i * vertexCount;
+        for (DWORD v = 0; v < vertexCount; ++v) {
+            out[v] = turnedModel[v];
+            out[v].position.x += p.x;
+            out[v].position.y += p.y;
+            out[v].position.z += p.z;
         }
     }
 
@@ -265,21 +275,26 @@ void CModelItemBatch::RenderGroup(const Group& group)
     }
     device->SetVertexShader(CModelVertex::FVF);
     const DWORD* attributes = reader.Attributes();
-    const UINT totalVertices = static_cast<UINT>(items * vertexCount);
     for (DWORD s = 0; s < model->GetSubsetCount(); ++s) {
         // The subset's faces in mesh order, then again for every further item.
-        m_indices.clear();
+        std::size_t corners = 0;
+        for (DWORD f = 0; f < faceCount; ++f)
+            corners += attributes[f] == s ? 3 : 0;
+        if (m_indices.size() < corners * items)
+            m_indices.resize(corners * items);
+        DWORD* indices = m_indices.data();
+        std::size_t c = 0;
         for (DWORD f = 0; f < faceCount; ++f) {
             if (attributes[f] == s) {
-                for (DWORD c = 0; c < 3; ++c)
-                    m_indices.push_back(reader.Index(f, c));
+                for (DWORD k = 0; k < 3; ++k)
+                    indices[c++] = reader.Index(f, k);
             }
         }
-        const std::size_t corners = m_indices.size();
         for (std::size_t i = 1; i < items; ++i) {
             const DWORD base = static_cast<DWORD>(i * vertexCount);
-            for (std::size_t c = 0; c < corners; ++c)
-                m_indices.push_back(base + m_indices[c]);
+            DWORD* copy = indices + i * corners;
+            for (std::size_t k = 0; k < corners; ++k)
+                copy[k] = base + indices[k];
         }
         const CMeshSubset& subset = *model->GetSubset(s);
         if (group.tinted) {
@@ -293,9 +308,10 @@ void CModelItemBatch::RenderGroup(const Group& group)
             for (WORD t = 0; t < subset.textureCount; ++t)
                 device->SetTexture(t, SubsetTexture(subset, t));
         }
-        if (m_indices.empty())
+        if (corners == 0)
             continue;
-        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, totalVertices, static_cast<UINT>(m_indices.size() / 3),
-                                       m_indices.data(), D3DFMT_INDEX32, m_vertices.data(), sizeof(CModelVertex));
+        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(totalVertices),
+                                       static_cast<UINT>(corners * items / 3), indices, D3DFMT_INDEX32,
+                                       m_vertices.data(), sizeof(CModelVertex));
     }
 }

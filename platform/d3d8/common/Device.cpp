@@ -1646,24 +1646,47 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token)
 
 // ---------------------------------------------------------------- draws
 
+namespace {
+
+// The smallest and largest of `count` indices, eight at a time in separate
+// lanes (one chain of min and max per index was the cost of large draws).
+template <class Index>
+void IndexRange(const Index* p, UINT count, UINT& lo, UINT& hi)
+{
+    constexpr UINT kLanes = 8;
+    UINT los[kLanes], his[kLanes];
+    for (UINT k = 0; k < kLanes; ++k) {
+        los[k] = lo;
+        his[k] = hi;
+    }
+    UINT i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        for (UINT k = 0; k < kLanes; ++k) {
+            los[k] = std::min<UINT>(los[k], p[i + k]);
+            his[k] = std::max<UINT>(his[k], p[i + k]);
+        }
+    }
+    for (; i < count; ++i) {
+        los[0] = std::min<UINT>(los[0], p[i]);
+        his[0] = std::max<UINT>(his[0], p[i]);
+    }
+    for (UINT k = 0; k < kLanes; ++k) {
+        lo = std::min(lo, los[k]);
+        hi = std::max(hi, his[k]);
+    }
+}
+
+} // namespace
+
 HRESULT Device::CheckIndices(const void* indices, UINT indexSize, UINT count, UINT base, UINT limit, UINT* minIndex,
                              UINT* maxIndex) const
 {
     UINT lo = std::numeric_limits<UINT>::max();
     UINT hi = 0;
-    if (indexSize == 2) {
-        const WORD* p = static_cast<const WORD*>(indices);
-        for (UINT i = 0; i < count; ++i) {
-            lo = std::min<UINT>(lo, p[i]);
-            hi = std::max<UINT>(hi, p[i]);
-        }
-    } else {
-        const std::uint32_t* p = static_cast<const std::uint32_t*>(indices);
-        for (UINT i = 0; i < count; ++i) {
-            lo = std::min<UINT>(lo, p[i]);
-            hi = std::max<UINT>(hi, p[i]);
-        }
-    }
+    if (indexSize == 2)
+        IndexRange(static_cast<const WORD*>(indices), count, lo, hi);
+    else
+        IndexRange(static_cast<const std::uint32_t*>(indices), count, lo, hi);
     if (count == 0 || lo < base || hi >= limit)
         return D3DERR_INVALIDCALL;
     *minIndex = lo;

@@ -492,6 +492,50 @@ TEST_F(RecordingDeviceTest, DrawsAreCheckedAndLogged)
     ib->Release();
 }
 
+// Long index lists, 16- and 32-bit: one index outside the declared range,
+// wherever it stands, refuses the draw; in range, the vertices from the
+// smallest index to the largest are the ones drawn.
+TEST_F(RecordingDeviceTest, EveryIndexOfALongListIsChecked)
+{
+    struct Vertex {
+        float x, y, z;
+    };
+    std::vector<Vertex> vertices(40);
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        vertices[i] = {static_cast<float>(i), 0, 0};
+    constexpr UINT kCount = 33;  // four groups of eight and one more
+    std::vector<std::uint32_t> indices(kCount);
+    for (UINT i = 0; i < kCount; ++i)
+        indices[i] = 5 + (i * 7) % 30;  // 5..34
+    device->BeginScene();
+    device->SetVertexShader(D3DFVF_XYZ);
+    for (const D3DFORMAT format : {D3DFMT_INDEX16, D3DFMT_INDEX32}) {
+        SCOPED_TRACE(format == D3DFMT_INDEX16 ? "16-bit" : "32-bit");
+        auto draw = [&](const std::vector<std::uint32_t>& list) {
+            std::vector<WORD> narrow(list.begin(), list.end());
+            const void* data = format == D3DFMT_INDEX16 ? static_cast<const void*>(narrow.data()) : list.data();
+            return device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 5, 30, kCount / 3, data, format,
+                                                  vertices.data(), sizeof(Vertex));
+        };
+        script->log->Clear();
+        ASSERT_EQ(draw(indices), D3D_OK);
+        const auto* drawn = script->log->Last("DrawIndexedPrimitiveUP");
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_EQ(drawn->vertices.size(), 30 * sizeof(Vertex));
+        Vertex first{};
+        std::memcpy(&first, drawn->vertices.data(), sizeof first);
+        EXPECT_EQ(first.x, 5.0f);
+        for (const UINT at : {0u, 7u, 8u, 15u, 31u, 32u}) {
+            for (const std::uint32_t bad : {4u, 35u}) {
+                std::vector<std::uint32_t> list = indices;
+                list[at] = bad;
+                EXPECT_EQ(draw(list), D3DERR_INVALIDCALL) << "index " << bad << " at " << at;
+            }
+        }
+    }
+    device->EndScene();
+}
+
 TEST_F(RecordingDeviceTest, ClearRectanglesAndTheBackBuffer)
 {
     // A count without rectangles clears the viewport; rectangles without a
