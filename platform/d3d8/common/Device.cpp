@@ -1648,32 +1648,31 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token)
 
 namespace {
 
-// The smallest and largest of `count` indices, eight at a time in separate
-// lanes (one chain of min and max per index was the cost of large draws).
+// The smallest and largest of `count` indices, four at a time in separate
+// registers (one chain of compares per index was the cost of large draws).
 template <class Index>
 void IndexRange(const Index* p, UINT count, UINT& lo, UINT& hi)
 {
-    constexpr UINT kLanes = 8;
-    UINT los[kLanes], his[kLanes];
-    for (UINT k = 0; k < kLanes; ++k) {
-        los[k] = lo;
-        his[k] = hi;
-    }
+    UINT lo0 = lo, lo1 = lo, lo2 = lo, lo3 = lo;
+    UINT hi0 = hi, hi1 = hi, hi2 = hi, hi3 = hi;
     UINT i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        for (UINT k = 0; k < kLanes; ++k) {
-            los[k] = std::min<UINT>(los[k], p[i + k]);
-            his[k] = std::max<UINT>(his[k], p[i + k]);
-        }
+    for (; i + 4 <= count; i += 4) {
+        const UINT a = p[i], b = p[i + 1], c = p[i + 2], d = p[i + 3];
+        lo0 = std::min(lo0, a);
+        lo1 = std::min(lo1, b);
+        lo2 = std::min(lo2, c);
+        lo3 = std::min(lo3, d);
+        hi0 = std::max(hi0, a);
+        hi1 = std::max(hi1, b);
+        hi2 = std::max(hi2, c);
+        hi3 = std::max(hi3, d);
     }
     for (; i < count; ++i) {
-        los[0] = std::min<UINT>(los[0], p[i]);
-        his[0] = std::max<UINT>(his[0], p[i]);
+        lo0 = std::min<UINT>(lo0, p[i]);
+        hi0 = std::max<UINT>(hi0, p[i]);
     }
-    for (UINT k = 0; k < kLanes; ++k) {
-        lo = std::min(lo, los[k]);
-        hi = std::max(hi, his[k]);
-    }
+    lo = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
+    hi = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
 }
 
 } // namespace

@@ -503,7 +503,7 @@ TEST_F(RecordingDeviceTest, EveryIndexOfALongListIsChecked)
     std::vector<Vertex> vertices(40);
     for (std::size_t i = 0; i < vertices.size(); ++i)
         vertices[i] = {static_cast<float>(i), 0, 0};
-    constexpr UINT kCount = 33;  // four groups of eight and one more
+    constexpr UINT kCount = 33;  // whole groups of lanes and one more
     std::vector<std::uint32_t> indices(kCount);
     for (UINT i = 0; i < kCount; ++i)
         indices[i] = 5 + (i * 7) % 30;  // 5..34
@@ -525,7 +525,7 @@ TEST_F(RecordingDeviceTest, EveryIndexOfALongListIsChecked)
         Vertex first{};
         std::memcpy(&first, drawn->vertices.data(), sizeof first);
         EXPECT_EQ(first.x, 5.0f);
-        for (const UINT at : {0u, 7u, 8u, 15u, 31u, 32u}) {
+        for (UINT at = 0; at < kCount; ++at) {
             for (const std::uint32_t bad : {4u, 35u}) {
                 std::vector<std::uint32_t> list = indices;
                 list[at] = bad;
