@@ -1,6 +1,7 @@
 // The levels of the data folder, loaded as the level start loads them: the
 // texture list appended from "data.tex", the level file read, the navigation
 // built and the pellets placed; then what each level brings in.
+#include "core/Random.h"
 #include "media/MediaGlobals.h"
 #include "media/TextureManager.h"
 #include "platform/win32/path.h"
@@ -11,7 +12,6 @@
 #include "world/BrushEntity.h"
 #include "world/Item.h"
 #include "world/Level.h"
-#include "core/Random.h"
 
 #include "ContentTestSupport.h"
 #include "support/RecordingDeviceFixture.h"
