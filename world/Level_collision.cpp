@@ -36,6 +36,41 @@ inline bool IsYesNoKind(SweepKind kind) { return kind == SweepPoint || kind == S
 
 constexpr int kWalkStack = 64;  // pending second children of the BSP walk
 
+// The walk of both BSP sweeps: down the first children, the second ones kept
+// for later (the order of a recursive walk). `enter(ref)` gives the node to go
+// into, or null; `leaf(index)` sweeps a leaf and says whether the walk is
+// done. A full stack (a tree deeper than any built) hands the first child to
+// `deeper`, which says the same.
+template <class Enter, class Leaf, class Deeper>
+void WalkBsp(INT ref, int nodeCount, int leafCount, Enter enter, Leaf leaf, Deeper deeper)
+{
+    INT pending[kWalkStack];
+    int count = 0;
+    for (;;) {
+        if (!IsLeafReference(ref)) {
+            if (ref < nodeCount) {
+                if (const auto* node = enter(ref)) {
+                    if (count < kWalkStack) {
+                        pending[count++] = node->second;
+                        ref = node->first;
+                    } else {
+                        if (deeper(node->first))
+                            return;
+                        ref = node->second;
+                    }
+                    continue;
+                }
+            }
+        } else if (LeafOfReference(ref) < leafCount) {
+            if (leaf(LeafOfReference(ref)))
+                return;
+        }
+        if (count == 0)
+            return;
+        ref = pending[--count];
+    }
+}
+
 // Radii a kind grows the brush's walls and floors by; false for the point
 // kind, which tests no segment.
 bool GrowthOf(const SweepState& s, SweepKind kind, float& wall, float& floor)
@@ -343,35 +378,18 @@ void CLevel::TraceBspNode(int ref, SweepKind kind)
     }
     const D3DXVECTOR3 lo = m_sweepBox.min;
     const D3DXVECTOR3 hi = m_sweepBox.max;
-    // Down the first children, the second ones kept for later (the order of
-    // a recursive walk); a full stack (a tree deeper than any built) walks
-    // the first child by recursion.
-    INT pending[kWalkStack];
-    int count = 0;
-    for (;;) {
-        if (!IsLeafReference(ref)) {
-            if (ref < m_nodeCount && BoxesOverlap(m_pNodes[ref], lo, hi)) {
-                const CBspNode& node = m_pNodes[ref];
-                if (count < kWalkStack) {
-                    pending[count++] = node.second;
-                    ref = node.first;
-                } else {
-                    TraceBspNode(node.first, kind);
-                    if (yesNo && m_sweep.hit != 0)
-                        return;
-                    ref = node.second;
-                }
-                continue;
-            }
-        } else if (LeafOfReference(ref) < m_leafCount) {
-            const CBspLeaf& leaf = m_pLeaves[LeafOfReference(ref)];
-            if (leaf.brushCount >= 1 && BoxesOverlap(leaf, lo, hi) && SweepLeafBrushes(leaf, kind, reject, wall, floor))
-                return;
-        }
-        if (count == 0)
-            return;
-        ref = pending[--count];
-    }
+    WalkBsp(
+        ref, m_nodeCount, m_leafCount,
+        [&](INT node) { return BoxesOverlap(m_pNodes[node], lo, hi) ? &m_pNodes[node] : nullptr; },
+        [&](INT index) {
+            const CBspLeaf& leaf = m_pLeaves[index];
+            return leaf.brushCount >= 1 && BoxesOverlap(leaf, lo, hi) &&
+                   SweepLeafBrushes(leaf, kind, reject, wall, floor);
+        },
+        [&](INT first) {
+            TraceBspNode(first, kind);
+            return yesNo && m_sweep.hit != 0;
+        });
 }
 
 // The same walk on the held entries (the same boxes, children and brush
@@ -382,48 +400,33 @@ void CLevel::TraceHeldBspNode(int ref, SweepKind kind, float wall, float floor)
     const bool yesNo = IsYesNoKind(kind);
     const D3DXVECTOR3 lo = m_sweepBox.min;
     const D3DXVECTOR3 hi = m_sweepBox.max;
-    const auto overlaps = [&](const HeldEntry& e) {
-        return e.boxMin[0] <= hi.x && e.boxMin[1] <= hi.y && e.boxMin[2] <= hi.z && e.boxMax[0] >= lo.x &&
-               e.boxMax[1] >= lo.y && e.boxMax[2] >= lo.z;
-    };
     // The bounds' sums match the planes' only for finite ends.
     bool bounded = IsFinite(m_sweep.start) && IsFinite(m_sweep.end);
     const Lanes from = LanesOf(m_sweep.start);
     Lanes to = LanesOf(m_sweep.end);
     const Lanes radii = {wall, floor, wall, 0.0f};
-    INT pending[kWalkStack];
-    int count = 0;
-    for (;;) {
-        if (!IsLeafReference(ref)) {
-            if (ref < m_nodeCount) {
-                const HeldEntry& node = m_heldNodes[ref];
-                if (overlaps(node) && !(bounded && SweepMissesBounds(node.lo, node.hi, from, to, radii))) {
-                    if (count < kWalkStack) {
-                        pending[count++] = node.second;
-                        ref = node.first;
-                    } else {
-                        TraceBspNode(node.first, kind);
-                        if (yesNo && m_sweep.hit != 0)
-                            return;
-                        ref = node.second;
-                    }
-                    continue;
-                }
-            }
-        } else if (LeafOfReference(ref) < m_leafCount) {
-            const HeldEntry& entry = m_heldLeaves[LeafOfReference(ref)];
-            if (entry.first >= 1 && overlaps(entry) &&
-                !(bounded && SweepMissesBounds(entry.lo, entry.hi, from, to, radii))) {
-                if (SweepLeafBrushes(m_pLeaves[LeafOfReference(ref)], kind, true, wall, floor))
-                    return;
-                to = LanesOf(m_sweep.end);
-                bounded = bounded && IsFinite(m_sweep.end);
-            }
-        }
-        if (count == 0)
-            return;
-        ref = pending[--count];
-    }
+    const auto reached = [&](const HeldEntry& e) {
+        return e.boxMin[0] <= hi.x && e.boxMin[1] <= hi.y && e.boxMin[2] <= hi.z && e.boxMax[0] >= lo.x &&
+               e.boxMax[1] >= lo.y && e.boxMax[2] >= lo.z &&
+               !(bounded && SweepMissesBounds(e.lo, e.hi, from, to, radii));
+    };
+    WalkBsp(
+        ref, m_nodeCount, m_leafCount,
+        [&](INT node) { return reached(m_heldNodes[node]) ? &m_heldNodes[node] : nullptr; },
+        [&](INT index) {
+            const HeldEntry& entry = m_heldLeaves[index];
+            if (entry.first < 1 || !reached(entry))
+                return false;
+            if (SweepLeafBrushes(m_pLeaves[index], kind, true, wall, floor))
+                return true;
+            to = LanesOf(m_sweep.end);
+            bounded = bounded && IsFinite(m_sweep.end);
+            return false;
+        },
+        [&](INT first) {
+            TraceBspNode(first, kind);
+            return yesNo && m_sweep.hit != 0;
+        });
 }
 
 void CLevel::TestEntityBrushes(SweepKind kind, bool skipPassable)
