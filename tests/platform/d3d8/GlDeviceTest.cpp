@@ -64,12 +64,13 @@ public:
         device->SetVertexShader(kRhwFvf);
         EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwVertex)), D3D_OK);
     }
-    // Light 0: white, directional along +z, on.
-    static void WhiteLightAlongZ(IDirect3DDevice8* d)
+    // Light 0: grey diffuse and specular levels (white by default), directional along +z, on.
+    static void LightAlongZ(IDirect3DDevice8* d, float diffuse = 1.0f, float specular = 0.0f)
     {
         D3DLIGHT8 light{};
         light.Type = D3DLIGHT_DIRECTIONAL;
-        light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        light.Diffuse = {diffuse, diffuse, diffuse, 1.0f};
+        light.Specular = {specular, specular, specular, 1.0f};
         light.Direction = {0.0f, 0.0f, 1.0f};
         d->SetLight(0, &light);
         d->LightEnable(0, TRUE);
@@ -165,12 +166,7 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
          {{8, 4, 0x000040}, {56, 60, 0x00FF00}}},
         {"directional light with material colours and ambient",
          [](GlDeviceTest&, IDirect3DDevice8* d) {
-             D3DLIGHT8 light{};
-             light.Type = D3DLIGHT_DIRECTIONAL;
-             light.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
-             light.Direction = {0.0f, 0.0f, 1.0f};
-             d->SetLight(0, &light);
-             d->LightEnable(0, TRUE);
+             LightAlongZ(d, 0.5f);
              D3DMATERIAL8 m{};
              m.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
              m.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -186,7 +182,7 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
          {{32, 32, 0x800040}}},
         {"lit geometry without normals gets emissive and ambient only",
          [](GlDeviceTest&, IDirect3DDevice8* d) {
-             WhiteLightAlongZ(d);
+             LightAlongZ(d);
              D3DMATERIAL8 m{};
              m.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
              m.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -200,7 +196,7 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
          {{32, 32, 0x40C040}}},
         {"vertex colour is the diffuse material by default",
          [](GlDeviceTest&, IDirect3DDevice8* d) {
-             WhiteLightAlongZ(d);
+             LightAlongZ(d);
              D3DMATERIAL8 m{};
              m.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
              d->SetMaterial(&m);
@@ -465,12 +461,7 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
          {{16, 32, 0x800020}, {48, 32, 0x000040}}},
         {"specular highlight from the material without vertex specular colours",
          [](GlDeviceTest&, IDirect3DDevice8* d) {
-             D3DLIGHT8 light{};
-             light.Type = D3DLIGHT_DIRECTIONAL;
-             light.Specular = {0.5f, 0.5f, 0.5f, 1.0f};
-             light.Direction = {0.0f, 0.0f, 1.0f};
-             d->SetLight(0, &light);
-             d->LightEnable(0, TRUE);
+             LightAlongZ(d, 0.0f, 0.5f);
              D3DMATERIAL8 m{};
              m.Diffuse = {0.0f, 0.0f, 0.5f, 1.0f};
              m.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -493,14 +484,8 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
              D3DXMatrixPerspectiveFovLH(&projection, 1.5707964f, 1.0f, 0.5f, 10.0f);
              d->SetTransform(D3DTS_VIEW, &view);
              d->SetTransform(D3DTS_PROJECTION, &projection);
-             D3DLIGHT8 light{};
-             light.Type = D3DLIGHT_DIRECTIONAL;
-             light.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
-             light.Specular = {0.5f, 0.5f, 0.5f, 1.0f};
-             light.Direction = {0.0f, 0.0f, 1.0f};
              d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
-             d->SetLight(0, &light);
-             d->LightEnable(0, TRUE);
+             LightAlongZ(d, 0.5f, 0.5f);
              D3DMATERIAL8 m{};
              m.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
              m.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -608,7 +593,7 @@ TEST_F(GlDeviceTest, FixedFunctionCasesDrawTheExpectedPixels)
 TEST_F(GlDeviceTest, LitDrawAfterResetKeepsItsMaterialAfterVertexColours)
 {
     const auto lit = [&](bool vertexColours, D3DCOLOR colour, const D3DCOLORVALUE& diffuse) {
-        WhiteLightAlongZ(device);
+        LightAlongZ(device);
         D3DMATERIAL8 m{};
         m.Diffuse = diffuse;
         device->SetMaterial(&m);
@@ -647,7 +632,7 @@ TEST_F(GlDeviceTest, LitDrawAfterResetKeepsItsMaterialAfterVertexColours)
 // colour the vertex colours stood in for, and a mask a Clear set, are not.
 TEST_F(GlDeviceTest, MaterialAfterVertexColoursAndMasksAfterClearAreSetAgain)
 {
-    WhiteLightAlongZ(device);
+    LightAlongZ(device);
     D3DMATERIAL8 red{};
     red.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
     device->SetMaterial(&red);
