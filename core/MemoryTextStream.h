@@ -47,6 +47,16 @@ inline bool IsSpace(char c) { return kCharClasses.of[static_cast<unsigned char>(
 // one follows what from_chars took, the standard reader decides.
 inline bool MayExtendNumber(char c) { return kCharClasses.of[static_cast<unsigned char>(c)] & kExtendsClass; }
 
+// std::from_chars in the stream's form: decimal, floats in fixed or exponent form.
+template <class T>
+std::from_chars_result FromChars(const char* first, const char* last, T& value)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return std::from_chars(first, last, value, std::chars_format::general);
+    else
+        return std::from_chars(first, last, value, 10);
+}
+
 // The types the stream extracts as numbers that the fast path parses.
 template <class T>
 inline constexpr bool kFastNumber =
@@ -225,11 +235,7 @@ public:
             if (!((lead >= '0' && lead <= '9') || (std::is_floating_point_v<T> && lead == '.')))
                 return Number::None;  // signs '+', "inf", "nan" and non-numbers: the standard way
             T parsed{};
-            std::from_chars_result r;
-            if constexpr (std::is_floating_point_v<T>)
-                r = std::from_chars(first, last, parsed, std::chars_format::general);
-            else
-                r = std::from_chars(first, last, parsed, 10);
+            const std::from_chars_result r = memory_text::FromChars(first, last, parsed);
             if (r.ec != std::errc() || (r.ptr != last && memory_text::MayExtendNumber(*r.ptr)))
                 return Number::None;
             value = parsed;

@@ -115,11 +115,7 @@ bool ParsesLikeFromChars(const std::string& text)
         return false;
     }
     T expected{};
-    std::from_chars_result r;
-    if constexpr (std::is_floating_point_v<T>)
-        r = std::from_chars(first, last, expected, std::chars_format::general);
-    else
-        r = std::from_chars(first, last, expected, 10);
+    const std::from_chars_result r = memory_text::FromChars(first, last, expected);
     EXPECT_EQ(r.ec, std::errc()) << text;
     EXPECT_EQ(end, r.ptr) << text;
     EXPECT_TRUE(SameBits(plain, expected)) << text << ": " << +plain << ", from_chars " << +expected;
