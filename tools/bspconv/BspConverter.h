@@ -168,6 +168,8 @@ private:
     bool CheckShaderNames();
     bool CheckIndices();
     bool Fail(const std::string& message);
+    // A refused map leaves nothing behind: no bytes, tables or name.
+    void Forget();
     void Warn(const std::string& message);
     void ClearTables();
 

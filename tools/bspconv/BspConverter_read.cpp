@@ -88,29 +88,37 @@ bool CBspConverter::OpenBspMemory(const void* data, std::size_t size, const char
 bool CBspConverter::AcceptHeader(const char* name)
 {
     const std::string prefix = std::string(name) + ": ";
-    if (m_fileData.size() < static_cast<std::size_t>(kBspHeaderSize)) {
-        Close();
-        return Fail(prefix + "file too short for a map header");
+    std::string fault;
+    if (std::strlen(name) > kMaxPathLength) {
+        fault = "map name longer than " + std::to_string(kMaxPathLength) + " characters";
+    } else if (m_fileData.size() < static_cast<std::size_t>(kBspHeaderSize)) {
+        fault = "file too short for a map header";
+    } else {
+        std::memcpy(m_magic, m_fileData.data(), 4);
+        m_magic[4] = '\0';
+        std::memcpy(&m_version, m_fileData.data() + 4, 4);
+        std::memcpy(m_lumps, m_fileData.data() + 8, sizeof(m_lumps));
+        if (std::memcmp(m_magic, kBspMagic, 4) != 0 || m_version != kBspVersion)
+            fault = "not an IBSP version 46 map (version " + std::to_string(m_version) + ")";
     }
-    std::memcpy(m_magic, m_fileData.data(), 4);
-    m_magic[4] = '\0';
-    std::memcpy(&m_version, m_fileData.data() + 4, 4);
-    std::memcpy(m_lumps, m_fileData.data() + 8, sizeof(m_lumps));
-    if (std::memcmp(m_magic, kBspMagic, 4) != 0 || m_version != kBspVersion) {
-        Close();
-        return Fail(prefix + "not an IBSP version 46 map (version " + std::to_string(m_version) + ")");
+    if (!fault.empty()) {
+        Forget();
+        return Fail(prefix + fault);
     }
-    if (std::strlen(name) > kMaxPathLength)
-        return Fail(prefix + "map name longer than " + std::to_string(kMaxPathLength) + " characters");
     m_mapName = name;
     m_fileOk = true;
     if (LoadLumps())
         return true;
-    // A refused map leaves nothing behind.
+    Forget();  // LoadLumps gave the reason
+    return false;
+}
+
+void CBspConverter::Forget()
+{
     ClearTables();
     Close();
     m_fileOk = false;
-    return false;
+    m_mapName.clear();
 }
 
 bool CBspConverter::Fail(const std::string& message)

@@ -142,6 +142,37 @@ TEST(BspReader, HostileMapsAreRefusedWithAClearMessage)
     }
 }
 
+TEST(BspReader, ARefusedOpenLeavesTheConverterFreeForTheNextMap)
+{
+    Bytes shortHeader = SmallMap();
+    shortHeader.resize(100);
+    Bytes badVersion = SmallMap();
+    PutI32(badVersion, 4, 47);
+    Bytes badLump = SmallMap();
+    SetLength(badLump, kLumpNodes, -36);
+    const std::string longName(256, 'n');
+    const struct {
+        const char* what;
+        const Bytes& bytes;
+        std::string name;
+        const char* message;
+    } cases[] = {
+        {"name of 256 characters", SmallMap(), longName, "longer than 255"},
+        {"header cut short", shortHeader, "spoilt", "too short"},
+        {"version 47", badVersion, "spoilt", "version 47"},
+        {"bad lump", badLump, "spoilt", "negative"},
+    };
+    for (const auto& c : cases) {
+        CBspConverter map(nullptr);
+        EXPECT_FALSE(map.OpenBspMemory(c.bytes.data(), c.bytes.size(), c.name.c_str())) << c.what;
+        EXPECT_NE(map.LastError().find(c.message), std::string::npos) << c.what << ": " << map.LastError();
+        EXPECT_TRUE(map.MapName().empty()) << c.what;
+        ASSERT_TRUE(map.OpenBspMemory(SmallMap().data(), SmallMap().size(), "small")) << c.what << ": " << map.LastError();
+        EXPECT_EQ(map.MapName(), "small") << c.what;
+        EXPECT_EQ(map.Models().size(), 2u) << c.what;
+    }
+}
+
 TEST(BspReader, EntityTextEndsAtItsTerminatorOrBeforeTheLastByte)
 {
     const struct {
