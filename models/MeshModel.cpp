@@ -18,12 +18,19 @@ CMeshModel::~CMeshModel() { Release(); }
 
 void CMeshModel::Release()
 {
+    ReleaseMesh();
+    delete m_box;
+    m_box = nullptr;
+    m_texturesPerSubset = 0;
+    m_boxOffset = g_vZero;
+}
+
+void CMeshModel::ReleaseMesh()
+{
     if (m_subsets) {
         for (DWORD i = 0; i < m_subsetCount; ++i)
             m_subsets[i].Clear();
     }
-    delete m_box;
-    m_box = nullptr;
     delete[] m_subsets;
     m_subsets = nullptr;
     delete[] m_adjacency;
@@ -33,8 +40,6 @@ void CMeshModel::Release()
     m_faceCount = 0;
     m_reserved = 0;
     m_subsetCount = 0;
-    m_texturesPerSubset = 0;
-    m_boxOffset = g_vZero;
 }
 
 IDirect3DBaseTexture8* CMeshModel::TextureOf(DWORD id)

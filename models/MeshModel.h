@@ -102,6 +102,10 @@ public:
     friend std::istream& operator>>(std::istream& is, CMeshModel& model);
 
 protected:
+    // Empties the mesh part: subsets, adjacency, mesh and counts. The model
+    // box, its offset and the textures per subset stay.
+    void ReleaseMesh();
+
     CMeshSubset* m_subsets = nullptr;
     DWORD* m_adjacency = nullptr;
     ID3DXMesh* m_mesh = nullptr;

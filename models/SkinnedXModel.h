@@ -96,8 +96,6 @@ private:
     // Releases the tree, the file name and the animation table and the
     // mesh-model part's mesh and subsets (the model box stays).
     void Empty();
-    // Empties the mesh-model part (subsets, mesh, arrays, counts); the model box stays.
-    void EmptyMeshPart();
     HRESULT LoadTree(const char* path);
     HRESULT ReadFrameChild(IDirectXFileData* object, DWORD options, DWORD format, SkinFrame* frame);
     // The bounds, recentring and footprint that end a load.

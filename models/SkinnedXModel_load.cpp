@@ -67,7 +67,7 @@ void CSkinnedXModel::Empty()
     delete m_pFrameRoot;
     m_pFrameRoot = nullptr;
     m_fileName.reset();
-    EmptyMeshPart();
+    ReleaseMesh();  // the model box stays for the footprint
     m_pAnimatedFrames = nullptr;
     m_vertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
     m_pAnimations.reset();

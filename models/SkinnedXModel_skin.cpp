@@ -303,8 +303,8 @@ HRESULT CSkinnedXModel::ComputeFootprint()
     D3DXVECTOR3 b(h, max.y - c.y, h);
     D3DXVec3TransformCoord(&a, &a, &m_orientation);
     D3DXVec3TransformCoord(&b, &b, &m_orientation);
-    if (CBoundingBox* box = ModelBox())
-        box->Set(a, b);
+    if (ModelBox())
+        SetBox(a, b);  // a fresh box: nothing moved it yet
     D3DXMatrixTranslation(&m_pFrameRoot->matPost, -c.x, -c.y, -c.z);
     D3DXMatrixIdentity(&m_pFrameRoot->matRest);
     AnchorUnboundBones(m_pFrameRoot);

@@ -402,6 +402,30 @@ Mesh zero { 3; 0;0;0;, 0;0;0;, 0;0;0;; 1; 3;0,1,2;; }
     EXPECT_TRUE(D3DXMatrixIsIdentity(&model.m_pFrameRoot->matPost));
 }
 
+TEST_F(SkinnedXModelLoadTest, ReloadingSetsAFreshBoxThatThePositionMovesOnce)
+{
+    // Footprint x and z in [-2, 2], y in [-1.5, 1.5].
+    const std::string path = WriteFixture("span.x", R"(xof 0303txt 0032
+Mesh span { 4; 0;1;0;, 2;1;0;, 2;4;6;, 0;4;6;; 2; 3;0,1,2;, 3;0,2,3;; }
+)");
+    const D3DXVECTOR3 p(10.0f, 20.0f, 30.0f);
+    CSkinnedXModel model;
+    ASSERT_EQ(model.LoadXFile(path.c_str()), S_OK);
+    const CBoundingBox* box = model.ModelBox();
+    model.SetPosition(&p);
+    ASSERT_EQ(model.LoadXFile(path.c_str()), S_OK);
+    ASSERT_EQ(model.ModelBox(), box);  // the box is kept and set again
+    EXPECT_EQ(box->min, D3DXVECTOR3(-2.0f, -1.5f, -2.0f));
+    EXPECT_EQ(box->max, D3DXVECTOR3(2.0f, 1.5f, 2.0f));
+    // The mesh-model part is empty; the textures per subset stay.
+    EXPECT_EQ(model.GetMesh(), nullptr);
+    EXPECT_EQ(model.GetSubsetCount(), 0u);
+    EXPECT_EQ(model.GetTexturesPerSubset(), CSkinnedXModel().GetTexturesPerSubset());
+    model.SetPosition(&p);
+    EXPECT_EQ(box->min, D3DXVECTOR3(8.0f, 18.5f, 28.0f));
+    EXPECT_EQ(box->max, D3DXVECTOR3(12.0f, 21.5f, 32.0f));
+}
+
 TEST_F(SkinnedXModelLoadTest, PathFileName)
 {
     char out[8];
