@@ -152,7 +152,8 @@ public:
     // The steering step of play; false when the player was in the air (its
     // commands had no effect). The camera mode is settled in either case.
     bool Steer(float dt, const SessionSteering& steering);
-    // The frame's update in the current game state.
+    // The frame's update in the current game state; the player's camera
+    // becomes the world's active camera, the one the draw passes view through.
     SessionFrameReport Update(float dt, bool shoot);
     // The out-of-shots warning and the count of queued points (states 3 to 12).
     void UpdateCounters();
@@ -165,7 +166,7 @@ public:
     // next level or this one again, then UpdateCounters.
     SessionFrameReport Frame(float dt, const SessionSteering& steering, bool shoot, bool proceed);
 
-    // ---- drawing (GameSession_render.cpp) ----
+    // ---- drawing (GameSession_render.cpp); it only reads the world ----
     // The player's camera on the device, the scene begun, the background, the
     // level (alphaTestVariant: its pass for kAlphaTestTheme) and its items; false,
     // with no scene open, without a player or when the scene cannot begin.

@@ -50,6 +50,7 @@ SessionFrameReport CGameSession::Update(float dt, bool shoot)
     if (!player || !m_state)
         return report;
     player->m_pLevel = m_world->m_pLevel;
+    m_world->m_pActiveCamera = &player->m_camera;  // the one every draw pass views through
     const int state = m_state->m_state;
 
     // Get ready and tutorial page: the world stands still; the player settles

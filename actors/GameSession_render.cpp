@@ -12,7 +12,6 @@ bool CGameSession::DrawLevelPass(IDirect3DDevice8* device, bool alphaTestVariant
     if (!player || !device)
         return false;
     player->m_camera.Apply(device);
-    m_world->m_pActiveCamera = &player->m_camera;
     D3DXVECTOR3 eye;
     player->m_camera.GetPosition(&eye);
 

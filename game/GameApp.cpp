@@ -63,6 +63,7 @@ CD3DGameApp::CD3DGameApp(const char* title, BOOL windowed) : CD3DApplication(win
     g_pSprite = nullptr;
     m_hMouseEvent = nullptr;
     std::memset(&m_mouse, 0, sizeof(m_mouse));
+    m_pointerSeen = {};
     m_pDI = nullptr;
     m_pKeyboard = nullptr;
     m_pMouse = nullptr;
@@ -179,13 +180,8 @@ LRESULT CD3DGameApp::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         break;
     case WM_SETCURSOR:
         if (active && ready) {
-            if (windowed) {
-                POINT point{};
-                GetCursorPos(&point);
-                ScreenToClient(window, &point);
-                m_mouse.x = point.x;
-                m_mouse.y = point.y;
-            }
+            if (windowed)
+                FollowSystemPointer(window);
             SetCursor(nullptr);
             if (device)
                 device->ShowCursor(FALSE);
@@ -293,6 +289,19 @@ void CD3DGameApp::ResetMouse(int width, int height)
     m_mouse.centreY = height / 2;
     m_mouse.y = m_mouse.centreY * 80 / 100;
     m_mouse.windowed = windowed;
+    GetCursorPos(&m_pointerSeen);
+}
+
+void CD3DGameApp::FollowSystemPointer(HWND window)
+{
+    POINT point{};
+    GetCursorPos(&point);
+    if (point.x == m_pointerSeen.x && point.y == m_pointerSeen.y)
+        return;
+    m_pointerSeen = point;
+    ScreenToClient(window, &point);
+    m_mouse.x = point.x;
+    m_mouse.y = point.y;
 }
 
 // ---------------------------------------------------------------------------

@@ -160,8 +160,13 @@ public:
     void DrawTextLines(float x, float y, const char* text, int pieceLength, const D3DCOLOR& colour);
 
     // The mouse record after a new screen size: cursor at (w / 2, h / 2 x 80 / 100),
-    // motion, clicks and held buttons cleared, button modes kept.
+    // motion, clicks and held buttons cleared, button modes kept. Where the
+    // system pointer rests now counts as seen.
     void ResetMouse(int width, int height);
+    // Windowed: the cursor takes the system pointer's place in `window` once
+    // the pointer has moved from where it was last seen. A window shown or
+    // uncovered under a still pointer asks for its cursor too; that is no move.
+    void FollowSystemPointer(HWND window);
     // Clicks, held buttons, motion and steering cleared.
     void ClearMouseButtons();
 
@@ -171,6 +176,7 @@ public:
     CSpriteText m_spriteText;
     HANDLE m_hMouseEvent;
     MouseState m_mouse;
+    POINT m_pointerSeen;             // system pointer, screen pixels, when the cursor last followed or was reset
     IDirectInput8A* m_pDI;
     IDirectInputDevice8A* m_pKeyboard;
     IDirectInputDevice8A* m_pMouse;

@@ -150,7 +150,6 @@ void CMyD3DApplication::DrawMenuPage()
     const CSpriteText& text = m_spriteText;
     switch (m_menuPage) {
     case kPageMain:
-        m_quitChoice = 0;
         text.DrawCentered(23, g_szMessages[kMsgMenuKeys], kWhite);
         for (int i = 0; i < 5; ++i) {
             const D3DCOLOR colour = i == m_menuItem ? kRed : kWhite;

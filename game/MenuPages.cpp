@@ -50,6 +50,8 @@ HRESULT CMyD3DApplication::UpdateMenu(float dt)
             m_menuItem = kPageQuit;
         if (ok) {
             m_menuPage = m_menuItem;
+            if (m_menuPage == kPageQuit)
+                m_quitChoice = 0;  // the question opens on "stay"
             SetMenuLayout();
         }
         break;

@@ -1,6 +1,6 @@
 // The game session's own rules, beside the scenarios that run it: the
-// bonus-level pellet types, a level without a player start, and a level
-// that cannot be loaded.
+// bonus-level pellet types, a level without a player start, the camera the
+// update makes active, and a level that cannot be loaded.
 #include "actors/GameSession.h"
 #include "support/GameSimulation.h"
 
@@ -60,6 +60,22 @@ TEST(GameSession, LevelWithoutPlayerStartStartsOnTheOrigin)
     EXPECT_EQ(start.startYaw, 0.0f);
     EXPECT_NE(s.Player().m_position.x, CellCentre(1, 1).x);
     EXPECT_EQ(s.State().m_state, kStateGetReady);
+}
+
+// The draw passes view through the camera the frame's update made active,
+// whether or not the frame is drawn.
+TEST(GameSession, UpdateMakesThePlayerCameraTheActiveOneInEveryState)
+{
+    LevelDesc desc;
+    desc.rows = kCorridor;
+    GameSimulation s(desc);
+    for (const int state : {kStateGetReady, kStatePlaying, kStateLifeLost}) {
+        SCOPED_TRACE(state);
+        s.State().m_state = state;
+        s.World().m_pActiveCamera = nullptr;
+        s.Session().Update(0.02f, false);
+        EXPECT_EQ(s.World().m_pActiveCamera, &s.Player().m_camera);
+    }
 }
 
 TEST(GameSession, LevelThatCannotBeLoadedChangesNothingElse)

@@ -159,7 +159,7 @@ TEST_F(GameAppFrameTest, MissingPlayerModelClosesTheSceneAndReportsTheLoadError)
     EXPECT_LT(at("SetTransform"), at("BeginScene"));
     EXPECT_LT(at("BeginScene"), at("Clear"));
     EXPECT_LT(at("Clear"), at("EndScene"));
-    EXPECT_EQ(app->m_pGameWorld->m_pActiveCamera, &app->Player0()->m_camera);
+    EXPECT_EQ(app->m_pGameWorld->m_pActiveCamera, nullptr);  // the update makes it active, not the drawing
 }
 
 TEST_F(GameAppFrameTest, DeviceResetKeepsTheGameObjects)

@@ -5,7 +5,10 @@
 #include "actors/GameState.h"
 #include "actors/MazeWorld.h"
 #include "actors/Player.h"
+#include "game/Menu.h"
+#include "support/KeepGlLoaded.h"
 #include "support/SdlEvents.h"
+#include "platform/win32/window.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -362,6 +365,121 @@ TEST_F(GameAppSteeringTest, ViewAnglesStayInOneTurn)
     app->SteerPlayer(app->elapsedTime);
     EXPECT_FLOAT_EQ(app->m_viewAngles[0], 350.0f);
     EXPECT_FLOAT_EQ(app->m_viewAngles[2], 10.0f);
+}
+
+
+// The game in a window of its own on SDL's offscreen video: a warp puts the
+// pointer, and the test gives the events X gives for it, an enter with a
+// motion event of no move for a window mapped under a still pointer.
+CMyD3DApplication* g_windowApp = nullptr;
+
+LRESULT GameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (g_windowApp)
+        return g_windowApp->MsgProc(hwnd, message, wParam, lParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+class GameAppPointerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = GameWindowProc;
+            wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+            wc.lpszClassName = "Pointer Test Window";
+            ASSERT_NE(RegisterClassA(&wc), 0);
+            registered = true;
+        }
+        window = CreateWindowA("Pointer Test Window", "Torvik", WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
+                               nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        Pump();
+        app = std::make_unique<CMyD3DApplication>("Torvik");
+        app->windowed = TRUE;
+        app->backBufferDesc.Width = 640;
+        app->backBufferDesc.Height = 480;
+        app->m_spriteText.m_cellSize = 20;
+    }
+    void TearDown() override
+    {
+        g_windowApp = nullptr;
+        app.reset();
+        if (window)
+            DestroyWindow(window);
+        ClearMessageQueue();
+    }
+
+    // The device is up: the game takes the window's messages.
+    void DeviceReady()
+    {
+        app->active = TRUE;
+        app->ready = TRUE;
+        app->UpdateScreenMetrics();
+        app->m_pGameState->m_state = kStateMenus;
+        app->ReturnToMainMenu(0);
+        g_windowApp = app.get();
+    }
+    // The pointer at (x, y) in the window, with the motion event SDL gives
+    // for it (the move from the last position; none when entering).
+    void PointerTo(int x, int y, bool entering = false)
+    {
+        SDL_WarpMouseInWindow(window->sdlWindow, x, y);
+        const Uint32 id = SDL_GetWindowID(window->sdlWindow);
+        if (entering) {
+            SDL_Event enter{};
+            enter.type = SDL_WINDOWEVENT;
+            enter.window.windowID = id;
+            enter.window.event = SDL_WINDOWEVENT_ENTER;
+            SDL_PushEvent(&enter);
+        }
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = id;
+        motion.motion.x = x;
+        motion.motion.y = y;
+        motion.motion.xrel = entering ? 0 : x - last.x;
+        motion.motion.yrel = entering ? 0 : y - last.y;
+        SDL_PushEvent(&motion);
+        last = {x, y};
+    }
+    void Pump()
+    {
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    void MenuFrame()
+    {
+        Pump();
+        app->UpdateMenu(0.02f);
+    }
+
+    HWND window = nullptr;
+    POINT last{};
+    std::unique_ptr<CMyD3DApplication> app;
+};
+
+TEST_F(GameAppPointerTest, WindowOpenedUnderAStillPointerKeepsTheFirstRowUntilThePointerMoves)
+{
+    // The pointer rests on the band of the last row (QUIT) as the window opens.
+    PointerTo(420, 330, true);
+    DeviceReady();
+    MenuFrame();
+    EXPECT_EQ(app->m_menuItem, 0);
+    EXPECT_EQ(app->m_mouse.y, 240 * 80 / 100);
+    MenuFrame();
+    EXPECT_EQ(app->m_menuItem, 0);
+
+    // Moved onto the third row, the cursor follows it and picks the row.
+    PointerTo(420, 250);
+    MenuFrame();
+    EXPECT_EQ(app->m_mouse.x, 420);
+    EXPECT_EQ(app->m_mouse.y, 250);
+    EXPECT_EQ(app->m_menuItem, 2);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST_F(MenuDrawTest, MainPageAt800x600)
     app->m_menuItem = 2;
     app->m_quitChoice = 1;
     DrawPage(kPageMain);
-    EXPECT_EQ(app->m_quitChoice, 0);
+    EXPECT_EQ(app->m_quitChoice, 1);  // drawing only reads
 
     const auto background = PicturesOf(2);
     ASSERT_EQ(background.size(), 1u);

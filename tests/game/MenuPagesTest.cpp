@@ -47,6 +47,22 @@ TEST_F(MenuPagesTest, EscapeOpensTheQuitPageOnStayAndEscapeThereComesBack)
     EXPECT_EQ(app->m_menuItem, kPageQuit);
 }
 
+TEST_F(MenuPagesTest, QuitPageOpensOnStayWithoutTheMainPageDrawn)
+{
+    for (const bool enter : {true, false}) {  // Enter on QUIT, or Escape
+        SCOPED_TRACE(enter ? "enter" : "escape");
+        OpenPage(kPageMain);
+        app->m_menuItem = kPageQuit;
+        app->m_quitChoice = 1;  // left on "quit" the last time
+        MenuFrame(0, 0, enter, !enter);
+        ASSERT_EQ(app->m_menuPage, kPageQuit);
+        EXPECT_EQ(app->m_quitChoice, 0);
+        sprite->calls.clear();
+        app->RenderMenu();
+        EXPECT_EQ(FindText("NO").colour, kRed);
+    }
+}
+
 TEST_F(MenuPagesTest, MainItemsOpenTheirPages)
 {
     for (int item = 0; item <= 4; ++item) {
