@@ -302,8 +302,7 @@ HRESULT CMyD3DApplication::LoadGameResources()
     if (FAILED(hr)) {
         // Every model tried took a place, the failed one too.
         const DWORD failed = std::clamp<DWORD>(m_pMazeWorld->m_nextModel - firstItemModel, 1, itemModelCount);
-        const std::string cause =
-            FileProblem(std::string("3d_datas\\") + kItemModels[failed] + ".x", hr);
+        const std::string cause = FileProblem(std::string("3d_datas\\") + kItemModels[failed] + ".x", hr);
         return ShowLoadError(" Can't load 3D Bonus !", hr, cause.c_str());
     }
 

@@ -189,13 +189,14 @@ bool ReadTextTablesFromArchive()
     ZipItemInfo info{};
     std::string text;
     bool read = false;
-    if (FindZipItem(archive, g_szTextFile, true, &index, &info) == ZR_OK && info.uncompressedSize <= kMaxTextFileSize) {
+    if (FindZipItem(archive, g_szTextFile, true, &index, &info) == ZR_OK && info.uncompressedSize > 0 &&
+        info.uncompressedSize <= kMaxTextFileSize) {
         // One byte more than the item: the call that delivers it whole has
         // checked its size and CRC; the next one ends the item.
         text.resize(info.uncompressedSize + 1);
-        const ZipResult first = UnzipItemToMemory(archive, index, text.data(), static_cast<DWORD>(text.size()));
-        read = first == ZR_OK ||
-               (first == ZR_MORE && UnzipItemToMemory(archive, index, text.data(), static_cast<DWORD>(text.size())) == ZR_OK);
+        const DWORD room = static_cast<DWORD>(text.size());
+        read = UnzipItemToMemory(archive, index, text.data(), room) == ZR_MORE &&
+               UnzipItemToMemory(archive, index, text.data(), room) == ZR_OK;
         text.resize(info.uncompressedSize);
     }
     CloseZip(archive);

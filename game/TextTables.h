@@ -90,7 +90,7 @@ void ReadTextTables(std::istream& in);
 
 // Reads "e.txt" of "version.tex" into the tables straight from the archive,
 // in memory. False (nothing changed) when the archive or the item cannot be
-// read or the item is larger than kMaxTextFileSize.
+// read, or the item is empty or larger than kMaxTextFileSize.
 bool ReadTextTablesFromArchive();
 constexpr unsigned kMaxTextFileSize = 256 * 1024;
 
