@@ -469,6 +469,9 @@ TEST_F(GameProgramTest, PlayerFolderThatCannotBeWrittenStillGivesTheTextsAndSays
     const size_t at = err.find(said);
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find("player folder", at + 1), std::string::npos) << err;
+
+    game.exitRequested = 1;  // closed through its own path, which releases everything
+    EXPECT_EQ(game.Run(), 0);
 }
 
 TEST_F(GameProgramTest, SetUpWithoutAModelShowsTheBoxSaysWhyAndTheRunFails)
