@@ -43,6 +43,7 @@ CD3DApplication::CD3DApplication(BOOL windowedArg)
     frameMoving = TRUE;
     singleStep = FALSE;
     exitRequested = 0;
+    runFailed = FALSE;
     writeConfig = 1;
     classCursor = nullptr;
     std::memset(&presentParams, 0, sizeof presentParams);

@@ -11,7 +11,9 @@
 //              of exactly 0 s is skipped)
 // InvalidateDeviceObjects and DeleteDeviceObjects must be harmless when
 // nothing was created. A failed FrameMove or Render, or exitRequested set to
-// 1, closes the window, which releases everything and ends Run.
+// 1, closes the window, which releases everything and ends Run. Run answers
+// the program's exit code: the quit message's, or kExitFailure when the run
+// ended on a failure (a failed frame or a fatal error box).
 //
 // The object is large (10 adapters of 5 devices of 150 modes) and is never
 // copied. The last constructed object is g_pD3DApp, which the window
@@ -80,6 +82,9 @@ constexpr HRESULT D3DAPPERR_NONZEROREFCOUNT = static_cast<HRESULT>(0x8200000Au);
 constexpr HRESULT D3DAPPERR_MEDIANOTFOUND = static_cast<HRESULT>(0x8200000Bu);
 constexpr HRESULT D3DAPPERR_RESIZEFAILED = static_cast<HRESULT>(0x8200000Cu);
 constexpr HRESULT D3DAPPERR_NULLREFDEVICE = static_cast<HRESULT>(0x8200000Du);
+
+// The exit code of a run that ended on a failure.
+constexpr INT kExitFailure = 1;
 
 // Message types of DisplayErrorMsg (any other value acts as MSGWARN_CONTINUE).
 constexpr DWORD MSG_NONE = 0;
@@ -167,6 +172,7 @@ public:
     BOOL frameMoving;
     BOOL singleStep;
     BYTE exitRequested;          // 1: close the window after this frame
+    BOOL runFailed;              // a frame failed or a fatal box was shown: Run answers kExitFailure
     BYTE writeConfig;            // 1: "configmode.cfg" may be written
     HCURSOR classCursor;
     D3DPRESENT_PARAMETERS presentParams;

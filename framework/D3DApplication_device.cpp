@@ -245,11 +245,15 @@ INT CD3DApplication::Run()
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         } else if (msg.message != WM_QUIT && active && ready) {
-            if (FAILED(Render3DEnvironment()) || exitRequested == 1)
+            const bool frameFailed = FAILED(Render3DEnvironment());
+            if (frameFailed)
+                runFailed = TRUE;
+            if (frameFailed || exitRequested == 1)
                 SendMessageA(hWnd, WM_CLOSE, 0, 0);
         }
     }
-    return static_cast<INT>(msg.wParam);
+    // The close path posts 0 whatever ended the run.
+    return runFailed ? kExitFailure : static_cast<INT>(msg.wParam);
 }
 
 HRESULT CD3DApplication::Render3DEnvironment()

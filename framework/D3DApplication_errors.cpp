@@ -62,6 +62,7 @@ HRESULT CD3DApplication::DisplayErrorMsg(HRESULT code, DWORD type)
     char text[512];
     ErrorMessageText(code, type, text, sizeof text);
     if (type == MSGERR_APPMUSTEXIT) {
+        runFailed = TRUE;
         MessageBoxA(nullptr, text, windowTitle, MB_ICONERROR | MB_OK);
         if (hWnd)
             SendMessageA(hWnd, WM_CLOSE, 0, 0);

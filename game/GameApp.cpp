@@ -18,6 +18,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -250,8 +251,15 @@ HRESULT CD3DGameApp::FinalCleanup()
     return S_OK;
 }
 
-HRESULT CD3DGameApp::ShowLoadError(const char* text, HRESULT hr)
+HRESULT CD3DGameApp::ShowLoadError(const char* text, HRESULT hr, const char* cause)
 {
+    const char* shown = text ? text : "";
+    while (*shown == ' ')
+        ++shown;
+    if (cause)
+        std::fprintf(stderr, "Error loading file: %s (%s)\n", shown, cause);
+    else
+        std::fprintf(stderr, "Error loading file: %s\n", shown);
     ForceWindowed();
     MessageBoxA(nullptr, text, "Error loading file", MB_OK);
     return hr;

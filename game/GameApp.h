@@ -153,9 +153,11 @@ public:
     // Opens the audio device; failures are not reported.
     HRESULT InitAudio(HWND window);
     // Leaves full screen (the device is re-created, which releases the game
-    // objects), shows `text` in an "Error loading file" box and answers hr.
-    // Callers must return at once without touching the world.
-    HRESULT ShowLoadError(const char* text, HRESULT hr);
+    // objects), says "Error loading file: <text> (<cause>)" on standard error
+    // (without the brackets when `cause` is null), shows `text` in an "Error
+    // loading file" box and answers hr. `cause` names the file and why it
+    // did not load. Callers must return at once without touching the world.
+    HRESULT ShowLoadError(const char* text, HRESULT hr, const char* cause = nullptr);
     // The text in pieces of pieceLength characters, one line each.
     void DrawTextLines(float x, float y, const char* text, int pieceLength, const D3DCOLOR& colour);
 

@@ -5,7 +5,11 @@
 // A picture, sound, music or text that cannot be loaded is left empty
 // without a message. The bonus pictures, the item models, the player's and
 // the monsters' models are needed: without them LoadGameResources shows the
-// load error and answers its failure, and the state machine ends the run.
+// load error (standard error names the file and why) and answers its
+// failure, and the state machine ends the run, which then fails.
+//
+// The texts come from the copy of "e.txt" in the player's folder, or straight
+// from the archive when that copy cannot be written or read.
 #include "game/GameApp.h"
 
 #include "actors/GameState.h"
@@ -15,10 +19,14 @@
 #include "game/TextTables.h"
 #include "media/MediaGlobals.h"
 #include "media/TextureManager.h"
+#include "media/Zip.h"
 #include "models/ParticleSystem.h"
+#include "models/XModelSet.h"
 #include "platform/win32/path.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -76,6 +84,42 @@ constexpr const char* kPlayerModels[] = {
     "3d_datas\\greedys", "3d_datas\\greedy_fusee", "3d_datas\\greedy_chariot", "3d_datas\\greedy_skate",
     "3d_datas\\greedy_fusee",
 };
+
+// "<file>: <why>" for a game file a loader refused with hr: the system's
+// reason when the file cannot be opened, else the loader's code.
+std::string FileProblem(const std::string& gamePath, HRESULT hr)
+{
+    const std::string path = ResolveGamePath(gamePath);
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const int openError = errno;
+    if (!file)
+        return path + ": " + std::strerror(openError);
+    std::fclose(file);
+    char why[64];
+    std::snprintf(why, sizeof why, "cannot be loaded (0x%08X)", static_cast<unsigned>(hr));
+    return path + ": " + why;
+}
+
+// "<archive>: <item>: <why>" for a picture of an archive that did not load.
+std::string ArchivePictureProblem(const char* archive, std::string item)
+{
+    std::replace(item.begin(), item.end(), '\\', '/');
+    const std::string path = ResolveGamePath(archive ? archive : "");
+    ZipHandle* zip = OpenZipFile(archive, g_szArchivePassword);
+    if (!zip) {
+        errno = 0;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        const int openError = errno;
+        if (file)
+            std::fclose(file);
+        return path + ": " + (file ? "not an archive that can be read" : std::strerror(openError));
+    }
+    int index = -1;
+    FindZipItem(zip, item.c_str(), true, &index, nullptr);
+    CloseZip(zip);
+    return path + ": " + item + (index < 0 ? ": not in the archive" : ": not a picture that can be read");
+}
 
 void FreeMusic(MusicTrack* track)
 {
@@ -135,7 +179,9 @@ HRESULT CMyD3DApplication::InitGame()
     m_menuItem = 0;
     m_menuRow = 0;
     ResetTutorialFlags();
-    ReadTextTables(m_textFilePath);
+    // Without a readable copy in the player's folder, straight from the archive.
+    if (!ReadTextTables(m_textFilePath))
+        ReadTextTablesFromArchive();
     m_pGameState->m_levelsPlayed = g_CurrentLevel;
 
     m_theme = 0;
@@ -239,17 +285,36 @@ HRESULT CMyD3DApplication::LoadGameResources()
 
     const int bonusPictureCount = static_cast<int>(std::size(kBonusPictures));
     HRESULT hr = m_pMazeWorld->LoadBonusTexturesN(kBonusPictures, &bonusPictureCount);
-    if (FAILED(hr))
-        return ShowLoadError(" Can't load 2D Bonus !", hr);
+    if (FAILED(hr)) {
+        // The loading stopped at the first picture left without an id.
+        const DWORD* ids = m_pMazeWorld->m_bonusTextures;
+        int failed = 0;
+        while (failed + 1 < bonusPictureCount && (!kBonusPictures[failed] || (ids && ids[failed] != 0)))
+            ++failed;
+        const std::string cause =
+            ArchivePictureProblem(g_szDataArchive, std::string("bonus\\") + kBonusPictures[failed]);
+        return ShowLoadError(" Can't load 2D Bonus !", hr, cause.c_str());
+    }
 
     const DWORD itemModelCount = static_cast<DWORD>(std::size(kItemModels)) - 1;
+    const DWORD firstItemModel = m_pMazeWorld->m_nextModel;
     hr = m_pMazeWorld->LoadDataModels(kItemModels, &itemModelCount);
-    if (FAILED(hr))
-        return ShowLoadError(" Can't load 3D Bonus !", hr);
+    if (FAILED(hr)) {
+        // Every model tried took a place, the failed one too.
+        const DWORD failed = std::clamp<DWORD>(m_pMazeWorld->m_nextModel - firstItemModel, 1, itemModelCount);
+        const std::string cause = FileProblem(std::string("3d_datas\\") + kItemModels[failed] + ".x", hr);
+        return ShowLoadError(" Can't load 3D Bonus !", hr, cause.c_str());
+    }
 
+    const DWORD firstPlayerSlot = m_pMazeWorld->m_pMeshSlots ? m_pMazeWorld->m_pMeshSlots->m_count : 0;
     hr = m_pMazeWorld->CreatePlayerMesh(0, kPlayerModels, static_cast<WORD>(std::size(kPlayerModels)), 0);
-    if (FAILED(hr))
-        return ShowLoadError("Player files not found!", hr);
+    if (FAILED(hr)) {
+        // The models before the failed one stay in their slots.
+        const DWORD loaded = m_pMazeWorld->m_pMeshSlots ? m_pMazeWorld->m_pMeshSlots->m_count - firstPlayerSlot : 0;
+        const size_t failed = std::min<size_t>(loaded, std::size(kPlayerModels) - 1);
+        const std::string cause = FileProblem(std::string(kPlayerModels[failed]) + ".x", hr);
+        return ShowLoadError("Player files not found!", hr, cause.c_str());
+    }
 
     CPlayer* player = Player0();
     const DWORD effectTextures[kEffectSlotCount] = {g_texParticle, g_texParticle, g_texParticle, g_texParticleAlpha,
@@ -263,8 +328,10 @@ HRESULT CMyD3DApplication::LoadGameResources()
 
     for (int kind = 0; kind < kMonsterModelCount; ++kind) {
         m_monsterModels[kind] = m_pMazeWorld->AddMesh(g_MonsterModelNames[kind], 0, &g_MonsterScales[kind]);
-        if (m_monsterModels[kind] == -1)
-            return ShowLoadError("Monster files not found !", E_FAIL);
+        if (m_monsterModels[kind] == -1) {
+            const std::string cause = FileProblem(std::string(g_MonsterModelNames[kind]) + ".x", E_FAIL);
+            return ShowLoadError("Monster files not found !", E_FAIL, cause.c_str());
+        }
     }
 
     ResetTutorialFlags();

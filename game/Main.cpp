@@ -1,4 +1,6 @@
-// The program entry: one game application object for the whole run.
+// The program entry: one game application object for the whole run. The
+// exit code is 0 after a quit, kExitFailure when the start failed (the box
+// said why) or the run ended on a failure.
 #include "game/GameApp.h"
 
 #include "platform/win32/module.h"
@@ -10,7 +12,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     CMyD3DApplication app(kUserDataFolder);
     if (FAILED(app.Create(instance, kUserDataFolder)))
-        return 1;
+        return kExitFailure;
     return app.Run();
 }
 
@@ -19,7 +21,7 @@ int main()
     // Without a display the window cannot open: the video start says so;
     // stop at once instead of failing later inside the device set-up.
     if (!CanOpenWindows())
-        return 1;
+        return kExitFailure;
     char commandLine[] = "";
     return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, 0);
 }

@@ -6,10 +6,18 @@
 #include "media/Zip.h"
 #include "platform/win32/path.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <istream>
+#include <set>
+#include <sstream>
+#include <string>
 
 char g_szIntroTexts[kIntroTextCount][kLongTextSize];
 char g_szHelpLeft[kHelpRowCount][kLongTextSize];
@@ -165,28 +173,102 @@ void ReadTextTables(std::istream& in)
     reader.ReadCount(count) && reader.ReadPairs(g_szBonusNames, g_szBonusTexts, 1, count, kShortLineSize, kShortLineSize);
 }
 
-void ReadTextTables(const char* path)
+bool ReadTextTables(const char* path)
 {
     std::ifstream file;
-    if (!path || !OpenGameStream(file, path, std::ios::in | std::ios::binary))
-        return;
+    if (!path || path[0] == '\0' || !OpenGameStream(file, path, std::ios::in | std::ios::binary))
+        return false;
     ReadTextTables(file);
+    return true;
 }
+
+bool ReadTextTablesFromArchive()
+{
+    ZipHandle* archive = OpenZipFile(g_szVersionArchive, g_szArchivePassword);
+    int index = -1;
+    ZipItemInfo info{};
+    std::string text;
+    bool read = false;
+    if (FindZipItem(archive, g_szTextFile, true, &index, &info) == ZR_OK && info.uncompressedSize > 0 &&
+        info.uncompressedSize <= kMaxTextFileSize) {
+        // One byte more than the item: the call that delivers it whole has
+        // checked its size and CRC; the next one ends the item.
+        text.resize(info.uncompressedSize + 1);
+        const DWORD room = static_cast<DWORD>(text.size());
+        read = UnzipItemToMemory(archive, index, text.data(), room) == ZR_MORE &&
+               UnzipItemToMemory(archive, index, text.data(), room) == ZR_OK;
+        text.resize(info.uncompressedSize);
+    }
+    CloseZip(archive);
+    if (!read)
+        return false;
+    std::istringstream in(text);
+    ReadTextTables(in);
+    return true;
+}
+
+namespace {
+
+// Why nothing could be written into `folder` (a host path) after a write
+// that failed with `writeError`: the folder's own fault when it has one (not
+// a folder, cannot be made, no write permission), else that error.
+int FolderWriteError(const std::string& folder, int writeError)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (::mkdir(folder.c_str(), 0777) != 0)
+            return errno;
+    } else if (!S_ISDIR(st.st_mode)) {
+        return ENOTDIR;
+    } else if (::access(folder.c_str(), W_OK) != 0) {
+        return errno;
+    }
+    return writeError != 0 ? writeError : EIO;
+}
+
+std::set<std::string>& ReportedFolders()
+{
+    static std::set<std::string> folders;
+    return folders;
+}
+
+void ReportUnwritableFolder(const std::string& folder, int error)
+{
+    if (ReportedFolders().insert(folder).second)
+        std::fprintf(stderr, "player folder %s cannot be written (%s): the texts are read from %s\n", folder.c_str(),
+                     std::strerror(error), g_szVersionArchive);
+}
+
+} // namespace
 
 void ExtractTextFile(char* textFilePath)
 {
     ZipHandle* archive = OpenZipFile(g_szVersionArchive, g_szArchivePassword);
     int index = -1;
     FindZipItem(archive, g_szTextFile, true, &index, nullptr);
-    textFilePath[0] = '\0';
-    CD3DApplication::GetUserDataPath("", kUserDataFolder, textFilePath);
-    SetZipBaseDir(archive, textFilePath);
-    if (index >= 0)
-        UnzipItemToFile(archive, index, g_szTextFile);
+    char folder[MAX_PATH] = {};
+    CD3DApplication::GetUserDataPath("", kUserDataFolder, folder);
+    SetZipBaseDir(archive, folder);
+    ZipResult written = ZR_OK;
+    int writeError = 0;
+    if (index >= 0) {
+        errno = 0;
+        written = UnzipItemToFile(archive, index, g_szTextFile);
+        writeError = errno;
+    }
     CloseZip(archive);
     textFilePath[0] = '\0';
+    if (written == ZR_NOFILE || written == ZR_WRITE) {
+        std::string hostFolder = ResolveGamePath(folder);
+        while (hostFolder.size() > 1 && hostFolder.back() == '/')
+            hostFolder.pop_back();
+        ReportUnwritableFolder(hostFolder, FolderWriteError(hostFolder, writeError));
+        return;
+    }
     CD3DApplication::GetUserDataPath(g_szTextFile, kUserDataFolder, textFilePath);
 }
+
+void ForgetUnwritableFolders() { ReportedFolders().clear(); }
 
 std::size_t FormatTextWithNumber(char* out, std::size_t size, const char* pattern, int value)
 {

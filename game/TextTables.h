@@ -84,14 +84,25 @@ enum MessageIndex : int {
 constexpr int kPointsHintText = 16;
 
 // Reads the text file at `path` (a game path) into the tables; a file that
-// cannot be opened changes nothing.
-void ReadTextTables(const char* path);
+// cannot be opened (or an empty path) changes nothing and answers false.
+bool ReadTextTables(const char* path);
 void ReadTextTables(std::istream& in);
+
+// Reads "e.txt" of "version.tex" into the tables straight from the archive,
+// in memory. False (nothing changed) when the archive or the item cannot be
+// read, or the item is empty or larger than kMaxTextFileSize.
+bool ReadTextTablesFromArchive();
+constexpr unsigned kMaxTextFileSize = 256 * 1024;
 
 // Unpacks "e.txt" from "version.tex" into the application folder (when the
 // archive holds it, replacing an older copy) and sets `textFilePath` (a
-// buffer of MAX_PATH characters) to the path of the copy there.
+// buffer of MAX_PATH characters) to the path of the copy there. When the
+// copy cannot be written there, `textFilePath` is left empty and standard
+// error says why, once per folder: the texts are then to be read from the
+// archive.
 void ExtractTextFile(char* textFilePath);
+// Tests: every folder is reported again.
+void ForgetUnwritableFolders();
 
 // `pattern` with every "%d" replaced by `value` and "%%" by "%"; any other
 // '%' stands as it is. Always NUL-terminated within `size` bytes (the text is

@@ -265,7 +265,7 @@ TEST_F(DeviceTest, RunClosesAfterAFailedFrameMoveOrRenderWithoutPresenting)
         app->failures[failing] = E_FAIL;
         SetManualClock(nullptr);
         AppTimerForget();
-        EXPECT_EQ(app->Run(), 0);
+        EXPECT_EQ(app->Run(), kExitFailure);
         const Calls calls = app->Take();
         const Calls expected = std::string(failing) == "FrameMove"
                                    ? Calls{"FrameMove", "InvalidateDeviceObjects", "DeleteDeviceObjects", "FinalCleanup"}
@@ -276,6 +276,20 @@ TEST_F(DeviceTest, RunClosesAfterAFailedFrameMoveOrRenderWithoutPresenting)
         EXPECT_TRUE(boxes.empty());
         SetManualClock(&clock);
     }
+}
+
+TEST_F(DeviceTest, RunEndedByAFatalErrorBoxFails)
+{
+    // A resize whose reset fails shows its box, which closes the window.
+    ASSERT_EQ(CreateApp(), S_OK);
+    app->clientRect = {0, 0, 1, 1};
+    app->failures["InvalidateDeviceObjects"] = E_FAIL;
+    ASSERT_TRUE(PostMessageA(app->hWnd, WM_EXITSIZEMOVE, 0, 0));
+    SetManualClock(nullptr);
+    AppTimerForget();
+    EXPECT_EQ(app->Run(), kExitFailure);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(app->hWnd, nullptr);
 }
 
 } // namespace

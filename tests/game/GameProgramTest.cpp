@@ -15,6 +15,7 @@
 #include "actors/Player.h"
 #include "core/Random.h"
 #include "game/SaveData.h"
+#include "game/TextTables.h"
 #include "support/GameDigest.h"
 #include "support/GameSimulation.h"
 #include "support/RecordingTestDevice.h"
@@ -421,6 +422,104 @@ TEST_F(GameProgramTest, FirstLevelOfTheDataFolderPlaysAndQuitsFromThePause)
     ASSERT_TRUE(save.Read("data.sav", g_szSaveIdentity));
     EXPECT_EQ(save.highestLevel, 0);
     EXPECT_EQ(save.scores[0], 0);  // a game left from the pause enters no score
+}
+
+// The game from its start to its first frames; the clock moves a frame each
+// frame, and a run that does not end by itself is stopped after 60 frames.
+class StartedGame : public CMyD3DApplication {
+public:
+    explicit StartedGame(std::function<void()> tick) : CMyD3DApplication("Torvik"), m_tick(std::move(tick)) {}
+    HRESULT FrameMove() override
+    {
+        const HRESULT hr = CMyD3DApplication::FrameMove();
+        m_tick();
+        if (++frames > 60)
+            exitRequested = 1;
+        return hr;
+    }
+    int frames = 0;
+
+private:
+    std::function<void()> m_tick;
+};
+
+TEST_F(GameProgramTest, PlayerFolderThatCannotBeWrittenStillGivesTheTextsAndSaysSoOnce)
+{
+    // The player's folder is a file: nothing can be written in it, by root either.
+    std::ofstream(m_root / "Torvik") << "not a folder";
+    std::memset(g_szPressKey, 0, sizeof g_szPressKey);
+    std::memset(g_szMessages, 0, sizeof g_szMessages);
+    std::memset(g_szTutorialTitles, 0, sizeof g_szTutorialTitles);
+
+    ForgetUnwritableFolders();
+    testing::internal::CaptureStderr();
+    StartedGame game([this] { Wait(kFrame); });
+    const HRESULT created = game.Create(nullptr, kUserDataFolder);
+    if (SUCCEEDED(created))
+        game.InitGame();  // as on every return to the menus
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(created, S_OK) << (boxes.empty() ? "" : boxes[0].text);
+
+    EXPECT_STRNE(g_szPressKey, "");
+    EXPECT_STRNE(g_szMessages[kMsgPellets], "");
+    EXPECT_STRNE(g_szTutorialTitles[0], "");
+    const std::string said =
+        "player folder " + (m_root / "Torvik").string() + " cannot be written (Not a directory): the texts are read "
+        "from version.tex\n";
+    const size_t at = err.find(said);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("player folder", at + 1), std::string::npos) << err;
+
+    game.exitRequested = 1;  // closed through its own path, which releases everything
+    EXPECT_EQ(game.Run(), 0);
+}
+
+TEST_F(GameProgramTest, SetUpWithoutAModelShowsTheBoxSaysWhyAndTheRunFails)
+{
+    const struct {
+        const char* removed;  // from the data folder
+        const char* box;
+        const char* said;     // on standard error
+    } cases[] = {
+        {"data.tex", " Can't load 2D Bonus !",
+         "Error loading file: Can't load 2D Bonus ! (data.tex: No such file or directory)\n"},
+        {"3d_datas/pomme.x", " Can't load 3D Bonus !",
+         "Error loading file: Can't load 3D Bonus ! (3d_datas/pomme.x: No such file or directory)\n"},
+        {"3d_datas/greedys.x", "Player files not found!",
+         "Error loading file: Player files not found! (3d_datas/greedys.x: No such file or directory)\n"},
+        {"3d_datas/greedy_skate.x", "Player files not found!",
+         "Error loading file: Player files not found! (3d_datas/greedy_skate.x: No such file or directory)\n"},
+        {"3d_datas/fou.x", "Monster files not found !",
+         "Error loading file: Monster files not found ! (3d_datas/fou.x: No such file or directory)\n"},
+    };
+    WriteConfig("0\n640\n480\n0\n23\n\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        // The data folder's models as links, but for the removed file.
+        fs::remove_all(m_data / "3d_datas");
+        fs::create_directories(m_data / "3d_datas");
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(TORVIK_DATA_DIR) / "3d_datas"))
+            fs::create_symlink(entry.path(), m_data / "3d_datas" / entry.path().filename());
+        if (!fs::exists(m_data / "data.tex"))
+            fs::create_symlink(fs::path(TORVIK_DATA_DIR) / "data.tex", m_data / "data.tex");
+        ASSERT_TRUE(fs::remove(m_data / c.removed));
+        boxes.clear();
+
+        StartedGame game([this] { Wait(kFrame); });
+        ASSERT_EQ(game.Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
+        game.m_pGameState->SetState(kStateLoading);  // a new game asked for
+        Wait(kFrame);
+        testing::internal::CaptureStderr();
+        const INT result = game.Run();
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(result, kExitFailure);
+        EXPECT_EQ(game.frames, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.box);
+        EXPECT_EQ(boxes[0].caption, "Error loading file");
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    }
 }
 
 }  // namespace

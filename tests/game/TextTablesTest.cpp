@@ -290,6 +290,35 @@ TEST_F(TextFileOnDisk, ExtractedFromTheArchiveIntoTheApplicationFolder)
     EXPECT_STREQ(g_szBonusTexts[18], "bonus text 18");
 }
 
+TEST_F(TextFileOnDisk, PlayerFolderThatCannotBeWrittenLeavesTheTextsInTheArchive)
+{
+    fs::create_directories(WorkDir() / "src");
+    TextFile shipped;
+    shipped.intro[0] = "from the archive";
+    std::ofstream(WorkDir() / "src" / "e.txt", std::ios::binary) << shipped.Text("\r\n");
+    const std::string zip = "cd src && zip -q -P '" + std::string(ArchivePassword()) + "' ../version.tex e.txt";
+    ASSERT_EQ(std::system(zip.c_str()), 0);
+    // The player's folder is a file: nothing can be written in it, by root either.
+    fs::create_directories(DocsDir());
+    std::ofstream(AppDir()) << "not a folder";
+
+    ForgetUnwritableFolders();
+    testing::internal::CaptureStderr();
+    for (int start = 0; start < 2; ++start) {
+        FillTables("old");
+        char path[MAX_PATH];
+        ExtractTextFile(path);
+        EXPECT_STREQ(path, "");
+        EXPECT_FALSE(ReadTextTables(path));
+        EXPECT_TRUE(ReadTextTablesFromArchive());
+        EXPECT_STREQ(g_szIntroTexts[0], "from the archive");
+        EXPECT_STREQ(g_szBonusTexts[18], "bonus text 18");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "player folder " + AppDir().string() + " cannot be written (Not a directory): the texts are read from "
+              "version.tex\n");
+}
+
 TEST(FormatTextWithNumber, TextIsNeverAFormat)
 {
     const struct {
