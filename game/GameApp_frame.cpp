@@ -29,7 +29,7 @@ HRESULT CMyD3DApplication::RenderGame()
     if (Player0()->m_currentModel == -1) {
         // The scene is closed before the error box re-creates the device.
         device->EndScene();
-        return ShowLoadError("animation", E_FAIL);
+        return ShowLoadError("animation", E_FAIL, "the player has no model loaded");
     }
     session.DrawCharacterPass();
     const HRESULT hr = RenderHud();
