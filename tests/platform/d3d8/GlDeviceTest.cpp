@@ -897,6 +897,8 @@ TEST_F(GlDeviceTest, FrameFillsTheWindowItsWindowSystemGrants)
     for (const Probe& p : backProbes)
         EXPECT_TRUE(NearRgb(Pixel(p.x, p.y), p.color, 2)) << p.x << "," << p.y << ": " << std::hex << Pixel(p.x, p.y);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 TEST_F(GlDeviceTest, FullScreenWindowTakesTheModeAtTheDisplayCorner)
