@@ -210,6 +210,23 @@ HRESULT GlDevice::ApplyWindowMode(const D3DPRESENT_PARAMETERS& pp)
         want.w = static_cast<int>(pp.BackBufferWidth);
         want.h = static_cast<int>(pp.BackBufferHeight);
         want.refresh_rate = static_cast<int>(pp.FullScreen_RefreshRateInHz);
+        // The window covers the mode from the display's corner before full
+        // screen is asked for: a window system that does not grant it (no
+        // window manager) still shows the whole frame. Back in full screen
+        // after a loss, in the same mode, it stays as it is.
+        const D3DPRESENT_PARAMETERS& before = PresentParameters();
+        const bool sameMode = !before.Windowed && before.BackBufferWidth == pp.BackBufferWidth &&
+                              before.BackBufferHeight == pp.BackBufferHeight;
+        const bool fullScreen =
+            (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+        if (!fullScreen || !sameMode) {
+            if (fullScreen)
+                SDL_SetWindowFullscreen(m_window, 0);
+            SDL_Rect bounds{};
+            if (SDL_GetDisplayBounds(m_display, &bounds) == 0)
+                SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+            SDL_SetWindowSize(m_window, want.w, want.h);
+        }
         SDL_DisplayMode closest{};
         if (SDL_GetClosestDisplayMode(m_display, &want, &closest))
             SDL_SetWindowDisplayMode(m_window, &closest);
@@ -232,8 +249,13 @@ void GlDevice::UpdateDrawableScale()
     int w = 0;
     int h = 0;
     SDL_GL_GetDrawableSize(m_window, &w, &h);
-    m_drawableWidth = static_cast<UINT>(std::max(w, 1));
-    m_drawableHeight = static_cast<UINT>(std::max(h, 1));
+    const UINT width = static_cast<UINT>(std::max(w, 1));
+    const UINT height = static_cast<UINT>(std::max(h, 1));
+    if (width == m_drawableWidth && height == m_drawableHeight)
+        return;
+    m_drawableWidth = width;
+    m_drawableHeight = height;
+    m_dirty.viewport = true;
 }
 
 HRESULT GlDevice::BackendReset(const D3DPRESENT_PARAMETERS& parameters)
@@ -267,6 +289,10 @@ int GlDevice::WatchEvents(void* self, SDL_Event* event)
         return 0;
     const bool fullScreen = !device->PresentParameters().Windowed;
     switch (event->window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // Whatever size the window system grants: the frame is scaled to it.
+        device->UpdateDrawableScale();
+        break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_FOCUS_LOST:
         if (fullScreen)

@@ -14,9 +14,11 @@
 // padding, pre-transformed XYZRHW vertices in screen pixels. Vertex and
 // index buffers outside system memory live in GL buffer objects, updated as
 // their locks end. The back buffer is the window's drawable, scaled when the
-// sizes differ. Device loss follows the window: a full-screen device is lost
-// when its window is minimised or loses focus, and needs a Reset once the
-// window is back.
+// sizes differ and again whenever the window's size changes; a full-screen
+// device first gives its window the mode's size at the display's corner,
+// whether or not the window system grants full screen. Device loss follows
+// the window: a full-screen device is lost when its window is minimised or
+// loses focus, and needs a Reset once the window is back.
 #pragma once
 
 #include "platform/d3d8/common/Device.h"

@@ -6,9 +6,11 @@
 #include "platform/win32/hwnd.h"
 #include "support/GlTestDevice.h"
 
+#include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -845,6 +847,85 @@ TEST_F(GlDeviceTest, DeviceLossAndResetKeepManagedTextures)
     SDL_PushEvent(&event);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     pp = WindowedParameters();
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+// The window's pixels, (0, 0) top left: the lower left of the GL surface,
+// whatever its size, is where the window shows it.
+std::vector<DWORD> WindowPixels(SDL_Window* window, int* width, int* height)
+{
+    SDL_GetWindowSize(window, width, height);
+    std::vector<DWORD> bottomUp(static_cast<std::size_t>(*width) * *height);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, *width, *height, GL_BGRA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<DWORD> pixels(bottomUp.size());
+    for (int y = 0; y < *height; ++y)
+        std::memcpy(&pixels[static_cast<std::size_t>(y) * *width],
+                    &bottomUp[static_cast<std::size_t>(*height - 1 - y) * *width], *width * sizeof(DWORD));
+    return pixels;
+}
+
+TEST_F(GlDeviceTest, FrameFillsTheWindowItsWindowSystemGrants)
+{
+    // Left half red, right half green, the bottom quarter blue; the window
+    // shrinks under the device (the window system's choice).
+    SDL_SetWindowSize(window, kSize / 2, kSize / 2);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Quad(-0.5f, -0.5f, kSize / 2 - 0.5f, kSize - 0.5f, 0.5f, 0xFFFF0000);
+    Quad(kSize / 2 - 0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, 0.5f, 0xFF00FF00);
+    Quad(-0.5f, kSize * 3 / 4 - 0.5f, kSize - 0.5f, kSize - 0.5f, 0.5f, 0xFF0000FF);
+    device->EndScene();
+
+    // The whole frame, scaled: its right and bottom edges at the window's.
+    int w = 0;
+    int h = 0;
+    gl->MakeCurrent();
+    const std::vector<DWORD> shown = WindowPixels(window, &w, &h);
+    const struct {
+        int x, y;
+        DWORD color;
+    } windowProbes[] = {{1, 2, 0xFF0000}, {w - 2, 2, 0x00FF00}, {w / 2, h - 2, 0x0000FF}, {w - 2, h / 2, 0x00FF00}};
+    for (const auto& p : windowProbes) {
+        const DWORD c = shown[static_cast<std::size_t>(p.y) * w + p.x];
+        EXPECT_TRUE(NearRgb(c, p.color, 2)) << p.x << "," << p.y << " of " << w << "x" << h << ": " << std::hex << c;
+    }
+    // The back buffer keeps its size and reads back whole.
+    const Probe backProbes[] = {{2, 2, 0xFF0000}, {kSize - 3, 2, 0x00FF00}, {kSize / 2, kSize - 3, 0x0000FF}};
+    for (const Probe& p : backProbes)
+        EXPECT_TRUE(NearRgb(Pixel(p.x, p.y), p.color, 2)) << p.x << "," << p.y << ": " << std::hex << Pixel(p.x, p.y);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST_F(GlDeviceTest, FullScreenWindowTakesTheModeAtTheDisplayCorner)
+{
+    // A window smaller than the mode and away from the corner, as a
+    // window system that does not grant full screen would leave it.
+    SDL_SetWindowPosition(window, 30, 20);
+    D3DPRESENT_PARAMETERS pp = WindowedParameters();
+    pp.Windowed = FALSE;
+    pp.BackBufferWidth = 640;
+    pp.BackBufferHeight = 480;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    int x = -1;
+    int y = -1;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &display), 0) << SDL_GetError();
+    EXPECT_EQ(x, display.x);
+    EXPECT_EQ(y, display.y);
+    pp = WindowedParameters();
+    pp.BackBufferWidth = kSize;
+    pp.BackBufferHeight = kSize;
     ASSERT_EQ(device->Reset(&pp), D3D_OK);
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
