@@ -6,8 +6,9 @@
 # levels 6, 11 and 16, one of each further look of the levels. Each
 # screenshot must show a picture (not one colour) that differs from the one
 # before, and the four levels' ground colours must differ. The first display
-# mode runs everything; every further mode runs the menu pages again, its
-# screenshots named NAME-WIDTHxHEIGHT.png.
+# mode runs everything; every further mode runs the menu pages and the game
+# of level 1 again, its screenshots named NAME-WIDTHxHEIGHT.png. The run
+# waits on the pictures the game shows, never on fixed times between keys.
 #
 #   run-screens.sh GAME DATA_DIR OUT_DIR [WIDTHxHEIGHT ...]   (default 640x480)
 #
