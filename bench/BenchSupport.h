@@ -70,10 +70,51 @@ inline bool ReadWholeFiles(const std::vector<std::string>& paths, std::vector<st
     return true;
 }
 
-// One result line: the ratio, its goal and whether it is met.
-inline void PrintRatio(const std::string& what, double ratio, const char* goal, bool met)
+// A ratio's goal: under, at most or at least a value.
+struct Goal {
+    enum Kind { kUnder, kAtMost, kAtLeast };
+    Kind kind;
+    double value;
+
+    bool MetBy(double ratio) const
+    {
+        switch (kind) {
+        case kUnder: return ratio < value;
+        case kAtMost: return ratio <= value;
+        case kAtLeast: return ratio >= value;
+        }
+        return false;
+    }
+    std::string Text() const
+    {
+        static const char* const kWords[] = {"under", "at most", "at least"};
+        char text[64];
+        std::snprintf(text, sizeof text, "%s %g", kWords[kind], value);
+        return text;
+    }
+};
+
+// The verdict line of a goal that could not be judged, and why:
+//   "WHAT: - (goal: under 3) could not judge: WHY".
+inline void PrintUnjudged(const std::string& what, const Goal& goal, const std::string& why)
 {
-    std::printf("%s: %.2f (goal: %s) %s\n", what.c_str(), ratio, goal, met ? "met" : "NOT MET");
+    std::printf("%s: - (goal: %s) could not judge: %s\n", what.c_str(), goal.Text().c_str(), why.c_str());
+}
+
+// The verdict line of the ratio numerator / denominator against its goal:
+//   "WHAT: 1.23 (goal: under 3) met" or "... NOT MET".
+// A side that was not measured (0: left out by a filter, failed, or not
+// built) gives no ratio: the goal could not be judged.
+inline void PrintVerdict(const std::string& what, double numerator, double denominator, const Goal& goal)
+{
+    if (!(numerator > 0) || !(denominator > 0)) {
+        PrintUnjudged(what, goal, numerator > 0 || denominator > 0 ? "one side was not measured"
+                                                                   : "neither side was measured");
+        return;
+    }
+    const double ratio = numerator / denominator;
+    std::printf("%s: %.2f (goal: %s) %s\n", what.c_str(), ratio, goal.Text().c_str(),
+                goal.MetBy(ratio) ? "met" : "NOT MET");
 }
 
 // benchmark::Initialize with the runs interleaved at random, so that load

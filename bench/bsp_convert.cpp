@@ -119,9 +119,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double convert = reporter.BestCpuTime("BM_ConvertMap/min_time:0.400/repeats:10");
     const double floor = reporter.BestCpuTime("BM_ReadLumpsAndWriteNumbers/min_time:0.400/repeats:10");
-    if (convert > 0 && floor > 0)
-        bench::PrintRatio("map conversion / lumps read and as many numbers written", convert / floor, "under 3",
-                          convert / floor < 3);
+    bench::PrintVerdict("map conversion / lumps read and as many numbers written", convert, floor,
+                        {bench::Goal::kUnder, 3});
     std::filesystem::remove_all(g_dir);
     return 0;
 }

@@ -226,11 +226,10 @@ int main(int argc, char** argv)
     // The verdict on this thread's CPU time: llvmpipe rasterises the same
     // pictures for both on its own threads, whose wall time follows the
     // machine's load.
-    if (directReal > 0 && directCpu > 0) {
+    if (deviceReal > 0 && directReal > 0)
         std::printf("ratio device / direct GL (wall time, no goal): %.2f\n", deviceReal / directReal);
-        bench::PrintRatio("ratio device / direct GL, CPU time of this thread (median)", deviceCpu / directCpu,
-                          "under 1.5", deviceCpu / directCpu < 1.5);
-    }
+    bench::PrintVerdict("ratio device / direct GL, CPU time of this thread (median)", deviceCpu, directCpu,
+                        {bench::Goal::kUnder, 1.5});
     benchmark::Shutdown();
     return 0;
 }

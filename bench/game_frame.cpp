@@ -109,11 +109,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double frame = reporter.MedianTime("BM_GameFrame", true);
     const double draws = reporter.MedianTime("BM_RecordedDraws", true);
-    if (frame > 0) {
-        const double ms = frame / 1000.0;
-        bench::PrintRatio("game frame (" + std::to_string(frame) + " us) / a tenth of a 60 Hz frame on one core",
-                          ms / kGoalMs, "under 1", ms < kGoalMs);
-    }
+    bench::PrintVerdict("game frame (" + std::to_string(frame) + " us) / a tenth of a 60 Hz frame on one core",
+                        frame / 1000.0, kGoalMs, {bench::Goal::kUnder, 1});
     if (frame > 0 && draws > 0)
         std::printf("recorded draws of the same frames: %.1f us; ratio frame / draws %.2f (no goal)\n", draws,
                     frame / draws);

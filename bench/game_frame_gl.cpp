@@ -510,7 +510,7 @@ constexpr int kHeight = 480;
 constexpr int kLevels[] = {1, 59, 60};
 constexpr int kFrames = 120;  // two seconds of game per run
 constexpr float kFrameTime = 1.0f / 60.0f;
-constexpr double kGoal = 1.15;
+const bench::Goal kGoal{bench::Goal::kUnder, 1.15};
 
 // The game on one level and the recorded frames of its run.
 struct LevelRun {
@@ -602,13 +602,20 @@ void BM_ReplayedFrames(benchmark::State& state)
     state.counters["calls/frame"] = static_cast<double>(calls) / kFrames;
 }
 
-// Sets up level `level`, records its run, runs both benchmarks; the ratio of
-// the median main-thread CPU times, 0 when something failed.
-double MeasureLevel(bench::GlBenchWindow& window, int level)
+// The median main-thread CPU times of a level's game frames and of their GL
+// replayed (0: not measured), or why the level could not be measured.
+struct LevelTimes {
+    double frames = 0;
+    double replayed = 0;
+    const char* failure = nullptr;
+};
+
+// Sets up level `level`, records its run, runs both benchmarks.
+LevelTimes MeasureLevel(bench::GlBenchWindow& window, int level)
 {
     bench::BenchGameApp game(window.device);
     if (!game.Load(level) || !game.EnterPlay())
-        return 0;
+        return {0, 0, "the level did not load or start"};
     LevelRun run;
     run.window = &window;
     run.game = &game;
@@ -668,11 +675,12 @@ double MeasureLevel(bench::GlBenchWindow& window, int level)
     const std::string suffix = "/min_time:0.300/repeats:5";
     const double frames = reporter.MedianTime("BM_GameFrames" + name + suffix, true);
     const double replayed = reporter.MedianTime("BM_ReplayedFrames" + name + suffix, true);
-    if (frames <= 0 || replayed <= 0 || before != 0 || after != 0)
-        return 0;
-    std::printf("level %d: main thread per frame: game %.3f ms, its GL replayed %.3f ms\n", level, frames / kFrames,
-                replayed / kFrames);
-    return frames / replayed;
+    if (before != 0 || after != 0)
+        return {frames, replayed, "the replay draws other pictures than the game"};
+    if (frames > 0 && replayed > 0)
+        std::printf("level %d: main thread per frame: game %.3f ms, its GL replayed %.3f ms\n", level,
+                    frames / kFrames, replayed / kFrames);
+    return {frames, replayed, nullptr};
 }
 
 }  // namespace
@@ -684,13 +692,13 @@ int main(int argc, char** argv)
     if (!std::getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
 #ifndef TORVIK_DATA_DIR
-    std::printf("built without the data folder (TORVIK_CONTENT=OFF): no ratio\n");
+    bench::PrintUnjudged("game frame, device / direct GL", kGoal, "built without the data folder (TORVIK_CONTENT=OFF)");
     return 0;
 #else
     KeepGlLoaded();  // the driver stays loaded until the leak check at exit
     bench::DataFolder data(TORVIK_DATA_DIR);
     if (!data.ok()) {
-        std::printf("no data folder (build the content target): no ratio\n");
+        bench::PrintUnjudged("game frame, device / direct GL", kGoal, "no data folder (build the content target)");
         return 0;
     }
     bench::GlBenchWindow window;
@@ -698,19 +706,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no OpenGL device\n");
         return 1;
     }
-    std::vector<std::pair<int, double>> ratios;
+    std::vector<std::pair<int, LevelTimes>> measured;
     // TORVIK_BENCH_LEVEL=n measures level n alone (for profiling).
     std::vector<int> levels(std::begin(kLevels), std::end(kLevels));
     if (const char* only = std::getenv("TORVIK_BENCH_LEVEL"))
         levels = {std::atoi(only)};
     for (const int level : levels)
-        ratios.emplace_back(level, MeasureLevel(window, level));
-    for (const auto& [level, ratio] : ratios) {
+        measured.emplace_back(level, MeasureLevel(window, level));
+    for (const auto& [level, times] : measured) {
         const std::string what = "level " + std::to_string(level) + " game frame, device / direct GL (main thread)";
-        if (ratio <= 0)
-            std::printf("%s: no ratio (a run failed)\n", what.c_str());
+        if (times.failure)
+            bench::PrintUnjudged(what, kGoal, times.failure);
         else
-            bench::PrintRatio(what, ratio, "under 1.15", ratio < kGoal);
+            bench::PrintVerdict(what, times.frames, times.replayed, kGoal);
     }
     g_pd3dDevice = nullptr;
     benchmark::Shutdown();

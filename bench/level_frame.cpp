@@ -315,12 +315,10 @@ int main(int argc, char** argv)
         const double bestDevice = reporter.BestRealTime("BM_DeviceLevelFrame" + arg);
         const double bestDirect = reporter.BestRealTime("BM_DirectGlLevelFrame" + arg);
         if (device > 0 && direct > 0 && bestDevice > 0 && bestDirect > 0)
-        {
             std::printf("%d subsets: device %.2f ms, direct GL %.2f ms, ratio %.2f (median); best %.2f / %.2f ms\n",
                         kSubsetCounts[i], device, direct, device / direct, bestDevice, bestDirect);
-            bench::PrintRatio(std::to_string(kSubsetCounts[i]) + " subsets, best device / direct GL",
-                              bestDevice / bestDirect, "under 1.3", bestDevice / bestDirect < 1.3);
-        }
+        bench::PrintVerdict(std::to_string(kSubsetCounts[i]) + " subsets, best device / direct GL", bestDevice,
+                            bestDirect, {bench::Goal::kUnder, 1.3});
     }
     benchmark::Shutdown();
     return 0;

@@ -135,8 +135,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double load = reporter.BestRealTime("BM_LoadLevelFile");
     const double parse = reporter.BestRealTime("BM_ReadAndParseNumbers");
-    if (load > 0 && parse > 0)
-        bench::PrintRatio("level load / from_chars parse of as many numbers", load / parse, "under 2", load / parse < 2);
+    bench::PrintVerdict("level load / from_chars parse of as many numbers", load, parse, {bench::Goal::kUnder, 2});
     std::filesystem::remove_all(std::filesystem::path(g_path).parent_path());
     g_pd3dDevice = nullptr;
     return 0;

@@ -39,7 +39,7 @@
 namespace {
 
 constexpr int kLevels[] = {1, 30, 60};
-constexpr double kGoal = 2.0;
+const bench::Goal kGoal{bench::Goal::kUnder, 2};
 constexpr int kRepetitions = 5;
 
 bench::BenchGameApp* g_game = nullptr;
@@ -180,12 +180,12 @@ int main(int argc, char** argv)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     bench::InitializeInterleaved(argc, argv);
 #ifndef TORVIK_DATA_DIR
-    std::printf("built without the data folder (TORVIK_CONTENT=OFF): no ratio\n");
+    bench::PrintUnjudged("level start / its bytes read", kGoal, "built without the data folder (TORVIK_CONTENT=OFF)");
     return 0;
 #else
     bench::DataFolder data(TORVIK_DATA_DIR);
     if (!data.ok()) {
-        std::printf("no data folder (build the content target): no ratio\n");
+        bench::PrintUnjudged("level start / its bytes read", kGoal, "no data folder (build the content target)");
         return 0;
     }
     bench::RecordingBenchDevice device;
@@ -220,16 +220,13 @@ int main(int argc, char** argv)
             libzip = median("BM_LibzipRead");
 #endif
             const double anchor = libzip > 0 && (zipLayer <= 0 || libzip < zipLayer) ? libzip : zipLayer;
-            if (start <= 0 || anchor <= 0) {
-                std::printf("level %d: no ratio (a run failed)\n", level);
-                continue;
-            }
-            std::printf("level %d: start %.2f ms; its bytes read: zip layer %.2f ms, libzip %.2f ms (0: not built); "
-                        "the level file's numbers parsed with from_chars alone: %.2f ms\n",
-                        level, start, zipLayer, libzip, median("BM_LevelFileNumbers"));
-            bench::PrintRatio("level " + std::to_string(level) + " start / its bytes read out of data.tex (" +
-                                  (anchor == libzip ? "libzip" : "zip layer") + ")",
-                              start / anchor, "under 2", start / anchor < kGoal);
+            if (start > 0 && anchor > 0)
+                std::printf("level %d: start %.2f ms; its bytes read: zip layer %.2f ms, libzip %.2f ms (0: not built); "
+                            "the level file's numbers parsed with from_chars alone: %.2f ms\n",
+                            level, start, zipLayer, libzip, median("BM_LevelFileNumbers"));
+            bench::PrintVerdict("level " + std::to_string(level) + " start / its bytes read out of data.tex (" +
+                                    (anchor > 0 && anchor == libzip ? "libzip" : "zip layer") + ")",
+                                start, anchor, kGoal);
         }
     }
     benchmark::Shutdown();

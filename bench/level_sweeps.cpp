@@ -305,11 +305,8 @@ int main(int argc, char** argv)
     const double brute = reporter.BestRealTime("BM_BruteForceBoxSweeps");
     const double bspClip = reporter.BestRealTime("BM_BspClipSweeps");
     const double bruteClip = reporter.BestRealTime("BM_BruteForceClipSweeps");
-    if (bsp > 0 && brute > 0)
-        bench::PrintRatio("box sweeps, brute force / BSP", brute / bsp, "at least 8", brute / bsp >= 8);
-    if (bspClip > 0 && bruteClip > 0)
-        bench::PrintRatio("clipping box sweeps, brute force / BSP", bruteClip / bspClip, "at least 8",
-                          bruteClip / bspClip >= 8);
+    bench::PrintVerdict("box sweeps, brute force / BSP", brute, bsp, {bench::Goal::kAtLeast, 8});
+    bench::PrintVerdict("clipping box sweeps, brute force / BSP", bruteClip, bspClip, {bench::Goal::kAtLeast, 8});
     g_level = nullptr;
     return 0;
 }

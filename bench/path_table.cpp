@@ -220,16 +220,16 @@ int main(int argc, char** argv)
     const double build = reporter.BestRealTime("BM_LevelComputePaths");
     const double pass = reporter.BestRealTime("BM_LevelAllPairs");
     const double textbook = reporter.BestRealTime("BM_TextbookAllPairs");
-    if (pass > 0 && textbook > 0)
-        bench::PrintRatio("all-pairs pass, textbook Floyd-Warshall / level", textbook / pass, "at least 6",
-                          textbook / pass >= 6);
+    bench::PrintVerdict("all-pairs pass, textbook Floyd-Warshall / level", textbook, pass, {bench::Goal::kAtLeast, 6});
     // The build with the textbook pass in place of the level's: the link
     // sweeps are the same, so this is the level's build minus its own pass
     // plus the textbook one.
-    if (build > pass && pass > 0 && textbook > 0) {
-        const double ratio = (build - pass + textbook) / build;
-        bench::PrintRatio("path table build, with the textbook pass / level", ratio, "at least 6", ratio >= 6);
-    }
+    const char* const buildWhat = "path table build, with the textbook pass / level";
+    const bench::Goal buildGoal{bench::Goal::kAtLeast, 6};
+    if (build > 0 && pass > 0 && textbook > 0 && build <= pass)
+        bench::PrintUnjudged(buildWhat, buildGoal, "the build measured no longer than its own pass");
+    else
+        bench::PrintVerdict(buildWhat, pass > 0 && textbook > 0 ? build - pass + textbook : 0, build, buildGoal);
     g_level = nullptr;
     return 0;
 }

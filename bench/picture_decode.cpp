@@ -33,9 +33,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double anchor = reporter.BestRealTime("BM_LibrariesToRgba");
     const double measured = reporter.BestRealTime("BM_DecodePicture");
-    if (anchor > 0 && measured > 0)
-        bench::PrintRatio("picture_decode: DecodePicture / libpng+libjpeg to RGBA", measured / anchor, "at most 1.10",
-                          measured / anchor <= 1.10);
+    bench::PrintVerdict("picture_decode: DecodePicture / libpng+libjpeg to RGBA", measured, anchor,
+                        {bench::Goal::kAtMost, 1.10});
     benchmark::Shutdown();
     return 0;
 }

@@ -160,8 +160,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double skin = reporter.MedianTime("BM_PoseAndSkin", true);
     const double plain = reporter.MedianTime("BM_TransformLoop", true);
-    if (plain > 0)
-        bench::PrintRatio("pose and skin / plain transform loop", skin / plain, "under 3", skin / plain < 3);
+    bench::PrintVerdict("pose and skin / plain transform loop", skin, plain, {bench::Goal::kUnder, 3});
     g_scene = nullptr;
     benchmark::Shutdown();
     return 0;

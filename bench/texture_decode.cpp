@@ -61,9 +61,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double anchor = reporter.BestRealTime("BM_LibrariesToRgba");
     const double measured = reporter.BestRealTime("BM_CreateTextureFromFileInMemory");
-    if (anchor > 0 && measured > 0)
-        bench::PrintRatio("texture_decode: D3DXCreateTextureFromFileInMemory / libpng+libjpeg to RGBA",
-                          measured / anchor, "at most 1.10", measured / anchor <= 1.10);
+    bench::PrintVerdict("texture_decode: D3DXCreateTextureFromFileInMemory / libpng+libjpeg to RGBA", measured,
+                        anchor, {bench::Goal::kAtMost, 1.10});
     const double decode = reporter.BestRealTime("BM_DecodePicture");
     if (anchor > 0 && decode > 0)
         std::printf("texture_decode: DecodePicture alone / libpng+libjpeg to RGBA = %.3f\n", decode / anchor);

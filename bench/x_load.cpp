@@ -97,15 +97,15 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     g_device = nullptr;
 
-#ifdef TORVIK_WITH_ASSIMP
+    const bench::Goal goal{bench::Goal::kUnder, 1.0};
     for (const std::string& file : kFiles) {
-        const double ours = reporter.BestRealTime("D3DXLoadMeshFromX/" + file);
-        const double theirs = reporter.BestRealTime("AssimpReadFile/" + file);
-        if (ours > 0 && theirs > 0)
-            bench::PrintRatio(file + ": D3DXLoadMeshFromX / assimp", ours / theirs, "below 1.0", ours / theirs < 1.0);
-    }
+        const std::string what = file + ": D3DXLoadMeshFromX / assimp";
+#ifdef TORVIK_WITH_ASSIMP
+        bench::PrintVerdict(what, reporter.BestRealTime("D3DXLoadMeshFromX/" + file),
+                            reporter.BestRealTime("AssimpReadFile/" + file), goal);
 #else
-    std::printf("built without libassimp: no ratio\n");
+        bench::PrintUnjudged(what, goal, "built without libassimp (package libassimp-dev)");
 #endif
+    }
     return 0;
 }

@@ -191,22 +191,19 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     fs::remove_all(g_dir);
 
-#ifndef TORVIK_WITH_LIBZIP
-    std::printf("built without libzip (package libzip-dev): no ratio\n");
-    return 0;
-#endif
+    const bench::Goal goal{bench::Goal::kAtMost, 1.0};
     for (const char* what : {"Unpack", "Find"}) {
+        const std::string verdict = std::string("zip layer / libzip, ") +
+                                    (what[0] == 'U' ? "find and unpack" : "find and describe") + " every item by name";
+#ifdef TORVIK_WITH_LIBZIP
         // CPU time (both run in this process): a busy machine stretches the
         // wall-clock time of whichever run it hits.
         const std::string suffix = "/min_time:0.300/repeats:8/real_time";
-        const double layer = reporter.MedianTime(std::string("ZipLayer") + what + suffix, true);
-        const double anchor = reporter.MedianTime(std::string("Libzip") + what + suffix, true);
-        if (layer <= 0 || anchor <= 0)
-            std::printf("%s: no ratio (a run failed)\n", what);
-        else
-            bench::PrintRatio(std::string("zip layer / libzip, ") + (what[0] == 'U' ? "find and unpack" : "find and describe") +
-                                  " every item by name",
-                              layer / anchor, "at most 1.0", layer / anchor <= 1.0);
+        bench::PrintVerdict(verdict, reporter.MedianTime(std::string("ZipLayer") + what + suffix, true),
+                            reporter.MedianTime(std::string("Libzip") + what + suffix, true), goal);
+#else
+        bench::PrintUnjudged(verdict, goal, "built without libzip (package libzip-dev)");
+#endif
     }
     return 0;
 }

@@ -1,5 +1,7 @@
-// The game's own random generator: a linear congruential generator with the
-// constants the original program used, so sequences of draws are reproducible.
+// The game's random generator: a linear congruential generator,
+// state = state * 214013 + 2531011 (mod 2^32), each draw the state's bits
+// 16..30 (0..kRandomMax). One state per thread, starting at 1; RandomReset
+// restarts it, so tests and level builds get the same draws every run.
 // It is deliberately not named rand/srand: the C library's generator belongs to
 // SDL, Mesa and ImGui in the same process.
 #pragma once

@@ -27,15 +27,13 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0:use_
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Each test program runs whole, once (ctest's process per test case costs the
 # sanitizer build more than the tests themselves), the programs side by side.
-# A program that fails runs once more; its log is printed if it fails again.
+# A program that fails fails the run; the end of its log is printed.
 run_program() {
   local log="$1.log"
-  for _ in 1 2; do
-    if ./"$1" >"$log" 2>&1; then
-      echo "$1: passed ($(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$log" | head -n1))"
-      return 0
-    fi
-  done
+  if ./"$1" >"$log" 2>&1; then
+    echo "$1: passed ($(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$log" | head -n1))"
+    return 0
+  fi
   echo "$1: FAILED"
   tail -n 300 "$log"
   return 1

@@ -1,5 +1,4 @@
 #include "core/Random.h"
-#include "core/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +35,5 @@ TEST(Random, StaysInRange)
         const int v = RandomNext();
         ASSERT_GE(v, 0);
         ASSERT_LE(v, kRandomMax);
-    }
-}
-
-TEST(Settings, ArchivePasswordHasTheGameDefault)
-{
-    // The test environment leaves the variable unset.
-    if (!std::getenv("TORVIK_ARCHIVE_PASSWORD")) {
-        EXPECT_STREQ(ArchivePassword(), "mbt..r");
     }
 }

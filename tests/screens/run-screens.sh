@@ -6,8 +6,9 @@
 # levels 6, 11 and 16, one of each further look of the levels. Each
 # screenshot must show a picture (not one colour) that differs from the one
 # before, and the four levels' ground colours must differ. The first display
-# mode runs everything; every further mode runs the menu pages again, its
-# screenshots named NAME-WIDTHxHEIGHT.png.
+# mode runs everything; every further mode runs the menu pages and the game
+# of level 1 again, its screenshots named NAME-WIDTHxHEIGHT.png. The run
+# waits on the pictures the game shows, never on fixed times between keys.
 #
 #   run-screens.sh GAME DATA_DIR OUT_DIR [WIDTHxHEIGHT ...]   (default 640x480)
 #
@@ -26,39 +27,49 @@ shift 3
 modes=("$@")
 [ ${#modes[@]} -gt 0 ] || modes=(640x480)
 
-# The run, one step a word: "shot:NAME" saves OUT_DIR/NAME.png and checks it,
-# "key:KEY" presses and releases a key (X key names), "keys:KEY:COUNT" that
-# many times, "hold:KEY:SECONDS" holds it down that long, "wait:SECONDS" waits,
-# "exit" waits for the program to end by itself.
+# The run, one step a word. The game draws as fast as it can, so the run
+# waits on what it shows rather than for fixed times: "await" waits for the
+# picture the keys since the last awaited picture lead to: another picture
+# than that one, not blank (a level's loading is), the same on two captures
+# in a row (the menu pages, the get-ready and pause pages stand still);
+# "moving" waits for another picture only (a level in play never stands
+# still). "shot:NAME" awaits, then saves the picture as OUT_DIR/NAME.png and
+# checks it; "live:NAME" the same after "moving". "key:KEY" presses and
+# releases a key (X key names), "keys:KEY:COUNT" that many times,
+# "hold:KEY:SECONDS" holds it down that long, "wait:SECONDS" waits (only
+# where the game itself times something), "exit" waits for the program to
+# end by itself.
 # The splash ends by itself (a key skipping it may reach the menu too on a
 # slow machine). From the main page with PLAY highlighted, every page and
 # back, ending on PLAY again: the level select (Escape back), high scores and
 # help (any key back), the options (row 0), down to "Configure keys", the key
-# page, Escape twice back to the main page on OPTIONS.
+# page, Escape twice back to the main page on OPTIONS. A page that any key
+# ends takes keys half a second after the last such key: "wait:0.5".
 menu_steps=(
-  wait:1.5 shot:splash
-  wait:3 shot:menu
-  key:Return wait:1 shot:levelselect key:Escape wait:1
-  key:Down key:Return wait:1 shot:highscores key:space wait:1
-  key:Down key:Return wait:1 shot:help key:space wait:1
-  key:Down key:Return wait:1 shot:options
-  key:Down key:Down key:Down key:Down key:Return wait:1 shot:keys
-  key:Escape wait:1 key:Escape wait:1
+  shot:splash
+  shot:menu
+  key:Return shot:levelselect key:Escape await
+  key:Down key:Return shot:highscores wait:0.5 key:space await
+  key:Down key:Return shot:help wait:0.5 key:space await
+  key:Down key:Return shot:options
+  key:Down key:Down key:Down key:Down key:Return shot:keys
+  key:Escape await key:Escape await
   key:Up key:Up key:Up
 )
 # A game of level 1: PLAY, level 1, the get-ready page (a tutorial page on
-# level 1), a walk down the first corridor, the pause page, "YES" to leave
-# the game, then the high scores.
+# level 1; it takes keys half a second after the level is loaded), a walk
+# down the first corridor, the pause page, "YES" to leave the game, then the
+# high scores.
 play_steps=(
-  key:Return wait:1 key:Return wait:4 shot:level1-start
-  key:Return wait:1 hold:Down:1.5 shot:level1
-  key:Escape wait:1 shot:pause
-  key:Down key:Return wait:1.5 shot:menu-after-game
-  key:Down key:Return wait:1 shot:highscores-after-game
-  key:space wait:1 key:Up
+  key:Return await key:Return shot:level1-start
+  wait:0.5 key:Return moving hold:Down:1.5 live:level1
+  key:Escape shot:pause
+  key:Down key:Return shot:menu-after-game
+  key:Down key:Return shot:highscores-after-game
+  wait:0.5 key:space await key:Up
 )
 quit_steps=(
-  key:Escape wait:1 shot:quit key:Down key:Return exit
+  key:Escape shot:quit key:Down key:Return exit
 )
 # One level of every look besides level 1 (levels 16, 11 and 6), in a second
 # start of the game whose data.sav offers levels up to 16 with the tutorial
@@ -66,15 +77,16 @@ quit_steps=(
 # on the level just left, Left goes one level down. Each level as it starts,
 # the get-ready page dismissed; the pause page's "YES" back to the main page.
 # The game is ended after the last (its quit was seen in the first start).
+# The splash and the main page are awaited first.
 looks_highest=16
 looks_steps=(
-  wait:5 key:Return wait:0.5 key:Return wait:3 key:Return wait:1 shot:level16
-  key:Escape wait:0.7 key:Down key:Return wait:1
-  key:Return wait:0.5 keys:Left:5
-  key:Return wait:3 key:Return wait:1 shot:level11
-  key:Escape wait:0.7 key:Down key:Return wait:1
-  key:Return wait:0.5 keys:Left:5
-  key:Return wait:3 key:Return wait:1 shot:level6
+  await await key:Return await key:Return await wait:0.5 key:Return live:level16
+  key:Escape await key:Down key:Return await
+  key:Return await keys:Left:5 await
+  key:Return await wait:0.5 key:Return live:level11
+  key:Escape await key:Down key:Return await
+  key:Return await keys:Left:5 await
+  key:Return await wait:0.5 key:Return live:level6
 )
 # The levels' screenshots whose looks must differ, and where: the left edge
 # of the view (15 % of its width, 70 % of its height round the middle) shows
@@ -115,34 +127,59 @@ start_game() {
   [ "$size" = "$1x$2" ] || fail "the game window is $size, not $1x$2"
 }
 
-last_signature=
-# A slow machine may show the picture late: up to 10 s for it to appear.
-shot() {
-  local file="$out/$1$suffix.png"
-  local colours signature tries=0
+# grab FILE: the window's picture into FILE (PPM), its digest in `digest`.
+digest=
+grab() {
+  timeout 10 import -window "$window" "ppm:$1" 2>/dev/null || fail "cannot capture the game window"
+  digest=$(md5sum <"$1")
+  digest=${digest%% *}
+}
+
+# await_picture still|moving WHAT: waits for a picture other than `shown` (the
+# last one awaited), not blank, and, for "still", the same on two captures in
+# a row; it is left in $scratch/now.ppm and becomes `shown`. A slow machine
+# may take long to load a level: up to 30 s.
+shown=
+await_picture() {
+  local previous= colours start=$SECONDS
   while :; do
-    kill -0 "$app_pid" 2>/dev/null || fail "the game ended before the $1 screenshot"
-    timeout 10 import -window "$window" "$file" || fail "cannot capture $1"
-    colours=$(identify -format '%k' "$file") || fail "cannot read $file"
-    signature=$(identify -format '%#' "$file")
-    [ "$colours" -ge "$min_colours" ] && [ "$signature" != "$last_signature" ] && break
-    tries=$((tries + 1))
-    if [ "$tries" -ge 20 ]; then
-      [ "$colours" -ge "$min_colours" ] || fail "$1 is blank ($colours colours): $file"
-      fail "$1 is the same picture as the screenshot before it: $file"
+    kill -0 "$app_pid" 2>/dev/null || fail "the game ended before $2"
+    grab "$scratch/now.ppm"
+    if [ "$digest" != "$shown" ] && { [ "$1" = moving ] || [ "$digest" = "$previous" ]; }; then
+      colours=$(identify -format '%k' "$scratch/now.ppm") || fail "cannot read the capture of $2"
+      [ "$colours" -ge "$min_colours" ] && break
     fi
-    sleep 0.5
+    previous=$digest
+    [ $((SECONDS - start)) -lt 30 ] ||
+      fail "$2 did not appear in 30 s: the picture stayed $([ "$digest" = "$shown" ] && echo "the one before" || echo "blank or moving")"
+    sleep 0.05
   done
+  shown=$digest
+}
+
+# shot still|moving NAME: awaits the picture, then saves it as NAME.png; it
+# must show a picture (not one colour) that differs from the screenshot before.
+last_signature=
+shot() {
+  local file="$out/$2$suffix.png"
+  local colours signature
+  await_picture "$1" "the $2 screenshot"
+  convert "$scratch/now.ppm" "$file" || fail "cannot save $file"
+  signature=$(identify -format '%k %#' "$file") || fail "cannot read $file"
+  colours=${signature%% *}
+  signature=${signature#* }
+  [ "$colours" -ge "$min_colours" ] || fail "$2 is blank ($colours colours): $file"
+  [ "$signature" != "$last_signature" ] || fail "$2 is the same picture as the screenshot before it: $file"
   last_signature=$signature
-  echo "$1: $colours colours, $file"
+  echo "$2: $colours colours, $file"
 }
 
 # press KEY [SECONDS]: held for a few frames at least, as the game reads the
 # keyboard state once a frame.
 press() {
   kill -0 "$app_pid" 2>/dev/null || fail "the game ended before the key $1"
-  timeout 5 xdotool keydown "$1" && sleep "${2:-0.15}" && timeout 5 xdotool keyup "$1" || fail "cannot press $1"
-  sleep 0.2
+  local hold=${2:-0.15}
+  timeout $((5 + ${hold%.*})) xdotool keydown "$1" sleep "$hold" keyup "$1" sleep 0.2 || fail "cannot press $1"
 }
 
 # press_times KEY COUNT: as press, COUNT times, in one xdotool call.
@@ -169,10 +206,14 @@ wait_exit() {
 }
 
 run() {
-  local step
+  local step n=0
   for step in "$@"; do
+    n=$((n + 1))
     case $step in
-      shot:*) shot "${step#shot:}" ;;
+      shot:*) shot still "${step#shot:}" ;;
+      live:*) shot moving "${step#live:}" ;;
+      await) await_picture still "the picture after the keys before step $n" ;;
+      moving) await_picture moving "a moving picture after the keys before step $n" ;;
       key:*) press "${step#key:}" ;;
       keys:*) step=${step#keys:}; press_times "${step%%:*}" "${step#*:}" ;;
       hold:*) step=${step#hold:}; press "${step%%:*}" "${step#*:}" ;;
@@ -240,6 +281,7 @@ for mode in "${modes[@]}"; do
   start_game "$width" "$height"
   echo "--- $mode"
   last_signature=
+  shown=
   run "${menu_steps[@]}"
   if [ -e "$data/tropic/tropic_1/tropic_1.s3d" ]; then
     run "${play_steps[@]}"
@@ -253,6 +295,7 @@ for mode in "${modes[@]}"; do
     offer_levels "$looks_highest"
     start_game "$width" "$height" keep
     last_signature=
+    shown=
     run "${looks_steps[@]}"
     stop_game
     stop_xvfb

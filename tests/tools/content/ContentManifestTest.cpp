@@ -2,7 +2,8 @@
 // through the game's own loaders: pictures through the texture manager (from
 // the archives or from disk), animated models with their tables, static
 // models, sounds and music through SDL_mixer, and "e.txt" through the
-// section rules of the game's text reader.
+// game's text reader.
+#include "game/TextTables.h"
 #include "media/MediaGlobals.h"
 #include "media/TextureManager.h"
 #include "media/Zip.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -250,29 +252,23 @@ TEST(ContentSound, EffectsAndMusicPlayThroughTheMixer)
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-// Reads "e.txt" with the game's rules: counts skip white space after them,
-// lines are read with a byte limit, a line too long ends all reading.
-class GameTextReader {
-public:
-    explicit GameTextReader(const std::string& text) : m_in(text) {}
-    int Count()
-    {
-        int n = 0;
-        m_in >> n;
-        m_in >> std::ws;
-        return m_in ? n : -1;
-    }
-    std::string Line(std::size_t bytes)
-    {
-        std::vector<char> buffer(bytes, '\0');
-        m_in.getline(buffer.data(), static_cast<std::streamsize>(bytes));
-        return buffer.data();
-    }
-    bool Good() const { return static_cast<bool>(m_in); }
-
-private:
-    std::istringstream m_in;
-};
+// Every entry of the text tables emptied, so that what the reading fills shows.
+void ClearTextTables()
+{
+    std::memset(g_szIntroTexts, 0, sizeof g_szIntroTexts);
+    std::memset(g_szHelpLeft, 0, sizeof g_szHelpLeft);
+    std::memset(g_szHelpRight, 0, sizeof g_szHelpRight);
+    std::memset(g_szOptionLines, 0, sizeof g_szOptionLines);
+    std::memset(g_szTutorialTitles, 0, sizeof g_szTutorialTitles);
+    std::memset(g_szTutorialTexts, 0, sizeof g_szTutorialTexts);
+    std::memset(g_szQuitQuestion, 0, sizeof g_szQuitQuestion);
+    std::memset(g_szPauseQuestion, 0, sizeof g_szPauseQuestion);
+    std::memset(g_szPressKey, 0, sizeof g_szPressKey);
+    std::memset(g_szChoices, 0, sizeof g_szChoices);
+    std::memset(g_szMessages, 0, sizeof g_szMessages);
+    std::memset(g_szBonusNames, 0, sizeof g_szBonusNames);
+    std::memset(g_szBonusTexts, 0, sizeof g_szBonusTexts);
+}
 
 TEST_F(ContentTest, TextFileHasEverySectionWithinItsLimits)
 {
@@ -285,41 +281,49 @@ TEST_F(ContentTest, TextFileHasEverySectionWithinItsLimits)
     ASSERT_EQ(UnzipItemToMemory(archive, index, text.data(), info.uncompressedSize), ZR_MORE);
     CloseZip(archive);
 
-    GameTextReader in(text);
+    ClearTextTables();
+    std::istringstream in(text);
+    ReadTextTables(in);
+    // A line over its limit or a missing count stops the reading where it is:
+    // read to the end, the file holds nothing the game leaves unread.
+    in >> std::ws;
+    EXPECT_TRUE(in.eof()) << "the reading stopped at byte " << in.tellg() << " of " << text.size();
+    // The sections' counts: 6 intro texts, 9 help rows, 19 option lines, 28
+    // tutorial pages, 3 questions, 2 choices, 33 messages, 18 bonus pages.
+    // A table with room to spare shows where its section ends; full tables
+    // show every line, and the file's line total pins their counts.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+              1 + 6 + 1 + 9 * 2 + 1 + 19 + 28 * 2 + 3 + 2 + 1 + 33 + 1 + 18 * 2);
     std::vector<std::string> window; // texts the tutorial window draws in pieces
-    ASSERT_EQ(in.Count(), 6);
-    for (int i = 0; i < 6; ++i)
-        window.push_back(in.Line(128));
-    ASSERT_EQ(in.Count(), 9);
-    for (int i = 0; i < 9 * 2; ++i)
-        EXPECT_FALSE(in.Line(64).empty());
-    ASSERT_EQ(in.Count(), 19);
-    for (int i = 0; i < 19; ++i)
-        EXPECT_FALSE(in.Line(64).empty());
-    std::vector<std::string> tutorial;
-    for (int i = 0; i < 28 * 2; ++i)
-        tutorial.push_back(in.Line(128));
-    for (int p : {10, 11, 23, 24, 25, 26})
-        window.push_back(tutorial[static_cast<std::size_t>(p * 2 + 1)]);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(in.Line(64).empty());
-    EXPECT_EQ(in.Line(8), "No");
-    EXPECT_EQ(in.Line(8), "Yes");
-    ASSERT_EQ(in.Count(), 33);
-    for (int i = 0; i < 33; ++i)
-        EXPECT_FALSE(in.Line(64).empty()) << "message " << i;
-    ASSERT_EQ(in.Count(), 18);
-    for (int k = 1; k <= 18; ++k) {
-        EXPECT_FALSE(in.Line(64).empty());
-        window.push_back(in.Line(64));
+    for (int i = 0; i < kIntroTextCount; ++i) {
+        EXPECT_NE(g_szIntroTexts[i][0], '\0') << "intro text " << i;
+        window.push_back(g_szIntroTexts[i]);
     }
-    EXPECT_TRUE(in.Good()) << "a line ran over its limit";
+    for (int i = 0; i < kHelpRowCount; ++i) {
+        EXPECT_EQ(g_szHelpLeft[i][0] != '\0', i < 9) << "help row " << i;
+        EXPECT_EQ(g_szHelpRight[i][0] != '\0', i < 9) << "help row " << i;
+    }
+    for (int i = 0; i < kOptionLineCount; ++i)
+        EXPECT_NE(g_szOptionLines[i][0], '\0') << "option line " << i;
+    for (int p : {10, 11, 23, 24, 25, 26})
+        window.push_back(g_szTutorialTexts[p]);
+    EXPECT_NE(g_szQuitQuestion[0], '\0');
+    EXPECT_NE(g_szPauseQuestion[0], '\0');
+    EXPECT_NE(g_szPressKey[0], '\0');
+    EXPECT_STREQ(g_szChoices[0], "No");
+    EXPECT_STREQ(g_szChoices[1], "Yes");
+    for (int i = 0; i < kMessageCount; ++i)
+        EXPECT_NE(g_szMessages[i][0], '\0') << "message " << i;
+    for (int k = 1; k < kBonusPageCount; ++k) {
+        EXPECT_EQ(g_szBonusNames[k][0] != '\0', k <= 18) << "bonus page " << k;
+        if (k <= 18)
+            window.push_back(g_szBonusTexts[k]);
+    }
 
-    // The points hint is a format for one integer; no other text is a format.
-    const std::string& points = tutorial[16 * 2 + 1];
-    char formatted[64];
-    std::snprintf(formatted, sizeof formatted, points.c_str(), 300);
-    EXPECT_NE(std::string(formatted).find("300"), std::string::npos);
+    // The points hint takes one number; no other text has a '%'.
+    char formatted[kLongTextSize];
+    FormatTextWithNumber(formatted, sizeof formatted, g_szTutorialTexts[kPointsHintText], 300);
+    EXPECT_NE(std::string(formatted).find("300"), std::string::npos) << g_szTutorialTexts[kPointsHintText];
     EXPECT_EQ(std::count(text.begin(), text.end(), '%'), 1);
     // Window texts break between words at every 23rd character.
     for (const std::string& t : window) {
