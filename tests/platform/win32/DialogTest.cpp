@@ -170,7 +170,9 @@ namespace {
 // after a probe window.
 TEST(DialogDrawTest, KeysInTheDrawnWindowActOnTheDialog)
 {
-    ASSERT_TRUE(win32::EnsureVideo());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no video driver: " << SDL_GetError();
+    ASSERT_TRUE(win32::EnsureVideo()) << SDL_GetError();
     ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
     SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
     ASSERT_NE(probe, nullptr);
@@ -196,8 +198,7 @@ TEST(DialogDrawTest, KeysInTheDrawnWindowActOnTheDialog)
     const DialogTemplate t = TestTemplate();
     HWND dialog = CreateDialogIndirectParamA(nullptr, &t, nullptr, TestProc, 0);
     ASSERT_NE(dialog, nullptr);
-    if (!win32::RunDialogWindow(dialog))
-        GTEST_SKIP() << "no GL window here: " << SDL_GetError();
+    ASSERT_TRUE(win32::RunDialogWindow(dialog)) << SDL_GetError();
     INT_PTR result = 0;
     EXPECT_TRUE(DialogEnded(dialog, &result));
     EXPECT_EQ(result, 77);
