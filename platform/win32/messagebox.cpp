@@ -87,6 +87,12 @@ int ShowSdlBox(HWND owner, const std::string& text, const std::string& caption, 
     return pressed > 0 ? pressed : choice.escapeAnswer; // -1: closed without a button
 }
 
+const char* SdlError()
+{
+    const char* error = SDL_GetError();
+    return error && error[0] ? error : "no reason given";
+}
+
 const char* AnswerName(const win32::MessageBoxButtons& choice, int answer)
 {
     for (const win32::MessageBoxButton& b : choice.buttons)
@@ -157,10 +163,15 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         return 0;
     }
     if (HasDisplay()) {
+        // Each way that fails says why.
+        SDL_ClearError();
         if (const int answer = ShowSdlBox(owner, utf8Text, utf8Caption, type, choice))
             return answer;
+        std::fprintf(stderr, "SDL cannot show the message box: %s\n", SdlError());
+        SDL_ClearError();
         if (const int answer = win32::RunMessageBoxWindow(owner, utf8Text.c_str(), utf8Caption.c_str(), type))
             return answer;
+        std::fprintf(stderr, "The message box cannot be drawn either: %s\n", SdlError());
     }
     // Nobody to ask: the safe answer.
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());

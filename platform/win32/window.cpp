@@ -7,12 +7,15 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unordered_set>
 
 namespace {
@@ -225,6 +228,25 @@ void PostCharacters(HWND hwnd, const char* text)
     }
 }
 
+// Whether the X server of DISPLAY may be there although SDL could not reach
+// it: the video driver is X11 and the display's socket exists (a display
+// over the network cannot be checked: it may be there).
+bool XServerMayBeThere()
+{
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && asked[0] != '\0' && ::strcasecmp(asked, "x11") != 0)
+        return false;
+    const char* display = std::getenv("DISPLAY");
+    const char* colon = display ? std::strrchr(display, ':') : nullptr;
+    if (!colon || !std::isdigit(static_cast<unsigned char>(colon[1])))
+        return false;
+    const std::string host(display, colon);
+    if (!host.empty() && host != "unix")
+        return true;
+    struct stat socketFile{};
+    return ::stat(("/tmp/.X11-unix/X" + std::to_string(std::atoi(colon + 1))).c_str(), &socketFile) == 0;
+}
+
 } // namespace
 
 // ---- shared inside the stand-in ----
@@ -233,8 +255,14 @@ namespace win32 {
 
 bool StartVideo()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
+    // An X server with no other clients (Xvfb) starts over when its last
+    // client leaves and drops the connections it is still setting up; a
+    // moment later it takes them again.
+    for (Uint32 wait = 50; SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; wait *= 2) {
+        if (wait > 400 || !XServerMayBeThere())
+            return false;
+        SDL_Delay(wait);
+    }
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (HasDisplay() || (asked && asked[0] != '\0'))
         return true;

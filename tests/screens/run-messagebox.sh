@@ -41,6 +41,9 @@ source "$(dirname "$0")/xvfb-common.sh"
 DISPLAY=:32767 SDL_VIDEODRIVER=x11 timeout 20 "$probe" 0x4 "Question" "Go on?" >"$scratch/$app_name.log" 2>&1
 grep -q '^answer 7$' "$scratch/$app_name.log" || fail "without a reachable display a Yes/No box must answer No"
 grep -q '^Question: Go on?$' "$scratch/$app_name.log" || fail "without a reachable display the text must go to standard error"
+# Each way of showing it says why it failed.
+grep -q '^SDL cannot show the message box: .' "$scratch/$app_name.log" || fail "SDL's box failed without saying why"
+grep -q '^The message box cannot be drawn either: .' "$scratch/$app_name.log" || fail "the drawn box failed without saying why"
 echo "no display: answered No, text on standard error"
 
 start_xvfb 1024x768x24

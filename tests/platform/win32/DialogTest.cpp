@@ -55,6 +55,20 @@ INT_PTR TestProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// Ends its dialog on IDCANCEL, as most dialog procedures do; the default
+// button "Go" ends it with 77.
+INT_PTR CancelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message != WM_COMMAND)
+        return message == WM_INITDIALOG;
+    g_commands.push_back({LOWORD(wParam), HIWORD(wParam)});
+    if (LOWORD(wParam) == IDCANCEL)
+        EndDialog(dialog, IDCANCEL);
+    else if (LOWORD(wParam) == kButton)
+        EndDialog(dialog, 77);
+    return TRUE;
+}
+
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -155,6 +169,19 @@ TEST(DialogBoxTest, DriverActsOnTheModalDialog)
     SetDialogDriver(nullptr);
 }
 
+TEST(DialogBoxTest, EscapeOnTheModalDialogIsCancel)
+{
+    RegisterDialogResource(702, TestTemplate());
+    SetDialogDriver([](HWND dialog) { DialogPressEscape(dialog); });
+    g_commands.clear();
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(702), nullptr, CancelProc, 0), IDCANCEL);
+    ASSERT_EQ(g_commands.size(), 1u);
+    EXPECT_EQ(g_commands[0].id, IDCANCEL);
+    // A procedure that leaves IDCANCEL alone keeps its dialog open.
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(702), nullptr, TestProc, 0), -1);
+    SetDialogDriver(nullptr);
+}
+
 } // namespace
 
 // ---- the drawn dialog ----
@@ -165,39 +192,66 @@ TEST(DialogBoxTest, DriverActsOnTheModalDialog)
 
 namespace {
 
-// Keys pressed in the drawn dialog's window reach the dialog as the user's
-// actions. SDL numbers windows in order, so the dialog's window is the one
-// after a probe window.
-TEST(DialogDrawTest, KeysInTheDrawnWindowActOnTheDialog)
-{
-    ASSERT_TRUE(win32::EnsureVideo());
-    ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
-    SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(probe, nullptr);
-    const Uint32 next = SDL_GetWindowID(probe) + 1;
-    SDL_DestroyWindow(probe);
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+// The drawn dialog's window gets events pushed for it. SDL numbers windows in
+// order, so the dialog's window is the one after a probe window.
+class DialogDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            GTEST_SKIP() << "no video driver: " << SDL_GetError();
+        ASSERT_TRUE(win32::EnsureVideo()) << SDL_GetError();
+        ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
+        NextWindow();
+    }
+    void TearDown() override { SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
 
-    auto key = [&](SDL_Keycode sym, Uint16 mod) {
+    // The next window's number, an empty queue and no commands yet.
+    void NextWindow()
+    {
+        SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(probe, nullptr) << SDL_GetError();
+        m_next = SDL_GetWindowID(probe) + 1;
+        SDL_DestroyWindow(probe);
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        g_commands.clear();
+    }
+
+    void Key(SDL_Keycode sym, Uint16 mod = 0) const
+    {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
-        e.key.windowID = next;
+        e.key.windowID = m_next;
         e.key.state = SDL_PRESSED;
         e.key.keysym.sym = sym;
         e.key.keysym.mod = mod;
         SDL_PushEvent(&e);
-    };
-    key(SDLK_ESCAPE, 0);   // IDCANCEL: stays open
-    key(SDLK_b, KMOD_ALT); // "&B"
-    key(SDLK_RETURN, 0);   // the default button "Go"
+    }
+    void CloseBox() const
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = m_next;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&e);
+    }
 
-    g_commands.clear();
+    Uint32 m_next = 0;
+};
+
+// Keys pressed in the drawn dialog's window reach the dialog as the user's
+// actions.
+TEST_F(DialogDrawTest, KeysInTheDrawnWindowActOnTheDialog)
+{
+    Key(SDLK_ESCAPE);      // IDCANCEL: stays open
+    Key(SDLK_b, KMOD_ALT); // "&B"
+    Key(SDLK_RETURN);      // the default button "Go"
+
     const DialogTemplate t = TestTemplate();
     HWND dialog = CreateDialogIndirectParamA(nullptr, &t, nullptr, TestProc, 0);
     ASSERT_NE(dialog, nullptr);
-    if (!win32::RunDialogWindow(dialog))
-        GTEST_SKIP() << "no GL window here: " << SDL_GetError();
+    ASSERT_TRUE(win32::RunDialogWindow(dialog)) << SDL_GetError();
     INT_PTR result = 0;
     EXPECT_TRUE(DialogEnded(dialog, &result));
     EXPECT_EQ(result, 77);
@@ -207,6 +261,42 @@ TEST(DialogDrawTest, KeysInTheDrawnWindowActOnTheDialog)
     EXPECT_EQ(g_commands[1].id, kRadioB);
     EXPECT_EQ(g_commands[2].id, kButton);
     DestroyWindow(dialog);
+}
+
+// Escape, Alt+F4 and the close box are the IDCANCEL command, as in any
+// dialog: a procedure that ends its dialog on IDCANCEL ends it with IDCANCEL.
+// (Return afterwards ends it with 77 should the command not come.)
+TEST_F(DialogDrawTest, EscapeAltF4AndTheCloseBoxEndADialogThatEndsOnCancel)
+{
+    const struct {
+        const char* name;
+        SDL_Keycode key; // 0: the close box
+        Uint16 mod;
+    } cases[] = {
+        {"Escape", SDLK_ESCAPE, 0},
+        {"Alt+F4", SDLK_F4, KMOD_LALT},
+        {"the close box", 0, 0},
+    };
+    const DialogTemplate t = TestTemplate();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(NextWindow());
+        if (c.key)
+            Key(c.key, c.mod);
+        else
+            CloseBox();
+        Key(SDLK_RETURN);
+        HWND dialog = CreateDialogIndirectParamA(nullptr, &t, nullptr, CancelProc, 0);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(win32::RunDialogWindow(dialog)) << SDL_GetError();
+        INT_PTR result = 0;
+        EXPECT_TRUE(DialogEnded(dialog, &result));
+        EXPECT_EQ(result, IDCANCEL);
+        ASSERT_EQ(g_commands.size(), 1u);
+        EXPECT_EQ(g_commands[0].id, IDCANCEL);
+        EXPECT_EQ(g_commands[0].notification, BN_CLICKED);
+        DestroyWindow(dialog);
+    }
 }
 
 } // namespace

@@ -158,7 +158,9 @@ class DrawnMessageBoxTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(win32::EnsureVideo());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            GTEST_SKIP() << "no video driver: " << SDL_GetError();
+        ASSERT_TRUE(win32::EnsureVideo()) << SDL_GetError();
         ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
     }
 
@@ -262,8 +264,7 @@ TEST_F(DrawnMessageBoxTest, KeysAndClicksAnswerTheButtonPressed)
         Push(Events(c, "Text"));
         SDL_Window* const glWindow = SDL_GL_GetCurrentWindow();
         const int answer = win32::RunMessageBoxWindow(nullptr, "Text", "Caption", c.type);
-        if (answer == 0)
-            GTEST_SKIP() << "no GL window here: " << SDL_GetError();
+        ASSERT_NE(answer, 0) << "the box was not shown: " << SDL_GetError();
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
         EXPECT_EQ(SDL_GL_GetCurrentWindow(), glWindow);
@@ -291,8 +292,7 @@ TEST_F(DrawnMessageBoxTest, DrawsFramesUntilAnswered)
     ASSERT_NE(timer, 0) << SDL_GetError();
     const Uint32 start = SDL_GetTicks();
     const int answer = win32::RunMessageBoxWindow(nullptr, text.c_str(), "Caption", MB_ABORTRETRYIGNORE | MB_ICONWARNING);
-    if (answer == 0)
-        GTEST_SKIP() << "no GL window here: " << SDL_GetError();
+    ASSERT_NE(answer, 0) << "the box was not shown: " << SDL_GetError();
     EXPECT_EQ(answer, IDRETRY);
     EXPECT_GE(SDL_GetTicks() - start, 250u);
     SDL_QuitSubSystem(SDL_INIT_TIMER);
