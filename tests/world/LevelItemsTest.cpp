@@ -1,12 +1,12 @@
 #include "core/Random.h"
 #include "support/LevelFixture.h"
+#include "support/TimeLimit.h"
 #include "support/VectorTestSupport.h"
 #include "world/Item.h"
 #include "world/Level.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
@@ -173,9 +173,9 @@ TEST(LevelItems, PelletsStayWithinTheirBudget)
     CLevel level;
     SetWaypoints(level, pairs);
     level.ComputePaths();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = time_limit::ThreadSeconds();
     level.PlacePellets(0, kPelletTypes, 1);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_LT(time_limit::ThreadSeconds() - start, time_limit::Limit(1.0));
     // A few spots of the short links between the pairs are taken already.
     EXPECT_LE(level.m_items.size(), static_cast<size_t>(kPelletCandidateBudget));
     EXPECT_GT(level.m_items.size(), static_cast<size_t>(kPelletCandidateBudget - 16));

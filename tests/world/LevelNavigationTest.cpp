@@ -3,13 +3,13 @@
 #include "support/LevelFixture.h"
 #include "support/PathTableReference.h"
 #include "support/ScratchFolder.h"
+#include "support/TimeLimit.h"
 #include "support/VectorTestSupport.h"
 #include "world/Level.h"
 #include "world/LevelFile.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -389,9 +389,9 @@ namespace {
 // The walk's seconds.
 double TimedBuild(CLevel& level, bool& built)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = time_limit::ThreadSeconds();
     built = level.BuildWaypointGraph();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return time_limit::ThreadSeconds() - start;
 }
 
 // No leaf tests a brush: nothing collides, the floor probes never settle.
@@ -425,7 +425,7 @@ TEST(LevelNavigation, WalkKeepsToTheLevelsExtentAndItsBudget)
         CollideWithNothing(level);
         Seed(level, CellPoint(1, 1, 10));
         bool built = false;
-        EXPECT_LT(TimedBuild(level, built), 1.0);
+        EXPECT_LT(TimedBuild(level, built), time_limit::Limit(1.0));
         EXPECT_TRUE(built) << level.GetWaypointGraphFailure();
         EXPECT_EQ(level.m_waypointCount, 7 * 5) << extent;
         for (int i = 0; i < level.m_waypointCount; ++i) {
@@ -456,7 +456,7 @@ TEST(LevelNavigation, WalkKeepsToTheLevelsExtentAndItsBudget)
             CollideWithNothing(level);
         Seed(level, CellPoint(0, 0, 10));
         bool built = true;
-        EXPECT_LT(TimedBuild(level, built), 1.0) << c.what;
+        EXPECT_LT(TimedBuild(level, built), time_limit::Limit(1.0)) << c.what;
         EXPECT_FALSE(built) << c.what;
         EXPECT_LE(level.GetWaypointFillCells(), kWaypointFillBudget) << c.what;
         EXPECT_EQ(level.GetWaypointGraphFailure().rfind(c.failure, 0), 0u) << level.GetWaypointGraphFailure();

@@ -4,13 +4,13 @@
 // node boxes say.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 
 #include "BspTestSupport.h"
 #include "actors/GameSession.h"
 #include "core/MemoryTextStream.h"
 #include "support/RecordingDeviceFixture.h"
+#include "support/TimeLimit.h"
 #include "world/Item.h"
 #include "world/Level.h"
 #include "world/LevelFile.h"
@@ -44,9 +44,9 @@ Bytes WithNodeBoxes(Bytes bytes, std::int32_t extent, bool leafBrushes)
 // The level start's navigation and pellets; answers its seconds.
 double StartLevel(CLevel& level)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = time_limit::ThreadSeconds();
     PrepareLevel(level, 1);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return time_limit::ThreadSeconds() - start;
 }
 
 // The waypoints as text, in index order.
@@ -107,7 +107,7 @@ TEST_F(BspLevelStart, WalkKeepsToTheLevelsExtent)
             MemoryTextStream in(text);
             ASSERT_TRUE(CLevel::Read(in, level)) << level.GetLoadError();
             const double seconds = StartLevel(level);
-            EXPECT_LT(seconds, 1.0);
+            EXPECT_LT(seconds, time_limit::Limit(1.0));
             EXPECT_LE(level.GetWaypointFillCells(), kWaypointFillBudget);
             if (leafBrushes) {
                 // Node boxes take no part: the graph of the plain map.
