@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice:
-# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build
-# (the normal build's screen tests run while the sanitizer build compiles);
+# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
 # then runs every fuzz target briefly (TORVIK_FUZZ_SECONDS each, default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,25 +13,13 @@ unset DISPLAY WAYLAND_DISPLAY
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 -LE screens
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
-echo "== sanitizer build (ASan + UBSan), beside the screen tests"
-# The screen tests drive the game under Xvfb in real time, one at a time; the
-# sanitizer build takes only the processor time they leave (nice 19).
-screens_log=$(mktemp)
-ctest --test-dir build --output-on-failure --timeout 600 -L screens >"$screens_log" 2>&1 &
-screens_pid=$!
-trap 'kill "$screens_pid" 2>/dev/null; rm -f "$screens_log"' EXIT
+echo "== sanitizer build (ASan + UBSan)"
 # The normal build's data folder is copied in rather than made again.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVIK_SANITIZE=ON -DTORVIK_BENCH=OFF \
   "-DTORVIK_CONTENT_FROM=$PWD/build/data" >/dev/null
-nice -n 19 cmake --build build-asan -j "$jobs"
-screens_status=0
-wait "$screens_pid" || screens_status=$?
-trap 'rm -f "$screens_log"' EXIT
-echo "== screen tests (normal build)"
-cat "$screens_log"
-[ "$screens_status" -eq 0 ] || exit "$screens_status"
+cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 # use_tls=0: the sanitizer runtime misreads the dynamic TLS blocks of the GL
 # driver and its exit-time leak check crashes on them.
