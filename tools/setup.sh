@@ -11,7 +11,7 @@ packages=(
   libvorbis-dev libogg-dev
   libimgui-dev libassimp-dev libzip-dev
   zip unzip
-  xvfb xdotool imagemagick
+  xvfb xdotool imagemagick x11-utils xfonts-base openbox libx11-dev
   assimp-testmodels openarena-data openarena-081-maps openarena-085-data alsa-utils
 )
 

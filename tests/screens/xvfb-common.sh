@@ -10,8 +10,10 @@ rm -f "$out"/*.png
 scratch=$(mktemp -d)
 xvfb_pid=
 app_pid=
+wm_pid=
 finish() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$scratch"
@@ -53,4 +55,18 @@ wait_window() {
   done
   [ -n "$window" ] || fail "no $1 on the screen"
   timeout 5 xdotool mousemove 0 0
+}
+
+# start_wm: openbox on DISPLAY (its pid in wm_pid, stopped by finish), once it
+# has taken the screen (it names itself on the root window).
+start_wm() {
+  command -v openbox >/dev/null || fail "missing openbox (tools/setup.sh installs it)"
+  openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+    kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended at start: $(cat "$scratch/openbox.log")"
+    sleep 0.1
+  done
+  fail "openbox did not take the screen"
 }
