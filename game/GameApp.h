@@ -205,6 +205,8 @@ public:
     // The music record, then the game layer's cleanup (which deletes the game state).
     HRESULT FinalCleanup() override;
     void UpdateScreenMetrics() override;
+    // Closing the window saves "data.sav" as quitting from the menu does.
+    LRESULT MsgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // ---- game operations (the menu ones are in the menu block below) ----
     void ReleaseGameObjects() override;
@@ -294,6 +296,7 @@ public:
     std::uint8_t m_waitingForKey;    // the key page waits for a key to bind
     char m_textFilePath[MAX_PATH];   // the extracted "e.txt"
     std::uint8_t m_levelLoadFailed = 0; // the last LoadLevel could not read its level file
+    bool m_saveRead = false;         // the set-up has read "data.sav" into m_save
 
     // ---- Menus, tutorial and HUD ----
     // Menu input and layout (Menu.cpp)

@@ -148,6 +148,7 @@ HRESULT CMyD3DApplication::InitGame()
         for (int i = 0; i < kKeyBindingCount; ++i)
             m_save.SetKeyBinding(static_cast<std::uint8_t>(i), g_DefaultKeys[i]);
     }
+    m_saveRead = true;
 
     // Intro music at the saved volume.
     FreeMusic(m_pMusic);

@@ -47,6 +47,15 @@ void CMyD3DApplication::SaveProgress()
     m_save.Write("data.sav");
 }
 
+LRESULT CMyD3DApplication::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The user closed the window: options, keys and scores are kept. Not after
+    // the quit page (it saved), a failure, or before the set-up read the record.
+    if (message == WM_CLOSE && window == hWnd && !exitRequested && !runFailed && m_saveRead)
+        SaveProgress();
+    return CD3DGameApp::MsgProc(window, message, wParam, lParam);
+}
+
 HRESULT CMyD3DApplication::EndGame(int state)
 {
     Pause(TRUE);

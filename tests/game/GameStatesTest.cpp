@@ -294,6 +294,43 @@ TEST_F(GameStatesTest, MissingLevelFileReturnsToTheMenus)
     EXPECT_EQ(game->Render(), S_OK);
 }
 
+TEST_F(GameStatesTest, ClosingTheWindowSavesAsQuittingDoesWhenTheUserClosesIt)
+{
+    struct Row {
+        const char* what;
+        std::function<void(CMyD3DApplication&)> prepare;
+        bool saves;
+    };
+    const std::vector<Row> rows = {
+        {"the user closes it", [](CMyD3DApplication&) {}, true},
+        {"after the quit page (which saved)", [](CMyD3DApplication& g) { g.exitRequested = 1; }, false},
+        {"after a failed frame", [](CMyD3DApplication& g) { g.runFailed = TRUE; }, false},
+        {"before the set-up read the record", [](CMyD3DApplication& g) { g.m_saveRead = false; }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!game->hWnd) {
+            game = std::make_unique<CMyD3DApplication>("Torvik");
+            ASSERT_EQ(game->Create(nullptr, kUserDataFolder), S_OK);
+        }
+        fs::remove(SavePath());
+        game->m_save.tutorial = 0;  // the options page, not saved yet
+        game->m_save.musicVolume = 31;
+        row.prepare(*game);
+        const std::string config = ReadConfig();
+        SendMessageA(game->hWnd, WM_CLOSE, 0, 0);
+        EXPECT_EQ(game->hWnd, nullptr);
+        ASSERT_EQ(fs::exists(SavePath()), row.saves);
+        if (row.saves) {
+            SaveData saved;
+            ASSERT_TRUE(saved.Read("data.sav", g_szSaveIdentity));
+            EXPECT_EQ(saved.tutorial, 0);
+            EXPECT_EQ(saved.musicVolume, 31);
+        }
+        EXPECT_EQ(ReadConfig(), config);  // the display mode is kept by the menu's quit only
+    }
+}
+
 TEST_F(GameStatesTest, MissingContentEndsTheRunAfterItsMessage)
 {
     // No data folder at all: the bonus pictures are the first thing a new game needs.
