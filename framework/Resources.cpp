@@ -1,5 +1,43 @@
 #include "framework/Resources.h"
 
+#include "platform/win32/icon.h"
+#include "platform/win32/module.h"
+#include "platform/win32/path.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Far more than any picture of kMaxIconSide on a side takes.
+constexpr std::size_t kMaxIconFileBytes = std::size_t{4} << 20;
+
+// The whole file, or false with the reason. Read to its end rather than
+// sized first, so that folders and pipes fail as reads do.
+bool ReadSmallFile(const char* file, std::vector<BYTE>& bytes, std::string& reason)
+{
+    std::FILE* f = OpenGameFile(file, "rb");
+    if (!f) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    BYTE chunk[16384];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= kMaxIconFileBytes)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    if (std::ferror(f))
+        reason = std::strerror(errno);
+    else if (bytes.size() > kMaxIconFileBytes)
+        reason = "file over " + std::to_string(kMaxIconFileBytes >> 20) + " MB";
+    std::fclose(f);
+    return reason.empty();
+}
+
+} // namespace
+
 const DialogTemplate& SettingsDialogTemplate()
 {
     static const DialogTemplate dialog = [] {
@@ -32,5 +70,20 @@ void RegisterFrameworkResources()
     if (registered)
         return;
     registered = true;
+    RegisterIconFile(IDI_MAIN_ICON, kMainIconFile);
     RegisterDialogResource(IDD_SELECTDEVICE, SettingsDialogTemplate());
+}
+
+bool RegisterIconFile(WORD id, const char* file)
+{
+    std::vector<BYTE> bytes;
+    std::string reason;
+    HICON__ icon;
+    if (!ReadSmallFile(file, bytes, reason) || !ReadIconPicture(bytes.data(), bytes.size(), icon, &reason)) {
+        std::fprintf(stderr, "window icon %s not loaded: %s\n", file, reason.c_str());
+        return false;
+    }
+    // Type RT_GROUP_ICON; the one picture stands for the group.
+    AddProgramResource("#" + std::to_string(id), "#14", bytes.data(), static_cast<DWORD>(bytes.size()));
+    return true;
 }

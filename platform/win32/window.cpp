@@ -247,6 +247,23 @@ bool XServerMayBeThere()
     return ::stat(("/tmp/.X11-unix/X" + std::to_string(std::atoi(colon + 1))).c_str(), &socketFile) == 0;
 }
 
+// SDL copies the pixels; the window manager gets them from the window.
+void ShowIcon(SDL_Window* window, const HICON__& icon)
+{
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.pixels.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height))
+        return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return;
+    for (int y = 0; y < icon.height; ++y)
+        std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
+                    icon.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(icon.width),
+                    static_cast<std::size_t>(icon.width) * 4);
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
 } // namespace
 
 // ---- shared inside the stand-in ----
@@ -456,6 +473,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                                          std::max(height, 1), shown | border);
         if (!sdlWindow)
             return nullptr;
+        if (record->icon)
+            ShowIcon(sdlWindow, *record->icon);
     }
 
     HWND hwnd = MakeHwnd(sdlWindow);
@@ -884,8 +903,6 @@ int GetSystemMetrics(int index)
         return 0;
     return index == SM_CXSCREEN ? mode.w : mode.h;
 }
-
-HICON LoadIconA(HINSTANCE, LPCSTR) { return nullptr; }
 
 // ---- messages ----
 

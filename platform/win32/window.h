@@ -7,6 +7,8 @@
 //   AdjustWindowRect changes nothing.
 // - Child windows (WS_CHILD) have no SDL window; the dialog manager uses them
 //   as controls.
+// - A top-level window whose class has an icon shows it on the desktop (the
+//   SDL window's icon, set once at creation).
 // - PeekMessage/GetMessage first turn waiting SDL events into messages, after
 //   the messages posted by the program: window events become WM_SIZE,
 //   WM_ACTIVATEAPP + WM_ACTIVATE, WM_PAINT and WM_CLOSE; keys, text and the
@@ -17,8 +19,9 @@
 #pragma once
 
 #include "platform/win32/base.h"
-#include "platform/win32/module.h"
 #include "platform/win32/hwnd.h"
+#include "platform/win32/icon.h"
+#include "platform/win32/module.h"
 
 using ULONG_PTR = std::uintptr_t;
 
@@ -320,7 +323,6 @@ HWND SetActiveWindow(HWND hwnd);
 HMENU GetMenu(HWND hwnd);
 BOOL DestroyMenu(HMENU menu);
 int GetSystemMetrics(int index);
-HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 
 // ---- Messages ----
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

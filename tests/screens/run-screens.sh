@@ -5,7 +5,8 @@
 # data folder has levels, of a game of level 1 with its pause page, and of
 # levels 6, 11 and 16, one of each further look of the levels. Each
 # screenshot must show a picture (not one colour) that differs from the one
-# before, and the four levels' ground colours must differ. The first display
+# before, and the four levels' ground colours must differ. The game's window
+# must carry the icon of the data folder (_NET_WM_ICON). The first display
 # mode runs everything; every further mode runs the menu pages and the game
 # of level 1 again, its screenshots named NAME-WIDTHxHEIGHT.png. The run
 # waits on the pictures the game shows, never on fixed times between keys.
@@ -98,6 +99,7 @@ looks_margin=0.15
 min_colours=16
 
 app_name=game
+command -v xprop >/dev/null || { echo "missing xprop (tools/setup.sh installs x11-utils)"; exit 1; }
 # shellcheck source=xvfb-common.sh
 source "$(dirname "$0")/xvfb-common.sh"
 
@@ -121,6 +123,16 @@ start_game() {
   app_pid=$!
   # The pointer out of the window, so that it selects no menu line.
   wait_window "the game"
+  # The window carries the data folder's icon for the window manager (set
+  # just after the window opens).
+  local icon props
+  icon=$(identify -format '%w x %h' "$data/torvik.png") || fail "no icon picture in $data"
+  for _ in $(seq 20); do
+    props=$(timeout 5 xprop -id "$window" _NET_WM_ICON 2>&1)
+    [[ $props == *"Icon ($icon)"* ]] && break
+    sleep 0.1
+  done
+  [[ $props == *"Icon ($icon)"* ]] || fail "the game window has no icon of $icon: $(head -c 200 <<<"$props")"
   timeout 5 xdotool windowfocus --sync "$window" || fail "cannot focus the game window"
   local size
   size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')

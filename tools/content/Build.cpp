@@ -45,6 +45,8 @@ Bytes EncodePicture(const ManifestEntry& entry, const Image& image)
         return EncodeTga(image);
     if (ext == ".jpg")
         return EncodeJpeg(image, entry.IntOption("quality", 90));
+    if (ext == ".png")
+        return EncodePng(image);
     throw std::runtime_error("no picture format for '" + ext + "'");
 }
 

@@ -146,8 +146,8 @@ bool ReadManifest(const std::string& file, std::vector<ManifestEntry>& entries, 
             if (!entry.Size(w, h))
                 return fail("a picture needs size=WxH");
             const std::string ext = entry.Extension();
-            if (ext != ".dds" && ext != ".tga" && ext != ".jpg" && ext != ".s3d")
-                return fail("a picture ends in .dds, .tga, .jpg or .s3d");
+            if (ext != ".dds" && ext != ".tga" && ext != ".jpg" && ext != ".png" && ext != ".s3d")
+                return fail("a picture ends in .dds, .tga, .jpg, .png or .s3d");
         }
         std::string key = entry.archive + ":" + entry.path;
         for (char& c : key)

@@ -12,6 +12,7 @@
 #include <string>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace content {
 
@@ -401,6 +402,38 @@ Bytes EncodeJpeg(const Image& image, int quality)
     if (!CompressJpeg(rgb, image.Width(), image.Height(), quality, out, error))
         throw std::runtime_error("JPEG encoder: " + error);
     return out;
+}
+
+Bytes EncodePng(const Image& image)
+{
+    if (image.Empty())
+        throw std::runtime_error("empty picture for PNG");
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(static_cast<std::size_t>(image.Width()) * image.Height() * 4);
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            const Colour& c = image.At(x, y);
+            for (const float v : {c.r, c.g, c.b, c.a})
+                rgba.push_back(Byte(v));
+        }
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.Width());
+    png.height = static_cast<png_uint_32>(image.Height());
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    Bytes out;
+    if (png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
+        out.resize(size);
+        if (png_image_write_to_memory(&png, out.data(), &size, 0, rgba.data(), 0, nullptr)) {
+            out.resize(size);
+            return out;
+        }
+    }
+    const std::string message = png.message;
+    png_image_free(&png);
+    throw std::runtime_error("PNG encoder: " + message);
 }
 
 } // namespace content

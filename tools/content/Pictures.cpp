@@ -1113,6 +1113,8 @@ Image MakePicture(const ManifestEntry& entry, int w, int h)
         return LookTexture(entry.Option("look"), r.substr(5), w);
     if (r.rfind("tutorial-", 0) == 0)
         return TutorialPicture(r.substr(9), w, h);
+    if (r == "icon")
+        return WindowIcon(w, h);
     if (r == "preview")
         return LevelPreview(entry.IntOption("level", 1), w, h);
     throw std::runtime_error("unknown picture recipe '" + r + "'");

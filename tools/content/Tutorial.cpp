@@ -1,6 +1,7 @@
-// The tutorial pictures and the level previews. Characters, items and the
-// level's traps are drawn from the game's own models by the software
-// renderer, so that a page shows what the player will meet.
+// The tutorial pictures, the level previews and the window's icon.
+// Characters, items and the level's traps are drawn from the game's own
+// models by the software renderer, so that a page shows what the player will
+// meet.
 #include "actors/GameSession.h"
 #include "tools/content/Models.h"
 #include "tools/content/Pictures.h"
@@ -511,6 +512,30 @@ Image TutorialPicture(const std::string& recipe, int w, int h)
     if (recipe.rfind("monster-", 0) == 0)
         return MonsterPage(w, h, recipe);
     throw std::runtime_error("unknown tutorial picture '" + recipe + "'");
+}
+
+// The player's face on a round badge of sea under a sandy rim, drawn large
+// enough to read at the 16 to 32 pixels of a title bar or a task bar.
+Image WindowIcon(int w, int h)
+{
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float cx = fw * 0.5f, cy = fh * 0.5f, r = std::min(fw, fh) * 0.5f - 1.0f;
+    Image img(w, h, {0, 0, 0, 0});
+    img.FillShape([&](float x, float y) { return SdCircle(x, y, cx, cy, r); }, Hex(0x2A1A0E), 0, 0, fw, fh);
+    img.FillShape([&](float x, float y) { return SdCircle(x, y, cx, cy, r - fw / 40.0f); },
+                  [&](float, float y) { return Mix(kSandLight, kSandstone, y / fh); }, 0, 0, fw, fh);
+    img.FillShape([&](float x, float y) { return SdCircle(x, y, cx, cy, r - fw / 16.0f); },
+                  [&](float, float y) { return Ramp({kSkyPale, kSea, kSeaDeep}, y / fh); }, 0, 0, fw, fh);
+    Scene s(w, h);
+    s.view.eye = {8, 32, 118};
+    s.view.at = {0, 22.0f, 0};
+    s.view.fovY = 0.37f;
+    s.AddCharacter(MakeCharacter("greedy"), 0, 0.0f, TurnY(0.1f));
+    // Arms and feet end at the rim.
+    Image face = s.Picture(fw / 40.0f);
+    face.MaskAlpha([&](float x, float y) { return Clamp01(0.5f - SdCircle(x, y, cx, cy, r - fw / 40.0f)); });
+    img.Composite(face, 0, 0);
+    return img;
 }
 
 // The level's own maze seen from above in its look's colours (wall tops,

@@ -16,7 +16,7 @@ constexpr DWORD kBiAlphaBitfields = 6;
 
 } // namespace
 
-bool ReadBmpPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error)
+bool ReadBmpPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error, UINT maxSide)
 {
     if (size < kFileHeaderBytes + 12) {
         error = "BMP header truncated";
@@ -74,7 +74,7 @@ bool ReadBmpPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
     const bool topDown = height < 0;
     if (topDown)
         height = -height;
-    if (width <= 0 || !CheckPictureSize(static_cast<UINT64>(width), static_cast<UINT64>(height), error)) {
+    if (width <= 0 || !CheckPictureSize(static_cast<UINT64>(width), static_cast<UINT64>(height), maxSide, error)) {
         if (width <= 0)
             error = "BMP has no texels";
         return false;

@@ -36,7 +36,7 @@ constexpr MaskLayout kKeptLayouts[] = {
 
 } // namespace
 
-bool ReadDdsPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error)
+bool ReadDdsPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error, UINT maxSide)
 {
     if (size < kHeaderBytes) {
         error = "DDS header truncated";
@@ -60,7 +60,7 @@ bool ReadDdsPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
         error = "DDS cube maps and volume textures are not supported";
         return false;
     }
-    if (!CheckPictureSize(width, height, error))
+    if (!CheckPictureSize(width, height, maxSide, error))
         return false;
 
     // The stored format, and the one the levels get.

@@ -101,7 +101,7 @@ bool ReadRows(jpeg_decompress_struct& cinfo, JpegErrors& errors, std::vector<BYT
 
 } // namespace
 
-bool ReadJpegPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error)
+bool ReadJpegPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error, UINT maxSide)
 {
     jpeg_decompress_struct cinfo{};
     JpegErrors errors{};
@@ -118,7 +118,7 @@ bool ReadJpegPicture(const BYTE* data, std::size_t size, DecodedPicture& out, st
         error = errors.message;
         return false;
     }
-    if (!CheckPictureSize(header.width, header.height, error))
+    if (!CheckPictureSize(header.width, header.height, maxSide, error))
         return false;
     // A Huffman-coded block takes at least one bit in the scans.
     if (!header.arithmetic && header.fewestBlocks > UINT64{size} * 8) {

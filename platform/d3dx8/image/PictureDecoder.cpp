@@ -2,6 +2,7 @@
 
 #include "platform/d3dx8/image/PictureReaders.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -82,13 +83,14 @@ DWORD ExpandMaskedField(DWORD value, DWORD mask, DWORD missing)
     return out & 255;
 }
 
-bool CheckPictureSize(UINT64 width, UINT64 height, std::string& error)
+bool CheckPictureSize(UINT64 width, UINT64 height, UINT maxSide, std::string& error)
 {
     if (width == 0 || height == 0) {
         error = "picture has no texels";
         return false;
     }
-    if (width > kMaxPictureDimension || height > kMaxPictureDimension || width * height > kMaxPicturePixels) {
+    const UINT64 side = std::min(maxSide, kMaxPictureDimension);
+    if (width > side || height > side || width * height > kMaxPicturePixels) {
         error = "picture too large (" + std::to_string(width) + " x " + std::to_string(height) + ")";
         return false;
     }
@@ -136,7 +138,7 @@ bool DetectPictureFileFormat(const void* bytes, std::size_t size, PictureFileFor
     return true;
 }
 
-bool DecodePicture(const void* bytes, std::size_t size, DecodedPicture& out, std::string* error)
+bool DecodePicture(const void* bytes, std::size_t size, DecodedPicture& out, std::string* error, UINT maxSide)
 {
     out = DecodedPicture{};
     std::string reason;
@@ -147,11 +149,11 @@ bool DecodePicture(const void* bytes, std::size_t size, DecodedPicture& out, std
     } else {
         const BYTE* data = static_cast<const BYTE*>(bytes);
         switch (format) {
-        case PictureFileFormat::Dds: ok = ReadDdsPicture(data, size, out, reason); break;
-        case PictureFileFormat::Png: ok = ReadPngPicture(data, size, out, reason); break;
-        case PictureFileFormat::Jpg: ok = ReadJpegPicture(data, size, out, reason); break;
-        case PictureFileFormat::Bmp: ok = ReadBmpPicture(data, size, out, reason); break;
-        case PictureFileFormat::Tga: ok = ReadTgaPicture(data, size, out, reason); break;
+        case PictureFileFormat::Dds: ok = ReadDdsPicture(data, size, out, reason, maxSide); break;
+        case PictureFileFormat::Png: ok = ReadPngPicture(data, size, out, reason, maxSide); break;
+        case PictureFileFormat::Jpg: ok = ReadJpegPicture(data, size, out, reason, maxSide); break;
+        case PictureFileFormat::Bmp: ok = ReadBmpPicture(data, size, out, reason, maxSide); break;
+        case PictureFileFormat::Tga: ok = ReadTgaPicture(data, size, out, reason, maxSide); break;
         }
     }
     if (!ok) {

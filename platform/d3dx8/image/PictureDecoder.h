@@ -9,8 +9,9 @@
 //   (an alpha channel, PNG transparency, TGA alpha bits, a DDS alpha mask),
 //   else X8R8G8B8 (its X byte 0xFF).
 // - Bad, truncated or too large pictures (see kMaxPictureDimension and
-//   kMaxPicturePixels) answer false with a reason in *error (when given);
-//   out is then left empty.
+//   kMaxPicturePixels; maxSide lowers the first) answer false with a reason
+//   in *error (when given); out is then left empty. A size is refused from
+//   the file's header, before its texels are read.
 #pragma once
 
 #include "platform/d3dx8/image/DecodedPicture.h"
@@ -18,7 +19,8 @@
 #include <cstddef>
 #include <string>
 
-bool DecodePicture(const void* bytes, std::size_t size, DecodedPicture& out, std::string* error = nullptr);
+bool DecodePicture(const void* bytes, std::size_t size, DecodedPicture& out, std::string* error = nullptr,
+                   UINT maxSide = kMaxPictureDimension);
 
 // The file format the bytes would be decoded as; false when none matches.
 bool DetectPictureFileFormat(const void* bytes, std::size_t size, PictureFileFormat& format);

@@ -1,5 +1,6 @@
 // The per-format readers behind DecodePicture (internal to the picture code).
-// Each fills out completely or answers false with a reason in error.
+// Each fills out completely or answers false with a reason in error; a
+// width or height over maxSide is refused before any texel is read.
 #pragma once
 
 #include "platform/d3dx8/image/DecodedPicture.h"
@@ -8,17 +9,18 @@
 #include <cstddef>
 #include <string>
 
-bool ReadDdsPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error);
-bool ReadPngPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error);
-bool ReadJpegPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error);
-bool ReadTgaPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error);
-bool ReadBmpPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error);
+bool ReadDdsPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error, UINT maxSide);
+bool ReadPngPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error, UINT maxSide);
+bool ReadJpegPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error, UINT maxSide);
+bool ReadTgaPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error, UINT maxSide);
+bool ReadBmpPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error, UINT maxSide);
 
 // True when a TGA header of this shape could start the data.
 bool LooksLikeTga(const BYTE* data, std::size_t size);
 
-// Checks a width and height against the limits; sets error when refused.
-bool CheckPictureSize(UINT64 width, UINT64 height, std::string& error);
+// Checks a width and height against the limits and maxSide; sets error when
+// refused.
+bool CheckPictureSize(UINT64 width, UINT64 height, UINT maxSide, std::string& error);
 
 // Starts out as a one-level picture of the given size and format (8-bit ARGB
 // or XRGB), its texels zero; with reserveOnly its bits are only reserved, for

@@ -154,7 +154,7 @@ bool ReadRows(PngState& state, png_bytepp rows, png_uint_32 width, png_uint_32 h
 
 } // namespace
 
-bool ReadPngPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error)
+bool ReadPngPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error, UINT maxSide)
 {
     PngState state;
     state.source = {data, size, 0};
@@ -182,7 +182,7 @@ bool ReadPngPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
         error = state.message;
         return false;
     }
-    if (!CheckPictureSize(header.width, header.height, error))
+    if (!CheckPictureSize(header.width, header.height, maxSide, error))
         return false;
     // Deflate packs at most about 1032 bytes into one: refuse sizes the data cannot hold.
     const int channels = (header.colorType == PNG_COLOR_TYPE_PALETTE) ? 1

@@ -89,7 +89,7 @@ bool LooksLikeTga(const BYTE* data, std::size_t size)
     return ValidHeader(h) && h.width > 0 && h.height > 0;
 }
 
-bool ReadTgaPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error)
+bool ReadTgaPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std::string& error, UINT maxSide)
 {
     if (size < kHeaderBytes) {
         error = "TGA header truncated";
@@ -100,7 +100,7 @@ bool ReadTgaPicture(const BYTE* data, std::size_t size, DecodedPicture& out, std
         error = "unsupported TGA";
         return false;
     }
-    if (!CheckPictureSize(h.width, h.height, error))
+    if (!CheckPictureSize(h.width, h.height, maxSide, error))
         return false;
 
     std::size_t pos = kHeaderBytes + h.idLength;

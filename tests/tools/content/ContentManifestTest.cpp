@@ -3,12 +3,14 @@
 // the archives or from disk), animated models with their tables, static
 // models, sounds and music through SDL_mixer, and "e.txt" through the
 // game's text reader.
+#include "framework/Resources.h"
 #include "game/TextTables.h"
 #include "media/MediaGlobals.h"
 #include "media/TextureManager.h"
 #include "media/Zip.h"
 #include "models/TexturedModel.h"
 #include "models/XModelSet.h"
+#include "platform/win32/icon.h"
 #include "platform/win32/path.h"
 #include "tools/content/Manifest.h"
 #include "tools/content/Models.h"
@@ -106,7 +108,8 @@ TEST_F(ContentTest, ManifestListsEveryFileTheGameReads)
           "version.tex:tor_1.jpg", "version.tex:tor_2.jpg", "data.tex:intro/cursor.tga", "data.tex:intro/cadre.s3d",
           "data.tex:intro/power.dds", "data.tex:bonus/particule.dds", "data.tex:bonus/particule_alpha.tga",
           "data.tex:bonus/etoile2.tga", "data.tex:bonus/tir_etoile.tga", "data.tex:bonus/boule.tga",
-          "data.tex:bonus/shoes.dds", "data.tex:persos/pied2.dds", "tutorial/fenetre.tga", "screenshots/level_60.jpg"})
+          "data.tex:bonus/shoes.dds", "data.tex:persos/pied2.dds", "tutorial/fenetre.tga", "screenshots/level_60.jpg",
+          kMainIconFile})
         EXPECT_TRUE(pictures.count(name)) << name;
     for (const char* bonus : {"pion", "explosion1", "explosion2", "explosion3", "100pts", "200pts", "300pts", "freeze"})
         EXPECT_TRUE(pictures.count(std::string("data.tex:bonus/") + bonus + ".dds")) << bonus;
@@ -136,12 +139,30 @@ TEST_F(ContentTest, EveryPictureLoadsAtItsSizeAndFormat)
             ext = "." + e.Option("as");
         if (ext == ".dds")
             EXPECT_EQ(desc.Format, e.Option("format", "dxt5") == "dxt1" ? D3DFMT_DXT1 : D3DFMT_DXT5);
-        else if (ext == ".tga")
+        else if (ext == ".tga" || ext == ".png")
             EXPECT_TRUE(g_pTextureManager->HasAlpha(id));
         else
             EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
         g_pTextureManager->Free(id);
     }
+}
+
+// The framework reads the icon from the data folder as the game starts there.
+TEST_F(ContentTest, TheWindowIconIsARoundPictureTheFrameworkTakes)
+{
+    ClearProgramResources();
+    ASSERT_TRUE(RegisterIconFile(IDI_MAIN_ICON, kMainIconFile));
+    const HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_MAIN_ICON));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(icon->width, 64);
+    ASSERT_EQ(icon->height, 64);
+    auto alpha = [&](int x, int y) { return icon->pixels[static_cast<std::size_t>(y * 64 + x)] >> 24; };
+    for (const int corner : {0, 63}) {
+        EXPECT_EQ(alpha(corner, 0), 0u);
+        EXPECT_EQ(alpha(corner, 63), 0u);
+    }
+    EXPECT_EQ(alpha(32, 32), 255u);
+    ClearProgramResources();
 }
 
 TEST_F(ContentTest, AnimatedModelsLoadWithTheirTablesAndFitTheCorridors)

@@ -1,0 +1,78 @@
+#include "platform/win32/icon.h"
+
+#include "platform/d3dx8/image/PictureDecoder.h"
+#include "platform/d3dx8/image/PictureTools.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// A shared icon and the resource bytes it was made from.
+struct SharedIcon {
+    std::vector<BYTE> bytes;
+    std::unique_ptr<HICON__> icon;
+};
+
+std::mutex g_iconLock;
+
+// By resource name: "#<number>" or the name in lower case.
+std::map<std::string, SharedIcon>& SharedIcons()
+{
+    static std::map<std::string, SharedIcon> icons;
+    return icons;
+}
+
+std::string NameKey(LPCSTR name)
+{
+    if (IS_INTRESOURCE(name))
+        return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+    std::string key(name);
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+} // namespace
+
+bool ReadIconPicture(const void* bytes, std::size_t size, HICON__& icon, std::string* error)
+{
+    icon = HICON__{};
+    DecodedPicture picture;
+    if (!bytes || !DecodePicture(bytes, size, picture, error, kMaxIconSide))
+        return false;
+    if (!LevelToArgb(picture.levels[0], picture.format, icon.pixels)) {
+        if (error)
+            *error = "picture format not usable for an icon";
+        return false;
+    }
+    icon.width = static_cast<int>(picture.width);
+    icon.height = static_cast<int>(picture.height);
+    return true;
+}
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name)
+{
+    if (!name)
+        return nullptr;
+    HRSRC resource = FindResourceA(reinterpret_cast<HMODULE>(instance), name, RT_GROUP_ICON);
+    const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, resource)));
+    if (!data)
+        return nullptr;
+    const DWORD size = SizeofResource(nullptr, resource);
+
+    std::lock_guard<std::mutex> lock(g_iconLock);
+    SharedIcon& shared = SharedIcons()[NameKey(name)];
+    if (shared.icon && shared.bytes.size() == size && std::equal(data, data + size, shared.bytes.begin()))
+        return shared.icon.get();
+    auto icon = std::make_unique<HICON__>();
+    if (!ReadIconPicture(data, size, *icon))
+        return nullptr;
+    shared.bytes.assign(data, data + size);
+    shared.icon = std::move(icon);
+    return shared.icon.get();
+}

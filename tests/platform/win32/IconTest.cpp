@@ -1,0 +1,130 @@
+// Icons from program resources: the picture's pixels, pictures refused, the
+// shared handle, and the class icon of a window.
+#include "support/KeepGlLoaded.h"
+#include "support/PngBytes.h"
+#include "platform/win32/icon.h"
+#include "platform/win32/window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace icon_test {
+
+using testsupport::PngBytes;
+
+void SetIconResource(const std::vector<BYTE>& bytes, const char* name = "#101", const char* type = "#14")
+{
+    AddProgramResource(name, type, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+const std::vector<DWORD> kCorners = {0xFFFF0000, 0x8000FF00, 0x00000000, 0xFF0000FF};
+
+TEST(Icon, LoadIconAnswersThePixelsOfAPictureResourceAndRefusesOthers)
+{
+    const std::vector<BYTE> png = PngBytes(2, 2, kCorners);
+    const std::vector<BYTE> truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+    const std::string text = "not a picture at all";
+    struct Case {
+        const char* name;
+        std::vector<BYTE> bytes;   // empty: no resource
+        int width, height;         // 0: no icon
+        std::vector<DWORD> pixels; // the first ones
+    };
+    const std::vector<Case> cases = {
+        {"PNG with alpha", png, 2, 2, kCorners},
+        {"PNG without alpha", PngBytes(1, 2, {0x00123456, 0x80FFFFFF}, false), 1, 2, {0xFF123456, 0xFFFFFFFF}},
+        {"largest side accepted", PngBytes(kMaxIconSide, 1, {0xFF00FF00}), static_cast<int>(kMaxIconSide), 1,
+         {0xFF00FF00}},
+        {"side over the largest", PngBytes(kMaxIconSide + 1, 1, {0xFF00FF00}), 0, 0, {}},
+        {"not a picture", std::vector<BYTE>(text.begin(), text.end()), 0, 0, {}},
+        {"truncated PNG", truncated, 0, 0, {}},
+        {"missing resource", {}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearProgramResources();
+        if (!c.bytes.empty())
+            SetIconResource(c.bytes);
+        const HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101));
+        if (c.width == 0) {
+            EXPECT_EQ(icon, nullptr);
+            continue;
+        }
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->width, c.width);
+        EXPECT_EQ(icon->height, c.height);
+        ASSERT_EQ(icon->pixels.size(), static_cast<size_t>(c.width * c.height));
+        for (size_t i = 0; i < c.pixels.size(); ++i)
+            EXPECT_EQ(icon->pixels[i], c.pixels[i]) << "pixel " << i;
+    }
+    ClearProgramResources();
+}
+
+TEST(Icon, ReadingRefusesAnOverLargePictureWithItsSize)
+{
+    HICON__ icon;
+    std::string error;
+    const std::vector<BYTE> png = PngBytes(1, kMaxIconSide + 1, {0xFF000000});
+    EXPECT_FALSE(ReadIconPicture(png.data(), png.size(), icon, &error));
+    EXPECT_EQ(error, "picture too large (1 x 257)");
+    EXPECT_TRUE(icon.pixels.empty());
+}
+
+TEST(Icon, TheSameResourceAnswersTheSameIconUntilItsBytesChange)
+{
+    ClearProgramResources();
+    SetIconResource(PngBytes(2, 2, kCorners));
+    const HICON first = LoadIconA(nullptr, MAKEINTRESOURCEA(101));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(101)), first);
+    // An icon of another number is another icon.
+    SetIconResource(PngBytes(1, 1, {0xFF00FF00}), "#102");
+    const HICON other = LoadIconA(nullptr, MAKEINTRESOURCEA(102));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(first->pixels[0], 0xFFFF0000u);
+
+    SetIconResource(PngBytes(1, 1, {0xFF0000FF}));
+    const HICON replaced = LoadIconA(nullptr, MAKEINTRESOURCEA(101));
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->width, 1);
+    EXPECT_EQ(replaced->pixels[0], 0xFF0000FFu);
+    // Another type of the same number is no icon.
+    ClearProgramResources();
+    SetIconResource(PngBytes(1, 1, {0xFF0000FF}), "#101", "#3");
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(101)), nullptr);
+    ClearProgramResources();
+}
+
+LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// SDL keeps the icon of a window to itself (the offscreen driver shows none):
+// the screen test checks the icon the X server gets.
+TEST(Icon, AWindowOfAClassWithAnIconCarriesIt)
+{
+    ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
+    ClearProgramResources();
+    SetIconResource(PngBytes(4, 4, kCorners));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(101));
+    ASSERT_NE(wc.hIcon, nullptr);
+    wc.lpszClassName = "Icon Window";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND hwnd = CreateWindowA("Icon Window", "icon", WS_VISIBLE | WS_CAPTION, 0, 0, 64, 48, nullptr, nullptr, nullptr,
+                              nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(hwnd, GCLP_HICON)), wc.hIcon);
+    EXPECT_TRUE(DestroyWindow(hwnd));
+    EXPECT_TRUE(UnregisterClassA("Icon Window", nullptr));
+    ClearProgramResources();
+}
+
+} // namespace icon_test
