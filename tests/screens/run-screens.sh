@@ -119,9 +119,9 @@ start_game() {
   (cd "$data" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
     >"$scratch/$app_name.log" 2>&1 &
   app_pid=$!
-  # The pointer out of the window, so that it selects no menu line.
+  # The pointer out of the window, so that it selects no menu line. The
+  # window takes the keyboard itself.
   wait_window "the game"
-  timeout 5 xdotool windowfocus --sync "$window" || fail "cannot focus the game window"
   local size
   size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
   [ "$size" = "$1x$2" ] || fail "the game window is $size, not $1x$2"
