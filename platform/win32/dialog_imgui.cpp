@@ -136,15 +136,12 @@ void Perform(HWND dialog, const Action& action)
     }
 }
 
-} // namespace
-
-namespace win32 {
-
-bool RunDialogWindow(HWND dialog)
+// The dialog's window and its loop; false when the window cannot be made.
+bool DrawDialogUntilEnded(HWND dialog)
 {
     RECT client{};
     GetClientRect(dialog, &client);
-    ImGuiWindow window;
+    win32::ImGuiWindow window;
     if (!window.Open(dialog->text.c_str(), client.right, client.bottom, dialog->parent, 0))
         return false;
     SDL_RaiseWindow(window.Window());
@@ -154,13 +151,13 @@ bool RunDialogWindow(HWND dialog)
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, 50)) {
             do {
-                if (EventWindowId(event) != window.Id()) {
+                if (win32::EventWindowId(event) != window.Id()) {
                     // A request to quit (session end, SIGTERM) ends the dialog as
                     // "Play !" does, since Escape leaves it open; the quit then
                     // reaches the main window as WM_CLOSE.
                     if (event.type == SDL_QUIT)
                         actions.push_back({Action::Enter});
-                    PostMessagesForEvent(event);
+                    win32::PostMessagesForEvent(event);
                     continue;
                 }
                 if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -211,6 +208,21 @@ bool RunDialogWindow(HWND dialog)
             if (IsWindow(dialog) && !dialog->dialogEnded)
                 Perform(dialog, action);
     }
+    return true;
+}
+
+} // namespace
+
+namespace win32 {
+
+bool RunDialogWindow(HWND dialog)
+{
+    const HWND owner = dialog->parent;
+    const std::uint32_t previousFocus = KeyboardFocusId();
+    if (!DrawDialogUntilEnded(dialog))
+        return false;
+    // The dialog's window is gone: the keyboard goes back to the owner.
+    GiveKeyboardBack(owner, previousFocus);
     return true;
 }
 

@@ -1,9 +1,12 @@
 #include "platform/win32/messagebox.h"
 #include "platform/win32/hwnd.h"
 #include "platform/win32/textconv.h"
+#include "platform/win32/windowmanager.h"
+#include "platform/win32/x11.h"
 
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,14 +167,35 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     }
     if (HasDisplay()) {
         // Each way that fails says why.
-        SDL_ClearError();
-        if (const int answer = ShowSdlBox(owner, utf8Text, utf8Caption, type, choice))
+        auto sdlBox = [&] {
+            SDL_ClearError();
+            const std::uint32_t previousFocus = win32::KeyboardFocusId();
+            const int answer = ShowSdlBox(owner, utf8Text, utf8Caption, type, choice);
+            if (answer)
+                win32::GiveKeyboardBack(owner, previousFocus);
             return answer;
-        std::fprintf(stderr, "SDL cannot show the message box: %s\n", SdlError());
-        SDL_ClearError();
-        if (const int answer = win32::RunMessageBoxWindow(owner, utf8Text.c_str(), utf8Caption.c_str(), type))
-            return answer;
-        std::fprintf(stderr, "The message box cannot be drawn either: %s\n", SdlError());
+        };
+        auto drawnBox = [&] {
+            SDL_ClearError();
+            return win32::RunMessageBoxWindow(owner, utf8Text.c_str(), utf8Caption.c_str(), type);
+        };
+        if (win32::X11WithoutWindowManager()) {
+            // Nothing would give SDL's box the keyboard there; the drawn box
+            // takes it itself. SDL's box still answers a click.
+            if (const int answer = drawnBox())
+                return answer;
+            std::fprintf(stderr, "The message box cannot be drawn: %s\n", SdlError());
+            if (const int answer = sdlBox())
+                return answer;
+            std::fprintf(stderr, "SDL cannot show the message box either: %s\n", SdlError());
+        } else {
+            if (const int answer = sdlBox())
+                return answer;
+            std::fprintf(stderr, "SDL cannot show the message box: %s\n", SdlError());
+            if (const int answer = drawnBox())
+                return answer;
+            std::fprintf(stderr, "The message box cannot be drawn either: %s\n", SdlError());
+        }
     }
     // Nobody to ask: the safe answer.
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());

@@ -1,8 +1,12 @@
-// Message boxes. With a display, a box is SDL's message box, or, when SDL
-// cannot show one (an X server without core fonts and without zenity), a
-// window of the platform's own drawn with Dear ImGui: the caption, the text
-// wrapped, the buttons of the box's type; Return presses the default button,
+// Message boxes. With a display, a box is SDL's message box, or a window of
+// the platform's own drawn with Dear ImGui: on an X server without a window
+// manager (where nothing would give SDL's box the keyboard), and wherever SDL
+// cannot show one (an X server without core fonts and without zenity). The
+// drawn box shows the caption, the text wrapped, the buttons of the box's
+// type and takes the keyboard itself; Return presses the default button,
 // Escape and the close box answer the box's escape answer, the mouse clicks.
+// Once either box is closed, the keyboard goes back to the owner (or to the
+// window that had it).
 // Without a display, or when no box can be shown at all, the caption and
 // text go to standard error and the box answers its escape answer, which is
 // the safe one: OK, Cancel, No (Yes/No) or Abort (Abort/Retry/Ignore).

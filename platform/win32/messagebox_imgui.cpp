@@ -1,8 +1,9 @@
-// The message box the platform draws itself (Dear ImGui) when SDL cannot
-// show one: a borderless window with its own title bar (a bare X server has
-// no window manager to draw the caption), an icon, the text wrapped and a
-// row of buttons. Answers come from SDL's events, not from ImGui's widgets,
-// so a test can press keys and click buttons with pushed events.
+// The message box the platform draws itself (Dear ImGui) on an X server
+// without a window manager or when SDL cannot show one: a borderless window
+// with its own title bar (a bare X server has no window manager to draw the
+// caption), an icon, the text wrapped and a row of buttons. Answers come
+// from SDL's events, not from ImGui's widgets, so a test can press keys and
+// click buttons with pushed events.
 #include "platform/win32/imguiwindow.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/windowmanager.h"
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -141,21 +143,21 @@ SDL_HitTestResult DragByTitle(SDL_Window*, const SDL_Point* point, void* titleHe
                                                                             : SDL_HITTEST_NORMAL;
 }
 
-// Focus back where it was, and the owner enabled again, however the box ends.
+// The owner enabled again and the keyboard back, however the box ends; made
+// before the box's window, so this runs once the window is gone.
 struct Restore {
     HWND owner = nullptr;
     bool ownerWasEnabled = false;
-    SDL_Window* focus = nullptr;
+    std::uint32_t previousFocus = 0;
+    bool opened = false;
     int cursor = SDL_ENABLE;
     ~Restore()
     {
         SDL_ShowCursor(cursor);
         if (ownerWasEnabled && IsWindow(owner))
             EnableWindow(owner, TRUE);
-        if (focus) {
-            SDL_RaiseWindow(focus);
-            SDL_SetWindowInputFocus(focus);
-        }
+        if (opened)
+            win32::GiveKeyboardBack(owner, previousFocus);
     }
 };
 
@@ -184,7 +186,8 @@ int RunMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT 
         owner = nullptr;
 
     Restore restore;
-    restore.focus = SDL_GetKeyboardFocus();
+    restore.owner = owner;
+    restore.previousFocus = KeyboardFocusId();
     restore.cursor = SDL_ShowCursor(SDL_QUERY);
     float titleHeight = 0.0f; // for the hit test, while the window lives
     ImGuiWindow window;
@@ -192,8 +195,8 @@ int RunMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT 
     titleHeight = l.titleHeight;
     if (!window.Open(caption, l.width, l.height, owner, SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP))
         return 0;
+    restore.opened = true;
     if (owner && IsWindowEnabled(owner)) {
-        restore.owner = owner;
         restore.ownerWasEnabled = true;
         EnableWindow(owner, FALSE);
     }
@@ -202,8 +205,7 @@ int RunMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT 
     SDL_SetWindowHitTest(window.Window(), DragByTitle, &titleHeight);
     SDL_ShowCursor(SDL_ENABLE);
     SDL_RaiseWindow(window.Window());
-    // Without a window manager the keys go where the pointer is: give them
-    // to the box.
+    // Without a window manager nothing else gives the box the keyboard.
     SDL_SetWindowInputFocus(window.Window());
 
     size_t focused = choice.defaultButton;

@@ -393,6 +393,32 @@ std::vector<HWND> TopLevelWindows()
     return result;
 }
 
+std::uint32_t KeyboardFocusId()
+{
+    SDL_Window* focus = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetKeyboardFocus() : nullptr;
+    return focus ? SDL_GetWindowID(focus) : 0;
+}
+
+SDL_Window* KeyboardReturnWindow(HWND owner, std::uint32_t previousFocus)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return nullptr;
+    SDL_Window* target = nullptr;
+    if (IsWindow(owner) && IsWindowVisible(owner) && !(owner->style & WS_CHILD) && owner->sdlWindow)
+        target = owner->sdlWindow;
+    else if (previousFocus)
+        target = SDL_GetWindowFromID(previousFocus);
+    return target && !(SDL_GetWindowFlags(target) & SDL_WINDOW_HIDDEN) ? target : nullptr;
+}
+
+void GiveKeyboardBack(HWND owner, std::uint32_t previousFocus)
+{
+    if (SDL_Window* target = KeyboardReturnWindow(owner, previousFocus)) {
+        SDL_RaiseWindow(target);
+        SDL_SetWindowInputFocus(target);
+    }
+}
+
 void RegisterSystemClass(const char* name, WNDPROC proc, bool withoutSdlWindow)
 {
     if (FindClass(name))

@@ -4,8 +4,10 @@
 
 #include "platform/win32/window.h"
 
+#include <cstdint>
 #include <vector>
 
+struct SDL_Window;
 union SDL_Event;
 
 namespace win32 {
@@ -23,6 +25,18 @@ std::vector<HWND> TopLevelWindows();
 // Registers a class whose procedure is built in (controls, dialogs). With
 // `withoutSdlWindow` its top-level windows get no SDL window.
 void RegisterSystemClass(const char* name, WNDPROC proc, bool withoutSdlWindow = false);
+
+// The SDL window id of the window that has the keyboard (0: none).
+std::uint32_t KeyboardFocusId();
+// Gives the keyboard back when a modal window of the platform (the drawn
+// dialog, a message box of either kind) has closed, as a dialog manager
+// activates the owner: the KeyboardReturnWindow is raised and given the input
+// focus. Without a window manager nothing else would give it back.
+void GiveKeyboardBack(HWND owner, std::uint32_t previousFocus);
+// `owner`'s SDL window when it is a live, visible top-level window, else the
+// shown window `previousFocus` (a KeyboardFocusId taken before the modal
+// window opened) if it still lives, else null.
+SDL_Window* KeyboardReturnWindow(HWND owner, std::uint32_t previousFocus);
 
 // Draws the modal dialog in its own SDL window until it ends; false when it
 // cannot be drawn.

@@ -5,7 +5,7 @@
 #   actors, game; tools/ above them all. A file includes its own layer or
 #   lower ones only (models may include media, not the reverse).
 # - Outside platform/, no SDL (but SDL_mixer and SDL's file streams in actors/
-#   and game/), OpenGL, FreeType, fontconfig or Dear ImGui header.
+#   and game/), OpenGL, FreeType, fontconfig, Dear ImGui or Xlib header.
 # - minizip and zlib: platform/ (.x inflate), media/ (the zip layer), tools/.
 #   libpng and libjpeg: platform/ and tools/. Vorbis: tools/ only.
 # tests/, bench/ and fuzz/ may include anything and are not scanned.
@@ -53,6 +53,8 @@ function(library_of header var)
     set(lib picture)
   elseif(header MATCHES "^vorbis/|^ogg/")
     set(lib vorbis)
+  elseif(header MATCHES "^X11/")
+    set(lib x11)
   endif()
   set(${var} ${lib} PARENT_SCOPE)
 endfunction()
@@ -67,6 +69,7 @@ set(allowed_imgui platform)
 set(allowed_zip platform media tools)
 set(allowed_picture platform tools)
 set(allowed_vorbis tools)
+set(allowed_x11 platform)
 
 set(breaches "")
 set(report "")

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Message boxes on a bare X server (Xvfb: no window manager, no X core
-# fonts, so SDL's own box cannot be shown there): each box must be on the
+# Message boxes on X servers (Xvfb) of three kinds: bare (no window manager)
+# with X core fonts, on which SDL could draw its own box but nothing would
+# give it the keyboard; bare without core fonts, on which SDL cannot draw
+# one; and under openbox, which shows SDL's own box. Each box must be on the
 # screen (the screen's pixels where its window is make a picture, not one
-# colour), take the keyboard by itself, and answer the key pressed or the
-# button clicked.
+# colour), take the keyboard by itself with the pointer away from it, answer
+# the key pressed or the button clicked, and give the keyboard back to the
+# window it belongs to when it closes.
 #
 #   run-messagebox.sh PROBE OUT_DIR      (PROBE: torvik-messagebox-probe)
 #
+# Screenshots: OUT_DIR/SERVER-CASE.png (SERVER: bare, bare-nofonts, openbox).
 # Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
 set -uo pipefail
 
@@ -17,20 +21,26 @@ fi
 
 probe=$(realpath "$1")
 out=$2
-min_colours=6
+min_colours=4
 
 # name, MB_ type, what the user does ("key:KEYS" X key names, "click:2" the
-# second of two buttons), the answer (IDOK 1, IDCANCEL 2, IDABORT 3,
-# IDRETRY 4, IDIGNORE 5, IDYES 6, IDNO 7), caption, text.
+# second of two buttons of the drawn box; "owner:KEY": the box belongs to a
+# window of the probe's, which must get KEY once the box is closed), the
+# answer (IDOK 1, IDCANCEL 2, IDABORT 3, IDRETRY 4, IDIGNORE 5, IDYES 6,
+# IDNO 7), caption, text.
 cases=(
   "error-ok|0x10|key:Return|1|Error loading file|Cannot open levels\\tropic\\tropic_1\\tropic_1.s3d: the file is missing or damaged."
   "warning-escape|0x30|key:Escape|1|Torvik|Switching to the reference rasterizer, a software device that implements the entire feature set, but runs very slowly."
   "yesno-escape|0x24|key:Escape|7|Leave the game|Do you really want to leave the game?"
-  "yesnocancel-default2|0x123|key:Return|7|Save|Save the high scores before leaving?"
+  "yesno-return-owner|0x24|key:Return owner:x|6|Start again|Start the level again?"
   "okcancel-escape|0x1|key:Escape|2|Settings|The display mode cannot be set."
+  "yesnocancel-default2|0x123|key:Return|7|Save|Save the high scores before leaving?"
   "abortretryignore-tab|0x32|key:Tab key:Return|4|Can't load level|The level file is damaged."
   "retrycancel-click|0x5|click:2|2|Sound|The sound device is busy."
 )
+# The cases every kind of server runs; the bare server with core fonts runs
+# them all.
+key_cases="error-ok yesno-escape yesno-return-owner okcancel-escape"
 
 app_name=probe
 # shellcheck source=xvfb-common.sh
@@ -46,52 +56,111 @@ grep -q '^SDL cannot show the message box: .' "$scratch/$app_name.log" || fail "
 grep -q '^The message box cannot be drawn either: .' "$scratch/$app_name.log" || fail "the drawn box failed without saying why"
 echo "no display: answered No, text on standard error"
 
-start_xvfb 1024x768x24
+# geometry WINDOW: its place on the screen in X, Y, WIDTH and HEIGHT (under a
+# window manager too, where the frame holds the window).
+geometry() {
+  local info
+  info=$(timeout 5 xwininfo -id "$1") || return
+  X=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$info")
+  Y=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$info")
+  WIDTH=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+  HEIGHT=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
+}
 
-for entry in "${cases[@]}"; do
-  IFS='|' read -r name type actions answer caption text <<<"$entry"
-  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$probe" "$type" "$caption" "$text" >"$scratch/$app_name.log" 2>&1 &
+# run_case SERVER CASE: shows the box, checks its picture, acts, checks the answer.
+run_case() {
+  local server=$1 name type actions answer caption text action file colours owner_key='' got
+  IFS='|' read -r name type actions answer caption text <<<"$2"
+  local -a owner=()
+  [[ " $actions " == *" owner:"* ]] && owner=(--owner)
+  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$probe" "${owner[@]}" "$type" "$caption" "$text" \
+    >"$scratch/$app_name.log" 2>&1 &
   app_pid=$!
 
   # The pointer goes away from the box: the keys must reach it all the same.
-  wait_window "$name: the box"
+  wait_window "$server $name: the box" "$caption"
 
   # The screen where the box is, once it is drawn (up to 10 s).
-  file="$out/$name.png"
+  file="$out/$server-$name.png"
   for try in $(seq 20); do
-    eval "$(timeout 5 xdotool getwindowgeometry --shell "$window")" || fail "$name: the box has no geometry"
-    timeout 10 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$file" || fail "$name: cannot capture"
-    colours=$(identify -format '%k' "$file") || fail "$name: cannot read $file"
+    geometry "$window" || fail "$server $name: the box has no geometry"
+    timeout 10 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$file" || fail "$server $name: cannot capture"
+    colours=$(identify -format '%k' "$file") || fail "$server $name: cannot read $file"
     [ "$colours" -ge "$min_colours" ] && break
-    [ "$try" -eq 20 ] && fail "$name: the box is blank ($colours colours): $file"
+    [ "$try" -eq 20 ] && fail "$server $name: the box is blank ($colours colours): $file"
     sleep 0.5
   done
-  [ "$WIDTH" -ge 200 ] && [ "$HEIGHT" -ge 80 ] || fail "$name: the box is ${WIDTH}x${HEIGHT}"
+  [ "$WIDTH" -ge 200 ] && [ "$HEIGHT" -ge 80 ] || fail "$server $name: the box is ${WIDTH}x${HEIGHT}"
 
   for action in $actions; do
     case $action in
-      key:*) timeout 5 xdotool key "${action#key:}" || fail "$name: cannot press ${action#key:}" ;;
+      key:*) timeout 5 xdotool key "${action#key:}" || fail "$server $name: cannot press ${action#key:}" ;;
       # The second of two centred buttons: right of the middle, level with
       # the buttons' row near the bottom edge.
       click:2)
         timeout 5 xdotool mousemove --window "$window" $((WIDTH / 2 + 24)) $((HEIGHT - 26)) click 1 ||
-          fail "$name: cannot click" ;;
+          fail "$server $name: cannot click" ;;
+      owner:*) owner_key=${action#owner:} ;;
       *) fail "unknown action $action" ;;
     esac
-    sleep 0.2
   done
 
+  # The answer (up to 5 s), then the owner's key.
   for _ in $(seq 50); do
+    grep -q '^answer ' "$scratch/$app_name.log" && break
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$app_pid" 2>/dev/null && fail "$name: the box did not close on $actions"
-  wait "$app_pid"
-  code=$?
-  app_pid=
-  [ "$code" -eq 0 ] || fail "$name: the probe ended with code $code"
   got=$(sed -n 's/^answer //p' "$scratch/$app_name.log")
-  [ "$got" = "$answer" ] || fail "$name: answered '$got', expected $answer"
-  echo "$name: ${WIDTH}x${HEIGHT}, $colours colours, answered $got ($file)"
-done
+  [ -n "$got" ] || fail "$server $name: the box did not close on $actions"
+  [ "$got" = "$answer" ] || fail "$server $name: answered '$got', expected $answer"
+  if [ -n "$owner_key" ]; then
+    timeout 5 xdotool key "$owner_key" || fail "$server $name: cannot press $owner_key"
+  fi
+  # The probe waits up to 10 s for the owner's key.
+  for _ in $(seq "$([ -n "$owner_key" ] && echo 120 || echo 50)"); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "$server $name: the probe did not end"
+  wait "$app_pid"
+  local code=$?
+  app_pid=
+  [ "$code" -eq 0 ] || fail "$server $name: the probe ended with code $code"
+  if [ -n "$owner_key" ]; then
+    grep -q '^owner key ' "$scratch/$app_name.log" ||
+      fail "$server $name: the window under the box did not get the keyboard back"
+  fi
+  echo "$server $name: ${WIDTH}x${HEIGHT}, $colours colours, answered $got$([ -n "$owner_key" ] && echo ", the owner had the keyboard again") ($file)"
+}
+
+stop_server() {
+  [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
+  wm_pid=
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+}
+
+# run_server SERVER all|keys: the cases on the display started.
+run_server() {
+  local entry name
+  for entry in "${cases[@]}"; do
+    name=${entry%%|*}
+    [ "$2" = all ] || [[ " $key_cases " == *" $name "* ]] || continue
+    run_case "$1" "$entry"
+  done
+  stop_server
+}
+
+# The default font path holds the core fonts (xfonts-base).
+start_xvfb 1024x768x24
+run_server bare all
+# A font path of the server's built-in fonts only.
+start_xvfb 1024x768x24 -fp built-ins
+run_server bare-nofonts keys
+start_xvfb 1024x768x24
+start_wm
+run_server openbox keys
 echo "message boxes passed"

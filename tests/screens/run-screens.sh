@@ -121,7 +121,8 @@ start_game() {
   (cd "$data" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
     >"$scratch/$app_name.log" 2>&1 &
   app_pid=$!
-  # The pointer out of the window, so that it selects no menu line.
+  # The pointer out of the window, so that it selects no menu line. The
+  # window takes the keyboard itself.
   wait_window "the game"
   # The window carries the data folder's icon for the window manager (set
   # just after the window opens).
@@ -133,7 +134,6 @@ start_game() {
     sleep 0.1
   done
   [[ $props == *"Icon ($icon)"* ]] || fail "the game window has no icon of $icon: $(head -c 200 <<<"$props")"
-  timeout 5 xdotool windowfocus --sync "$window" || fail "cannot focus the game window"
   local size
   size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
   [ "$size" = "$1x$2" ] || fail "the game window is $size, not $1x$2"

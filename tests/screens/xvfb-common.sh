@@ -1,7 +1,7 @@
 # Sourced by the screen scripts once `out` (the screenshot folder) and
 # `app_name` (the program driven: its output goes to $scratch/$app_name.log,
 # shown on failure) are set. The caller keeps the program's pid in app_pid.
-for tool in xdotool import identify; do
+for tool in xdotool xwininfo import identify; do
   command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh installs it)"; exit 1; }
 done
 
@@ -42,14 +42,29 @@ start_xvfb() {
   export DISPLAY=":$(head -n1 "$scratch/display")"
 }
 
-# wait_window WHAT: waits up to about 10 s for app_pid's visible window
-# (its id in `window`); fails with "WHAT ended at start" or "no WHAT on the
-# screen". Then moves the pointer away, so that it selects nothing.
+# window_named TITLE: the id of a viewable window whose title is TITLE, if
+# any. SDL's own message box names no process (no _NET_WM_PID) and this
+# xdotool's search by name does not match its title, so xwininfo finds it.
+window_named() {
+  local id
+  for id in $(timeout 5 xwininfo -root -tree 2>/dev/null | awk -v title="\"$1\":" 'index($0, title) { print $1 }'); do
+    timeout 5 xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$id"; return; }
+  done
+}
+
+# wait_window WHAT [TITLE]: waits up to about 10 s for app_pid's visible
+# window, or the one titled TITLE (its id in `window`); fails with "WHAT
+# ended at start" or "no WHAT on the screen". Then moves the pointer away, so
+# that it selects nothing.
 wait_window() {
   window=
   for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || fail "$1 ended at start"
-    window=$(timeout 5 xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+    if [ $# -gt 1 ]; then
+      window=$(window_named "$2")
+    else
+      window=$(timeout 5 xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+    fi
     [ -n "$window" ] && break
     sleep 0.1
   done

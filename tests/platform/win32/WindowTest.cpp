@@ -1,10 +1,12 @@
 #include "support/KeepGlLoaded.h"
 #include "platform/win32/cursor.h"
 #include "platform/win32/window.h"
+#include "platform/win32/windowmanager.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -149,6 +151,49 @@ TEST_F(WindowTest, StyleAndPositionChanges)
     EXPECT_FALSE(IsWindowEnabled(hwnd));
     EXPECT_TRUE(EnableWindow(hwnd, TRUE));
     DestroyWindow(hwnd);
+}
+
+// Where the keyboard goes once a modal window of the platform has closed.
+TEST_F(WindowTest, KeyboardGoesBackToAShownTopLevelOwnerElseToTheWindowThatHadIt)
+{
+    auto make = [](const char* title, DWORD style, HWND parent = nullptr) {
+        return CreateWindowA("Test Window", title, style, 0, 0, 320, 240, parent, nullptr, nullptr, nullptr);
+    };
+    HWND owner = make("owner", WS_VISIBLE | WS_CAPTION);
+    HWND previous = make("had the keyboard", WS_VISIBLE | WS_CAPTION);
+    HWND hidden = make("hidden", WS_CAPTION);
+    HWND child = make("child", WS_VISIBLE | WS_CHILD, owner);
+    HWND gone = make("gone", WS_VISIBLE | WS_CAPTION);
+    ASSERT_TRUE(owner && previous && hidden && child && gone);
+    ASSERT_TRUE(owner->sdlWindow && previous->sdlWindow && hidden->sdlWindow && gone->sdlWindow);
+    const std::uint32_t previousId = SDL_GetWindowID(previous->sdlWindow);
+    const std::uint32_t hiddenId = SDL_GetWindowID(hidden->sdlWindow);
+    const std::uint32_t goneId = SDL_GetWindowID(gone->sdlWindow);
+    DestroyWindow(gone);
+
+    const struct {
+        const char* name;
+        HWND owner;
+        std::uint32_t previous;
+        SDL_Window* expected;
+    } cases[] = {
+        {"a shown top-level owner", owner, previousId, owner->sdlWindow},
+        {"no owner", nullptr, previousId, previous->sdlWindow},
+        {"a hidden owner", hidden, previousId, previous->sdlWindow},
+        {"a child owner", child, previousId, previous->sdlWindow},
+        {"an owner destroyed meanwhile", gone, previousId, previous->sdlWindow},
+        {"nothing had the keyboard", nullptr, 0, nullptr},
+        {"the window that had it is gone", nullptr, goneId, nullptr},
+        {"the window that had it is hidden", nullptr, hiddenId, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(win32::KeyboardReturnWindow(c.owner, c.previous), c.expected);
+    }
+    DestroyWindow(child);
+    DestroyWindow(hidden);
+    DestroyWindow(previous);
+    DestroyWindow(owner);
 }
 
 TEST(CursorTest, DisplayCountAndArrowPicture)
