@@ -376,6 +376,12 @@ std::vector<HWND> TopLevelWindows()
     return result;
 }
 
+void ApplyStyleFrame(HWND hwnd)
+{
+    if (IsWindow(hwnd) && hwnd->sdlWindow)
+        SDL_SetWindowBordered(hwnd->sdlWindow, (hwnd->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+}
+
 void RegisterSystemClass(const char* name, WNDPROC proc, bool withoutSdlWindow)
 {
     if (FindClass(name))
@@ -737,8 +743,7 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value)
     case GWL_STYLE: {
         const LONG old = static_cast<LONG>(hwnd->style);
         hwnd->style = static_cast<DWORD>(value);
-        if (hwnd->sdlWindow)
-            SDL_SetWindowBordered(hwnd->sdlWindow, (hwnd->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+        win32::ApplyStyleFrame(hwnd);
         return old;
     }
     case GWL_EXSTYLE: {
