@@ -628,21 +628,24 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT fla
     if (!IsWindow(hwnd))
         return FALSE;
     RECT& r = hwnd->rect;
-    if (!(flags & SWP_NOMOVE)) {
-        const LONG w = r.right - r.left, h = r.bottom - r.top;
-        r = {x, y, x + w, y + h};
-        if (hwnd->sdlWindow)
-            SDL_SetWindowPosition(hwnd->sdlWindow, x, y);
-    }
+    if (!(flags & SWP_NOMOVE))
+        r = {x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
     if (!(flags & SWP_NOSIZE)) {
         width = std::max(width, 0);
         height = std::max(height, 0);
         r.right = r.left + width;
         r.bottom = r.top + height;
-        if (hwnd->sdlWindow && !(SDL_GetWindowFlags(hwnd->sdlWindow) & SDL_WINDOW_FULLSCREEN))
-            SDL_SetWindowSize(hwnd->sdlWindow, std::max(width, 1), std::max(height, 1));
-        if (!hwnd->sdlWindow)
-            SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+    }
+    if (SDL_Window* w = hwnd->sdlWindow) {
+        // The size first: SDL's resize of a fixed-size window moves it too,
+        // back to where SDL last saw it, which may be a place the window
+        // manager had it only in passing (while putting a frame round it).
+        if (!(flags & SWP_NOSIZE) && !(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN))
+            SDL_SetWindowSize(w, std::max(width, 1), std::max(height, 1));
+        if (!(flags & SWP_NOMOVE))
+            SDL_SetWindowPosition(w, x, y);
+    } else if (!(flags & SWP_NOSIZE)) {
+        SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
     }
     if (flags & SWP_SHOWWINDOW)
         ShowWindow(hwnd, SW_SHOW);
