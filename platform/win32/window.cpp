@@ -419,6 +419,12 @@ void GiveKeyboardBack(HWND owner, std::uint32_t previousFocus)
     }
 }
 
+void ApplyStyleFrame(HWND hwnd)
+{
+    if (IsWindow(hwnd) && hwnd->sdlWindow)
+        SDL_SetWindowBordered(hwnd->sdlWindow, (hwnd->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+}
+
 void RegisterSystemClass(const char* name, WNDPROC proc, bool withoutSdlWindow)
 {
     if (FindClass(name))
@@ -667,21 +673,24 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT fla
     if (!IsWindow(hwnd))
         return FALSE;
     RECT& r = hwnd->rect;
-    if (!(flags & SWP_NOMOVE)) {
-        const LONG w = r.right - r.left, h = r.bottom - r.top;
-        r = {x, y, x + w, y + h};
-        if (hwnd->sdlWindow)
-            SDL_SetWindowPosition(hwnd->sdlWindow, x, y);
-    }
+    if (!(flags & SWP_NOMOVE))
+        r = {x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
     if (!(flags & SWP_NOSIZE)) {
         width = std::max(width, 0);
         height = std::max(height, 0);
         r.right = r.left + width;
         r.bottom = r.top + height;
-        if (hwnd->sdlWindow && !(SDL_GetWindowFlags(hwnd->sdlWindow) & SDL_WINDOW_FULLSCREEN))
-            SDL_SetWindowSize(hwnd->sdlWindow, std::max(width, 1), std::max(height, 1));
-        if (!hwnd->sdlWindow)
-            SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+    }
+    if (SDL_Window* w = hwnd->sdlWindow) {
+        // The size first: SDL's resize of a fixed-size window moves it too,
+        // back to where SDL last saw it, which may be a place the window
+        // manager had it only in passing (while putting a frame round it).
+        if (!(flags & SWP_NOSIZE) && !(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN))
+            SDL_SetWindowSize(w, std::max(width, 1), std::max(height, 1));
+        if (!(flags & SWP_NOMOVE))
+            SDL_SetWindowPosition(w, x, y);
+    } else if (!(flags & SWP_NOSIZE)) {
+        SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
     }
     if (flags & SWP_SHOWWINDOW)
         ShowWindow(hwnd, SW_SHOW);
@@ -782,8 +791,7 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value)
     case GWL_STYLE: {
         const LONG old = static_cast<LONG>(hwnd->style);
         hwnd->style = static_cast<DWORD>(value);
-        if (hwnd->sdlWindow)
-            SDL_SetWindowBordered(hwnd->sdlWindow, (hwnd->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+        win32::ApplyStyleFrame(hwnd);
         return old;
     }
     case GWL_EXSTYLE: {

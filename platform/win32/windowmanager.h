@@ -22,6 +22,10 @@ bool StartVideo();
 void PostMessagesForEvent(const SDL_Event& event);
 // Live top-level windows that have an SDL window, oldest first.
 std::vector<HWND> TopLevelWindows();
+// Gives a top-level window the frame its style asks for (WS_CAPTION: title
+// bar and border). SDL keeps the frame as it is while the window is full
+// screen: whoever takes it out of full screen calls this afterwards.
+void ApplyStyleFrame(HWND hwnd);
 // Registers a class whose procedure is built in (controls, dialogs). With
 // `withoutSdlWindow` its top-level windows get no SDL window.
 void RegisterSystemClass(const char* name, WNDPROC proc, bool withoutSdlWindow = false);

@@ -3,11 +3,16 @@
 # full screen): the game started in a full-screen mode of the screen's size
 # must cover the screen with its window and show its whole frame there, the
 # same main menu the windowed game of that size shows, not a part of it.
+# Then back from full screen under a window manager (openbox): with level 1's
+# file damaged, starting level 1 shows the "Can't load level" box, which
+# takes the game out of full screen; once the box is answered the game's
+# window must have its frame again (title bar and border).
 #
 #   run-fullscreen.sh GAME DATA_DIR OUT_DIR [WIDTHxHEIGHT]   (default 1024x768)
 #
-# Screenshots: OUT_DIR/menu-windowed.png (the reference) and
-# OUT_DIR/menu-fullscreen.png (the whole screen).
+# Screenshots: OUT_DIR/menu-windowed.png (the reference),
+# OUT_DIR/menu-fullscreen.png (the whole screen) and
+# OUT_DIR/back-from-fullscreen.png (the screen after the box).
 # Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
 set -uo pipefail
 
@@ -37,21 +42,28 @@ stop() {
   kill "$app_pid" 2>/dev/null
   wait "$app_pid" 2>/dev/null
   app_pid=
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=
+  fi
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
 }
 
-# start_game SCREEN WINDOWED: the game on a display of its own, in a player's
-# folder of its own whose configmode.cfg already holds the mode (adapter 0,
-# WIDTH x HEIGHT, windowed 1 or 0, X8R8G8B8), so that the "Settings" dialog
-# does not open.
+# start_game SCREEN WINDOWED [DATA [wm]]: the game (on DATA, default the data
+# folder) on a display of its own (with openbox when "wm" is given), in a
+# player's folder of its own whose configmode.cfg already holds the mode
+# (adapter 0, WIDTH x HEIGHT, windowed 1 or 0, X8R8G8B8), so that the
+# "Settings" dialog does not open.
 start_game() {
   start_xvfb "$1x24" -r
+  [ "${4:-}" = wm ] && start_wm
   rm -rf "$scratch/xdg"
   mkdir -p "$scratch/xdg/Torvik"
   printf '0\n%s\n%s\n%s\n22\n\n' "$mode_width" "$mode_height" "$2" >"$scratch/xdg/Torvik/configmode.cfg"
-  (cd "$data" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
+  (cd "${3:-$data}" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
     >"$scratch/$app_name.log" 2>&1 &
   app_pid=$!
   wait_window "the game"
@@ -107,5 +119,103 @@ for try in $(seq 10); do
 done
 [ "$X,$Y ${WIDTH}x${HEIGHT}" = "0,0 $mode" ] || fail "the full-screen window is ${WIDTH}x${HEIGHT} at $X,$Y"
 echo "full-screen menu: window ${WIDTH}x${HEIGHT} at $X,$Y, $distance from the windowed menu, $shot"
+stop
+
+# await_screen WHAT near|far: waits (up to 30 s) for the screen to show the
+# main page (near: as the full-screen menu above, within max_difference) or
+# another page (far: over that from it, and the same on two captures in a
+# row, as a page that stands still).
+await_screen() {
+  local previous= digest distance start=$SECONDS
+  while :; do
+    kill -0 "$app_pid" 2>/dev/null || fail "the game ended before $1"
+    timeout 10 import -window root "ppm:$scratch/now.ppm" 2>/dev/null || fail "cannot capture $1"
+    digest=$(md5sum <"$scratch/now.ppm")
+    if [ "$2" = near ] || [ "$digest" = "$previous" ]; then
+      distance=$(difference "$out/menu-fullscreen.png" "$scratch/now.ppm")
+      [ -n "$distance" ] || fail "cannot compare the screen with the full-screen menu"
+      awk -v d="$distance" -v m="$max_difference" -v near="$([ "$2" = near ] && echo 1)" \
+        'BEGIN { exit !(near ? d <= m : d > m) }' && return
+    fi
+    previous=$digest
+    [ $((SECONDS - start)) -lt 30 ] || fail "$1 did not appear in 30 s"
+    sleep 0.1
+  done
+}
+
+# press KEY: held for a few frames, as the game reads the keyboard once a frame.
+press() {
+  timeout 5 xdotool keydown "$1" sleep 0.15 keyup "$1" || fail "cannot press $1"
+}
+
+# box_window: the window id of the "Can't load level" box on the screen, or
+# nothing (xwininfo reads the UTF-8 title SDL gives its boxes).
+box_window() {
+  local id
+  id=$(timeout 5 xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Error loading file":.*/\1/p' | head -n1)
+  [ -n "$id" ] && timeout 5 xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+}
+
+# Back from full screen: the data folder's links, level 1's file cut short.
+broken=$scratch/broken-data
+mkdir -p "$broken/tropic/tropic_1"
+link_all_but() { # FOLDER INTO NAME
+  local f
+  for f in "$1"/*; do [ "${f##*/}" = "$3" ] || ln -s "$f" "$2/"; done
+}
+link_all_but "$data" "$broken" tropic
+link_all_but "$data/tropic" "$broken/tropic" tropic_1
+link_all_but "$data/tropic/tropic_1" "$broken/tropic/tropic_1" tropic_1.s3d
+head -c 100 "$data/tropic/tropic_1/tropic_1.s3d" >"$broken/tropic/tropic_1/tropic_1.s3d"
+
+# The splash ends by itself; on the main page Return opens the level select,
+# where Return starts level 1.
+start_game "$mode" 0 "$broken" wm
+await_screen "the main page" near
+press Return
+await_screen "the level select" far
+press Return
+box=
+for _ in $(seq 100); do
+  box=$(box_window)
+  [ -n "$box" ] && break
+  kill -0 "$app_pid" 2>/dev/null || fail "the game ended before the load error box"
+  sleep 0.1
+done
+[ -n "$box" ] || fail "no \"Can't load level\" box on the screen"
+press Return
+for _ in $(seq 50); do
+  [ -z "$(box_window)" ] && break
+  sleep 0.1
+done
+[ -z "$(box_window)" ] || fail "the box did not take Return"
+
+# The window manager's frame round the game's window: left, right, top and
+# bottom widths; a title bar makes the top the widest. The frame stands
+# where the game put its window at the start: centred on the screen.
+extents=
+for _ in $(seq 50); do
+  kill -0 "$app_pid" 2>/dev/null || fail "the game ended after the box"
+  extents=$(timeout 5 xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
+  IFS=', ' read -r left right top bottom <<<"${extents:-0, 0, 0, 0}"
+  [ "$left" -gt 0 ] && [ "$top" -gt "$bottom" ] && break
+  sleep 0.1
+done
+state=$(timeout 5 xprop -id "$window" _NET_WM_STATE 2>/dev/null | sed -n 's/.*= *//p')
+geometry=$(timeout 5 xwininfo -id "$window") || fail "the game window has no geometry"
+value() { sed -n "s/^ *$1: *//p" <<<"$geometry"; }
+width=$(value Width)
+height=$(value Height)
+frame_x=$(($(value 'Absolute upper-left X') - left))
+frame_y=$(($(value 'Absolute upper-left Y') - top))
+placed="window ${width}x${height}, its frame at $frame_x,$frame_y"
+shot=$out/back-from-fullscreen.png
+capture "the screen after the box" "$shot" -window root
+[ "$left" -gt 0 ] && [ "$top" -gt "$bottom" ] ||
+  fail "back from full screen the game window has no frame (frame extents ${extents:-none}," \
+    "state '${state}', $placed): $shot"
+[ "$frame_x,$frame_y" = "$(((mode_width - width) / 2)),$(((mode_height - height) / 2))" ] ||
+  fail "back from full screen the game window is not centred ($placed): $shot"
+echo "back from full screen: frame $extents, $placed, $shot"
 stop
 echo "full screen passed"

@@ -76,10 +76,22 @@ wait_window() {
 # has taken the screen (it names itself on the root window).
 start_wm() {
   command -v openbox >/dev/null || fail "missing openbox (tools/setup.sh installs it)"
+  # A client holds the display until openbox is on: Xvfb starts over when its
+  # last client leaves, and drops the connections it is still setting up.
+  timeout 20 xprop -root -spy >"$scratch/display-held" 2>&1 &
+  local hold=$!
+  for _ in $(seq 100); do
+    [ -s "$scratch/display-held" ] && break
+    sleep 0.05
+  done
   openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
   wm_pid=$!
   for _ in $(seq 100); do
-    timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+    if timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      kill "$hold" 2>/dev/null
+      wait "$hold" 2>/dev/null
+      return
+    fi
     kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended at start: $(cat "$scratch/openbox.log")"
     sleep 0.1
   done

@@ -2,6 +2,7 @@
 
 #include "platform/d3d8/common/BufferMemory.h"
 #include "platform/win32/hwnd.h"
+#include "platform/win32/windowmanager.h"
 
 #include <SDL2/SDL.h>
 
@@ -205,6 +206,8 @@ HRESULT GlDevice::ApplyWindowMode(const D3DPRESENT_PARAMETERS& pp)
     if (pp.Windowed) {
         if (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP))
             SDL_SetWindowFullscreen(m_window, 0);
+        // A style given while the window was full screen takes its frame now.
+        win32::ApplyStyleFrame(HwndFromSdlWindow(m_window));
     } else {
         SDL_DisplayMode want{};
         want.w = static_cast<int>(pp.BackBufferWidth);
