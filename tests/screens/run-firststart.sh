@@ -33,41 +33,13 @@ app_name=game
 # shellcheck source=xvfb-common.sh
 source "$(dirname "$0")/xvfb-common.sh"
 
-# grab WINDOW FILE: the window's picture into FILE, its digest in `digest`.
-digest=
-grab() {
-  timeout 10 import -window "$1" "$2" 2>/dev/null || fail "cannot capture window $1"
-  digest=$(md5sum <"${2#ppm:}")
-  digest=${digest%% *}
-}
-
-# await_still WHAT FILE: waits (up to 20 s) for a picture of the game window
-# (game_window) other than `shown`, not blank, the same on two captures in a
-# row; saves it as FILE and makes it `shown`.
+# await_still WHAT FILE: waits for a still picture of the game window
+# (game_window) other than the last one awaited; saves it as FILE.
 game_window=
-shown=
 await_still() {
-  local previous='' colours start=$SECONDS
-  while :; do
-    kill -0 "$app_pid" 2>/dev/null || fail "the game ended before $1"
-    grab "$game_window" "ppm:$scratch/now.ppm"
-    if [ "$digest" != "$shown" ] && [ "$digest" = "$previous" ]; then
-      colours=$(identify -format '%k' "$scratch/now.ppm") || fail "cannot read the capture of $1"
-      [ "$colours" -ge "$min_colours" ] && break
-    fi
-    previous=$digest
-    [ $((SECONDS - start)) -lt 20 ] ||
-      fail "$1 did not appear in 20 s: the picture stayed $([ "$digest" = "$shown" ] && echo "the one before" || echo "blank or moving")"
-    sleep 0.05
-  done
-  shown=$digest
+  await_picture still "$1" "$game_window"
   convert "$scratch/now.ppm" "$2" || fail "cannot save $2"
-  echo "$1: $colours colours, $2"
-}
-
-# press KEY: held for a few frames, as the game reads the keyboard once a frame.
-press() {
-  timeout 5 xdotool keydown "$1" sleep 0.15 keyup "$1" sleep 0.2 || fail "cannot press $1"
+  echo "$1: $2"
 }
 
 # close_dialog RUN return|click: waits for the "Settings" dialog to show its
@@ -78,7 +50,7 @@ close_dialog() {
   wait_window "the Settings dialog" Settings
   local dialog=$window
   for try in $(seq 40); do
-    grab "$dialog" "$shot"
+    timeout 10 import -window "$dialog" "$shot" 2>/dev/null || fail "cannot capture the dialog"
     size=$(identify -format '%wx%h' "$shot") || fail "cannot read $shot"
     top=$((${size#*x} * 60 / 100))
     button=$(convert "$shot" -crop "${size%x*}x$((${size#*x} - top))+0+$top" +repage -fill black -fuzz 3% \
@@ -147,22 +119,11 @@ settings_again() {
   await_still "$run: the quit page" "$out/$run-quit.png"
 }
 
-stop() {
-  kill "$app_pid" 2>/dev/null
-  wait "$app_pid" 2>/dev/null
-  app_pid=
-  [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
-  wm_pid=
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-}
-
 first_start return return
 settings_again return
-stop
+stop_display
 first_start click click
-stop
+stop_display
 first_start openbox return wm
-stop
+stop_display
 echo "first start passed"

@@ -38,20 +38,6 @@ app_name=game
 # shellcheck source=xvfb-common.sh
 source "$(dirname "$0")/xvfb-common.sh"
 
-stop() {
-  kill "$app_pid" 2>/dev/null
-  wait "$app_pid" 2>/dev/null
-  app_pid=
-  if [ -n "$wm_pid" ]; then
-    kill "$wm_pid" 2>/dev/null
-    wait "$wm_pid" 2>/dev/null
-    wm_pid=
-  fi
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-}
-
 # start_game SCREEN WINDOWED [DATA [wm]]: the game (on DATA, default the data
 # folder) on a display of its own (with openbox when "wm" is given), in a
 # player's folder of its own whose configmode.cfg already holds the mode
@@ -99,7 +85,7 @@ eval "$(timeout 5 xdotool getwindowgeometry --shell "$window")" || fail "the gam
 sleep 6
 capture "the windowed menu" "$reference" -window "$window"
 echo "windowed menu: $reference"
-stop
+stop_display
 
 # Full screen on a screen of the mode's size: the window covers the screen,
 # and the screen shows the menu whole (a slow start may still show the
@@ -119,7 +105,7 @@ for try in $(seq 10); do
 done
 [ "$X,$Y ${WIDTH}x${HEIGHT}" = "0,0 $mode" ] || fail "the full-screen window is ${WIDTH}x${HEIGHT} at $X,$Y"
 echo "full-screen menu: window ${WIDTH}x${HEIGHT} at $X,$Y, $distance from the windowed menu, $shot"
-stop
+stop_display
 
 # await_screen WHAT near|far: waits (up to 30 s) for the screen to show the
 # main page (near: as the full-screen menu above, within max_difference) or
@@ -141,11 +127,6 @@ await_screen() {
     [ $((SECONDS - start)) -lt 30 ] || fail "$1 did not appear in 30 s"
     sleep 0.1
   done
-}
-
-# press KEY: held for a few frames, as the game reads the keyboard once a frame.
-press() {
-  timeout 5 xdotool keydown "$1" sleep 0.15 keyup "$1" || fail "cannot press $1"
 }
 
 # box_window: the window id of the "Can't load level" box on the screen, or
@@ -217,5 +198,5 @@ capture "the screen after the box" "$shot" -window root
 [ "$frame_x,$frame_y" = "$(((mode_width - width) / 2)),$(((mode_height - height) / 2))" ] ||
   fail "back from full screen the game window is not centred ($placed): $shot"
 echo "back from full screen: frame $extents, $placed, $shot"
-stop
+stop_display
 echo "full screen passed"

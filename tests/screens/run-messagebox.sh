@@ -135,14 +135,6 @@ run_case() {
   echo "$server $name: ${WIDTH}x${HEIGHT}, $colours colours, answered $got$([ -n "$owner_key" ] && echo ", the owner had the keyboard again") ($file)"
 }
 
-stop_server() {
-  [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
-  wm_pid=
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-}
-
 # run_server SERVER all|keys: the cases on the display started.
 run_server() {
   local entry name
@@ -151,7 +143,7 @@ run_server() {
     [ "$2" = all ] || [[ " $key_cases " == *" $name "* ]] || continue
     run_case "$1" "$entry"
   done
-  stop_server
+  stop_display
 }
 
 # The default font path holds the core fonts (xfonts-base).

@@ -139,36 +139,6 @@ start_game() {
   [ "$size" = "$1x$2" ] || fail "the game window is $size, not $1x$2"
 }
 
-# grab FILE: the window's picture into FILE (PPM), its digest in `digest`.
-digest=
-grab() {
-  timeout 10 import -window "$window" "ppm:$1" 2>/dev/null || fail "cannot capture the game window"
-  digest=$(md5sum <"$1")
-  digest=${digest%% *}
-}
-
-# await_picture still|moving WHAT: waits for a picture other than `shown` (the
-# last one awaited), not blank, and, for "still", the same on two captures in
-# a row; it is left in $scratch/now.ppm and becomes `shown`. A slow machine
-# may take long to load a level: up to 30 s.
-shown=
-await_picture() {
-  local previous= colours start=$SECONDS
-  while :; do
-    kill -0 "$app_pid" 2>/dev/null || fail "the game ended before $2"
-    grab "$scratch/now.ppm"
-    if [ "$digest" != "$shown" ] && { [ "$1" = moving ] || [ "$digest" = "$previous" ]; }; then
-      colours=$(identify -format '%k' "$scratch/now.ppm") || fail "cannot read the capture of $2"
-      [ "$colours" -ge "$min_colours" ] && break
-    fi
-    previous=$digest
-    [ $((SECONDS - start)) -lt 30 ] ||
-      fail "$2 did not appear in 30 s: the picture stayed $([ "$digest" = "$shown" ] && echo "the one before" || echo "blank or moving")"
-    sleep 0.05
-  done
-  shown=$digest
-}
-
 # shot still|moving NAME: awaits the picture, then saves it as NAME.png; it
 # must show a picture (not one colour) that differs from the screenshot before.
 last_signature=
@@ -184,14 +154,6 @@ shot() {
   [ "$signature" != "$last_signature" ] || fail "$2 is the same picture as the screenshot before it: $file"
   last_signature=$signature
   echo "$2: $colours colours, $file"
-}
-
-# press KEY [SECONDS]: held for a few frames at least, as the game reads the
-# keyboard state once a frame.
-press() {
-  kill -0 "$app_pid" 2>/dev/null || fail "the game ended before the key $1"
-  local hold=${2:-0.15}
-  timeout $((5 + ${hold%.*})) xdotool keydown "$1" sleep "$hold" keyup "$1" sleep 0.2 || fail "cannot press $1"
 }
 
 # press_times KEY COUNT: as press, COUNT times, in one xdotool call.
@@ -236,12 +198,6 @@ run() {
   done
 }
 
-stop_xvfb() {
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-}
-
 # offer_levels LEVEL: the data.sav the game wrote when it quit, changed to
 # offer levels 1 to LEVEL (byte 181: the highest level from 0, XOR-ed with
 # 0xA6) with the tutorial pages off (byte 148).
@@ -251,12 +207,6 @@ offer_levels() {
   put_byte() { printf "\\$(printf %03o "$2")" | dd of="$file" bs=1 seek="$1" conv=notrunc status=none; }
   put_byte 181 $((($1 - 1) ^ 0xA6))
   put_byte 148 0
-}
-
-stop_game() {
-  kill "$app_pid" 2>/dev/null
-  wait "$app_pid" 2>/dev/null
-  app_pid=
 }
 
 # Mean red, green and blue of the ground at the left edge of a level's view.
@@ -301,7 +251,7 @@ for mode in "${modes[@]}"; do
     echo "no level 1 in $data: the game itself not played"
   fi
   run "${quit_steps[@]}"
-  stop_xvfb
+  stop_display
   if [ -z "$suffix" ] && [ -e "$data/tropic/tropic_$looks_highest/tropic_$looks_highest.s3d" ]; then
     echo "--- $mode, levels of every look"
     offer_levels "$looks_highest"
@@ -309,8 +259,7 @@ for mode in "${modes[@]}"; do
     last_signature=
     shown=
     run "${looks_steps[@]}"
-    stop_game
-    stop_xvfb
+    stop_display
     check_looks
   fi
 done

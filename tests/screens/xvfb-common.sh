@@ -97,3 +97,53 @@ start_wm() {
   done
   fail "openbox did not take the screen"
 }
+
+# stop_display: the program, openbox and Xvfb of this run end.
+stop_display() {
+  local pid
+  for pid in "$app_pid" "$wm_pid" "$xvfb_pid"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  app_pid= wm_pid= xvfb_pid=
+}
+
+# press KEY [HOLD]: held for HOLD seconds (a few frames by default, as the
+# game reads the keyboard once a frame), then a pause for the game to act.
+press() {
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended before the key $1"
+  local hold=${2:-0.15}
+  timeout $((5 + ${hold%.*})) xdotool keydown "$1" sleep "$hold" keyup "$1" sleep 0.2 || fail "cannot press $1"
+}
+
+# grab WINDOW FILE: the window's picture into FILE (PPM), its digest in `digest`.
+digest=
+grab() {
+  timeout 10 import -window "$1" "ppm:$2" 2>/dev/null || fail "cannot capture window $1"
+  digest=$(md5sum <"$2")
+  digest=${digest%% *}
+}
+
+# await_picture still|moving WHAT [WINDOW]: waits for a picture of WINDOW
+# (default: `window`) other than `shown` (the last one awaited), of at least
+# min_colours colours and, for "still", the same on two captures in a row; it
+# is left in $scratch/now.ppm and becomes `shown`. A slow machine may take
+# long to load a level: up to 30 s.
+shown=
+await_picture() {
+  local previous= colours start=$SECONDS
+  while :; do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before $2"
+    grab "${3:-$window}" "$scratch/now.ppm"
+    if [ "$digest" != "$shown" ] && { [ "$1" = moving ] || [ "$digest" = "$previous" ]; }; then
+      colours=$(identify -format '%k' "$scratch/now.ppm") || fail "cannot read the capture of $2"
+      [ "$colours" -ge "$min_colours" ] && break
+    fi
+    previous=$digest
+    [ $((SECONDS - start)) -lt 30 ] ||
+      fail "$2 did not appear in 30 s: the picture stayed $([ "$digest" = "$shown" ] && echo "the one before" || echo "blank or moving")"
+    sleep 0.05
+  done
+  shown=$digest
+}
