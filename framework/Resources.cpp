@@ -4,9 +4,7 @@
 #include "platform/win32/module.h"
 #include "platform/win32/path.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,27 +12,6 @@ namespace {
 
 // Far more than any picture of kMaxIconSide on a side takes.
 constexpr std::size_t kMaxIconFileBytes = std::size_t{4} << 20;
-
-// The whole file, or false with the reason. Read to its end rather than
-// sized first, so that folders and pipes fail as reads do.
-bool ReadSmallFile(const char* file, std::vector<BYTE>& bytes, std::string& reason)
-{
-    std::FILE* f = OpenGameFile(file, "rb");
-    if (!f) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    BYTE chunk[16384];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= kMaxIconFileBytes)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    if (std::ferror(f))
-        reason = std::strerror(errno);
-    else if (bytes.size() > kMaxIconFileBytes)
-        reason = "file over " + std::to_string(kMaxIconFileBytes >> 20) + " MB";
-    std::fclose(f);
-    return reason.empty();
-}
 
 } // namespace
 
@@ -79,7 +56,7 @@ bool RegisterIconFile(WORD id, const char* file)
     std::vector<BYTE> bytes;
     std::string reason;
     HICON__ icon;
-    if (!ReadSmallFile(file, bytes, reason) || !ReadIconPicture(bytes.data(), bytes.size(), icon, &reason)) {
+    if (!ReadGameFile(file, kMaxIconFileBytes, bytes, &reason) || !ReadIconPicture(bytes.data(), bytes.size(), icon, &reason)) {
         std::fprintf(stderr, "window icon %s not loaded: %s\n", file, reason.c_str());
         return false;
     }

@@ -13,22 +13,11 @@
 namespace {
 
 // Larger files cannot hold a picture within the decoder's limits.
-constexpr long kMaxPictureFileBytes = 512L * 1024 * 1024;
+constexpr std::size_t kMaxPictureFileBytes = std::size_t{512} << 20;
 
 bool ReadWholeFile(const char* path, std::vector<BYTE>& bytes)
 {
-    std::FILE* file = OpenGameFile(path, "rb");
-    if (!file)
-        return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size > 0 && size <= kMaxPictureFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    return ok;
+    return ReadGameFile(path, kMaxPictureFileBytes, bytes) && !bytes.empty();
 }
 
 bool IsDefault(UINT value) { return value == 0 || value == D3DX_DEFAULT; }

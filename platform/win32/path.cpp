@@ -1,5 +1,8 @@
 #include "platform/win32/path.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -86,4 +89,39 @@ bool OpenGameStream(std::ofstream& stream, std::string_view gamePath, std::ios::
 {
     stream.open(ResolveGamePath(gamePath), mode);
     return stream.is_open();
+}
+
+bool ReadGameFile(std::string_view gamePath, std::size_t maxBytes, std::vector<unsigned char>& bytes,
+                  std::string* reason)
+{
+    bytes.clear();
+    std::string why;
+    if (std::FILE* file = OpenGameFile(gamePath, "rb")) {
+        // A regular file over the limit is refused unread; the rest is read
+        // to its end, so that folders and pipes fail as reads do.
+        struct stat st {};
+        const bool regular = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+        const bool tooLarge = regular && static_cast<std::size_t>(st.st_size) > maxBytes;
+        if (!tooLarge) {
+            if (regular)
+                bytes.reserve(static_cast<std::size_t>(st.st_size));
+            unsigned char chunk[65536];
+            std::size_t got = 0;
+            while (bytes.size() <= maxBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+                bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        if (tooLarge || bytes.size() > maxBytes)
+            why = "file over " + std::to_string(maxBytes >> 20) + " MB";
+        else if (std::ferror(file))
+            why = std::strerror(errno);
+        std::fclose(file);
+    } else {
+        why = std::strerror(errno);
+    }
+    if (why.empty())
+        return true;
+    bytes.clear();
+    if (reason)
+        *reason = why;
+    return false;
 }

@@ -4,10 +4,12 @@
 // folder that matches it case-insensitively is used instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The host path for a game path. Components that match nothing are kept as
 // spelled (so a file about to be created gets the caller's name).
@@ -19,3 +21,9 @@ bool OpenGameStream(std::ifstream& stream, std::string_view gamePath,
                     std::ios::openmode mode = std::ios::in);
 bool OpenGameStream(std::ofstream& stream, std::string_view gamePath,
                     std::ios::openmode mode = std::ios::out | std::ios::trunc);
+
+// The whole file into `bytes`. False, with the reason in *reason (when
+// given), when it cannot be opened or read (a folder fails as a read does)
+// or holds more than maxBytes.
+bool ReadGameFile(std::string_view gamePath, std::size_t maxBytes, std::vector<unsigned char>& bytes,
+                  std::string* reason = nullptr);
