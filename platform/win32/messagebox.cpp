@@ -179,22 +179,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
             SDL_ClearError();
             return win32::RunMessageBoxWindow(owner, utf8Text.c_str(), utf8Caption.c_str(), type);
         };
-        if (win32::X11WithoutWindowManager()) {
-            // Nothing would give SDL's box the keyboard there; the drawn box
-            // takes it itself. SDL's box still answers a click.
-            if (const int answer = drawnBox())
+        // Without a window manager nothing would give SDL's box the keyboard:
+        // the drawn box, which takes it itself, comes first there (SDL's box
+        // still answers a click).
+        const bool drawnFirst = win32::X11WithoutWindowManager();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const bool drawn = (attempt == 0) == drawnFirst;
+            if (const int answer = drawn ? drawnBox() : sdlBox())
                 return answer;
-            std::fprintf(stderr, "The message box cannot be drawn: %s\n", SdlError());
-            if (const int answer = sdlBox())
-                return answer;
-            std::fprintf(stderr, "SDL cannot show the message box either: %s\n", SdlError());
-        } else {
-            if (const int answer = sdlBox())
-                return answer;
-            std::fprintf(stderr, "SDL cannot show the message box: %s\n", SdlError());
-            if (const int answer = drawnBox())
-                return answer;
-            std::fprintf(stderr, "The message box cannot be drawn either: %s\n", SdlError());
+            std::fprintf(stderr, "%s%s: %s\n", drawn ? "The message box cannot be drawn" : "SDL cannot show the message box",
+                         attempt == 0 ? "" : " either", SdlError());
         }
     }
     // Nobody to ask: the safe answer.
