@@ -129,14 +129,6 @@ await_screen() {
   done
 }
 
-# box_window: the window id of the "Can't load level" box on the screen, or
-# nothing (xwininfo reads the UTF-8 title SDL gives its boxes).
-box_window() {
-  local id
-  id=$(timeout 5 xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Error loading file":.*/\1/p' | head -n1)
-  [ -n "$id" ] && timeout 5 xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
-}
-
 # Back from full screen: the data folder's links, level 1's file cut short.
 broken=$scratch/broken-data
 mkdir -p "$broken/tropic/tropic_1"
@@ -158,7 +150,7 @@ await_screen "the level select" far
 press Return
 box=
 for _ in $(seq 100); do
-  box=$(box_window)
+  box=$(window_named "Error loading file")
   [ -n "$box" ] && break
   kill -0 "$app_pid" 2>/dev/null || fail "the game ended before the load error box"
   sleep 0.1
@@ -166,10 +158,10 @@ done
 [ -n "$box" ] || fail "no \"Can't load level\" box on the screen"
 press Return
 for _ in $(seq 50); do
-  [ -z "$(box_window)" ] && break
+  [ -z "$(window_named "Error loading file")" ] && break
   sleep 0.1
 done
-[ -z "$(box_window)" ] || fail "the box did not take Return"
+[ -z "$(window_named "Error loading file")" ] || fail "the box did not take Return"
 
 # The window manager's frame round the game's window: left, right, top and
 # bottom widths; a title bar makes the top the widest. The frame stands
@@ -183,19 +175,16 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 state=$(timeout 5 xprop -id "$window" _NET_WM_STATE 2>/dev/null | sed -n 's/.*= *//p')
-geometry=$(timeout 5 xwininfo -id "$window") || fail "the game window has no geometry"
-value() { sed -n "s/^ *$1: *//p" <<<"$geometry"; }
-width=$(value Width)
-height=$(value Height)
-frame_x=$(($(value 'Absolute upper-left X') - left))
-frame_y=$(($(value 'Absolute upper-left Y') - top))
-placed="window ${width}x${height}, its frame at $frame_x,$frame_y"
+geometry "$window" || fail "the game window has no geometry"
+frame_x=$((X - left))
+frame_y=$((Y - top))
+placed="window ${WIDTH}x${HEIGHT}, its frame at $frame_x,$frame_y"
 shot=$out/back-from-fullscreen.png
 capture "the screen after the box" "$shot" -window root
 [ "$left" -gt 0 ] && [ "$top" -gt "$bottom" ] ||
   fail "back from full screen the game window has no frame (frame extents ${extents:-none}," \
     "state '${state}', $placed): $shot"
-[ "$frame_x,$frame_y" = "$(((mode_width - width) / 2)),$(((mode_height - height) / 2))" ] ||
+[ "$frame_x,$frame_y" = "$(((mode_width - WIDTH) / 2)),$(((mode_height - HEIGHT) / 2))" ] ||
   fail "back from full screen the game window is not centred ($placed): $shot"
 echo "back from full screen: frame $extents, $placed, $shot"
 stop_display

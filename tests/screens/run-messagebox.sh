@@ -56,18 +56,6 @@ grep -q '^SDL cannot show the message box: .' "$scratch/$app_name.log" || fail "
 grep -q '^The message box cannot be drawn either: .' "$scratch/$app_name.log" || fail "the drawn box failed without saying why"
 echo "no display: answered No, text on standard error"
 
-# geometry WINDOW: its place on the screen in X, Y, WIDTH and HEIGHT (under a
-# window manager too, where the frame holds the window).
-geometry() {
-  local info
-  info=$(timeout 5 xwininfo -id "$1") || return
-  X=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$info")
-  Y=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$info")
-  WIDTH=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
-  HEIGHT=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
-  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
-}
-
 # run_case SERVER CASE: shows the box, checks its picture, acts, checks the answer.
 run_case() {
   local server=$1 name type actions answer caption text action file colours owner_key='' got

@@ -52,6 +52,18 @@ window_named() {
   done
 }
 
+# geometry WINDOW: its place on the screen in X, Y, WIDTH and HEIGHT (under a
+# window manager too, where the frame holds the window).
+geometry() {
+  local info
+  info=$(timeout 5 xwininfo -id "$1") || return
+  X=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$info")
+  Y=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$info")
+  WIDTH=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+  HEIGHT=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
+}
+
 # wait_window WHAT [TITLE]: waits up to about 10 s for app_pid's visible
 # window, or the one titled TITLE (its id in `window`); fails with "WHAT
 # ended at start" or "no WHAT on the screen". Then moves the pointer away, so
