@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # The game's first start (a player's folder without configmode.cfg) on an X
-# server without a window manager: the "Settings" dialog opens, is closed by
-# Return and, in a second run, by a click on "Play !"; then the game must
-# have the keyboard (nothing but the platform gives it back there): Return
-# skips the splash and Return on the main menu opens the level select. The
-# first run then opens the dialog again from the options page, and the game
-# must answer keys once it is closed. A third run closes the dialog by Return
-# under openbox. The script never focuses a window itself.
+# server without a window manager: the "Settings" dialog opens and, after a
+# click on the game's window beside it (the dialog must stay in front), is
+# closed by Return and, in a second run, by a click on "Play !"; then the game
+# must have the keyboard (nothing but the platform gives it back there):
+# Return skips the splash and Return on the main menu opens the level select.
+# The first run then opens the dialog again from the options page, clicks the
+# game's window and closes the dialog by Return, and the game must answer
+# keys. Under openbox, where a click raises the window it lands on, a third
+# run closes the dialog by Return alone, a fourth does as the first and a
+# fifth as the second. The script never focuses a window itself.
 #
 #   run-firststart.sh GAME DATA_DIR OUT_DIR
 #
-# Screenshots: OUT_DIR/RUN-dialog.png, RUN-splash.png, RUN-menu.png and
-# RUN-levelselect.png (RUN: return, click, openbox); return-options.png,
-# return-options-dialog.png, return-menu-after-settings.png, return-quit.png.
+# Screenshots in OUT_DIR, RUN being return, click, openbox, openbox-return or
+# openbox-click: RUN-dialog.png, RUN-splash.png, RUN-menu.png and
+# RUN-levelselect.png; but for openbox, RUN-dialog-in-front.png (the screen
+# after the click on the game's window); for return and openbox-return also
+# RUN-menu-again.png, RUN-options.png, RUN-options-dialog.png,
+# RUN-options-dialog-in-front.png, RUN-menu-after-settings.png, RUN-quit.png.
 # Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
 set -uo pipefail
 
@@ -42,9 +48,53 @@ await_still() {
   echo "$1: $2"
 }
 
-# close_dialog RUN return|click: waits for the "Settings" dialog to show its
-# "Play !" button, found in the lower 40 % of the dialog's picture, and
-# closes the dialog with Return or a click on it.
+# root_child WINDOW: the root window's child that holds WINDOW (the window
+# itself, or its frame under a window manager).
+root_child() {
+  local id=$1 info parent root
+  for _ in $(seq 10); do
+    info=$(timeout 5 xwininfo -tree -id "$id") || return
+    root=$(awk '/Root window id:/ { print $4 }' <<<"$info")
+    parent=$(awk '/Parent window id:/ { print $4 }' <<<"$info")
+    [ "$parent" = "$root" ] && { echo "$id"; return; }
+    id=$parent
+  done
+}
+
+# in_front FRONT BEHIND: whether window FRONT is stacked above window BEHIND
+# (xwininfo lists the root's children topmost first).
+in_front() {
+  local front behind first
+  front=$(root_child "$1") && behind=$(root_child "$2") && [ -n "$front" ] && [ -n "$behind" ] || return
+  first=$(timeout 5 xwininfo -root -children | awk -v a="$front" -v b="$behind" '$1 == a || $1 == b { print $1; exit }')
+  [ "$first" = "$front" ]
+}
+
+# click_game RUN DIALOG: a click on the game's window near its top left
+# corner, away from the dialog (centred on it); the dialog must stay in front
+# of the game's window. Saves the screen as OUT/RUN-dialog-in-front.png.
+click_game() {
+  local run=$1 dialog=$2 owner shot="$out/$1-dialog-in-front.png"
+  wait_window "the game" Torvik
+  owner=$window
+  in_front "$dialog" "$owner" || fail "$run: the dialog is not in front of the game's window before the click"
+  timeout 5 xdotool mousemove --window "$owner" 20 20 click 1 mousemove 0 0 || fail "cannot click"
+  # A window manager raises what it is given a click on: the order must hold.
+  for _ in $(seq 5); do
+    sleep 0.2
+    in_front "$dialog" "$owner" || {
+      timeout 10 import -window root "$shot" 2>/dev/null
+      fail "$run: the click on the game's window put it in front of the dialog: $shot"
+    }
+  done
+  timeout 10 import -window root "$shot" 2>/dev/null || fail "cannot capture the screen"
+  echo "$run: the dialog in front after a click on the game's window: $shot"
+}
+
+# close_dialog RUN return|click [game]: waits for the "Settings" dialog to
+# show its "Play !" button, found in the lower 40 % of the dialog's picture,
+# (with "game": clicks the game's window first, see click_game) and closes the
+# dialog with Return or a click on the button.
 close_dialog() {
   local run=$1 how=$2 shot="$out/$1-dialog.png" size top button x y
   wait_window "the Settings dialog" Settings
@@ -64,6 +114,7 @@ close_dialog() {
   x=$((BASH_REMATCH[3] + BASH_REMATCH[1] / 2))
   y=$((top + BASH_REMATCH[4] + BASH_REMATCH[2] / 2))
   echo "$run: the dialog, \"Play !\" at $x,$y: $shot"
+  [ "${3:-}" = game ] && click_game "$run" "$dialog"
 
   case $how in
     return) press Return ;;
@@ -78,17 +129,26 @@ close_dialog() {
   echo "$run: the dialog closed"
 }
 
-# first_start RUN return|click [wm]: the first start up to the level select.
+# first_start RUN return|click [game] [wm]: the first start up to the level
+# select; "game": a click on the game's window while the dialog is up; "wm":
+# under openbox.
 first_start() {
-  local run=$1
+  local run=$1 how=$2 click='' wm='' opt
+  for opt in "${@:3}"; do
+    case $opt in
+      game) click=game ;;
+      wm) wm=yes ;;
+      *) fail "first_start: unknown option $opt" ;;
+    esac
+  done
   start_xvfb 800x600x24 -r
-  [ "${3:-}" = wm ] && start_wm
+  [ -n "$wm" ] && start_wm
   rm -rf "$scratch/xdg"
   mkdir -p "$scratch/xdg"
   (cd "$data" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
     >"$scratch/$app_name.log" 2>&1 &
   app_pid=$!
-  close_dialog "$run" "$2"
+  close_dialog "$run" "$how" $click
 
   wait_window "the game" Torvik
   game_window=$window
@@ -100,9 +160,10 @@ first_start() {
   await_still "$run: the level select" "$out/$run-levelselect.png"
 }
 
-# settings_again RUN: from the level select, the options page's first line
-# opens the dialog in the running game; once it is closed by Return, the game
-# with its new device shows the main menu, where Escape opens the quit page.
+# settings_again RUN [game]: from the level select, the options page's first
+# line opens the dialog in the running game ("game": then a click on the
+# game's window); once it is closed by Return, the game with its new device
+# shows the main menu, where Escape opens the quit page.
 settings_again() {
   local run=$1
   press Escape
@@ -113,17 +174,23 @@ settings_again() {
   press Return
   await_still "$run: the options" "$out/$run-options.png"
   press Return
-  close_dialog "$run-options" return
+  close_dialog "$run-options" return "${2:-}"
   await_still "$run: the main menu after the settings" "$out/$run-menu-after-settings.png"
   press Escape
   await_still "$run: the quit page" "$out/$run-quit.png"
 }
 
-first_start return return
-settings_again return
+# Without a window manager the click on the game's window changes nothing.
+first_start return return game
+settings_again return game
 stop_display
-first_start click click
+first_start click click game
 stop_display
 first_start openbox return wm
+stop_display
+first_start openbox-return return game wm
+settings_again openbox-return game
+stop_display
+first_start openbox-click click game wm
 stop_display
 echo "first start passed"
