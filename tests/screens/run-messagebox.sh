@@ -133,6 +133,8 @@ run_case() {
   if [ -n "$owner_key" ]; then
     grep -q '^owner key ' "$scratch/$app_name.log" ||
       fail "$server $name: the window under the box did not get the keyboard back"
+    grep -q '^owner clicked$' "$scratch/$app_name.log" &&
+      fail "$server $name: a click reached the window the box belongs to while the box was up"
   fi
   echo "$server $name: ${WIDTH}x${HEIGHT}, $colours colours, answered $got$([ -n "$owner_key" ] && echo ", the owner had the keyboard again") ($file)"
 }
