@@ -12,10 +12,12 @@
 
 namespace {
 
-// A shared icon and the resource bytes it was made from.
+// A shared icon and the resource bytes it was made from; the icons of
+// bytes since replaced stay, as window classes may still hold them.
 struct SharedIcon {
     std::vector<BYTE> bytes;
     std::unique_ptr<HICON__> icon;
+    std::vector<std::unique_ptr<HICON__>> replaced;
 };
 
 std::mutex g_iconLock;
@@ -73,6 +75,8 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
     if (!ReadIconPicture(data, size, *icon))
         return nullptr;
     shared.bytes.assign(data, data + size);
+    if (shared.icon)
+        shared.replaced.push_back(std::move(shared.icon));
     shared.icon = std::move(icon);
     return shared.icon.get();
 }

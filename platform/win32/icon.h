@@ -5,8 +5,8 @@
 //
 // Icons loaded from resources are shared, as on Windows: loading the same
 // resource again answers the same handle, and nobody frees it. Loading it
-// after its bytes were replaced (AddProgramResource) frees the icon of the
-// old bytes.
+// after its bytes were replaced (AddProgramResource) answers a new icon; the
+// old one stays valid.
 #pragma once
 
 #include "platform/win32/base.h"

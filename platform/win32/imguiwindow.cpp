@@ -1,5 +1,6 @@
 #include "platform/win32/imguiwindow.h"
 #include "platform/win32/windowmanager.h"
+#include "platform/win32/x11.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
@@ -34,8 +35,10 @@ ImGuiWindow::~ImGuiWindow()
     ImGui::SetCurrentContext(m_previousImGui);
     if (m_context)
         SDL_GL_DeleteContext(m_context);
-    if (m_window)
+    if (m_window) {
+        RemoveModalWindow(m_window);
         SDL_DestroyWindow(m_window);
+    }
     if (m_previousWindow)
         SDL_GL_MakeCurrent(m_previousWindow, m_previousContext);
 }
@@ -47,16 +50,25 @@ bool ImGuiWindow::Open(const char* title, int width, int height, HWND owner, std
     m_previousWindow = SDL_GL_GetCurrentWindow();
     m_previousContext = SDL_GL_GetCurrentContext();
 
+    // Owned by a top-level window: it stays in front of it.
+    SDL_Window* ownerWindow = IsWindow(owner) && !(owner->style & WS_CHILD) ? owner->sdlWindow : nullptr;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    if (owner && owner->sdlWindow) {
-        const int display = SDL_GetWindowDisplayIndex(owner->sdlWindow);
+    if (ownerWindow) {
+        const int display = SDL_GetWindowDisplayIndex(ownerWindow);
         if (display >= 0)
             x = y = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     }
     PrepareGlWindowAttributes();
-    m_window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | sdlFlags);
+    m_window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | sdlFlags);
     if (!m_window)
         return false;
+    if (ownerWindow) {
+        // The window manager learns it before the window is mapped.
+        SDL_SetWindowModalFor(m_window, ownerWindow);
+        X11MarkModalDialog(m_window);
+        AddModalWindow(owner, m_window);
+    }
+    SDL_ShowWindow(m_window);
     m_context = SDL_GL_CreateContext(m_window);
     if (!m_context)
         return false;

@@ -27,9 +27,11 @@ public:
     ImFont* Font() const { return m_font; }
 
     // Makes the window, `width` x `height` pixels, centred on the display of
-    // `owner` (the first display without one). `sdlFlags` are added to
-    // SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN. False when it cannot be made:
-    // no video, no GL.
+    // `owner` (the first display without one), and shows it. A top-level
+    // `owner` owns it as a modal window: the window manager keeps it in
+    // front of the owner, and the owner passes the keyboard on to it while
+    // disabled. `sdlFlags` are added to SDL_WINDOW_OPENGL. False when it
+    // cannot be made: no video, no GL.
     bool Open(const char* title, int width, int height, HWND owner, std::uint32_t sdlFlags);
     SDL_Window* Window() const { return m_window; }
     std::uint32_t Id() const { return m_id; }

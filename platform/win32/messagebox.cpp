@@ -170,7 +170,15 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         auto sdlBox = [&] {
             SDL_ClearError();
             const std::uint32_t previousFocus = win32::KeyboardFocusId();
+            // The owner is disabled while the box is up, as with the drawn box:
+            // what the user did to it meanwhile is dropped, not done after.
+            const bool disable = IsWindow(owner) && IsWindowEnabled(owner);
+            if (disable)
+                EnableWindow(owner, FALSE);
             const int answer = ShowSdlBox(owner, utf8Text, utf8Caption, type, choice);
+            PumpWindowEvents();
+            if (disable && IsWindow(owner))
+                EnableWindow(owner, TRUE);
             if (answer)
                 win32::GiveKeyboardBack(owner, previousFocus);
             return answer;

@@ -200,8 +200,6 @@ int RunMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT 
         restore.ownerWasEnabled = true;
         EnableWindow(owner, FALSE);
     }
-    if (owner && owner->sdlWindow)
-        SDL_SetWindowModalFor(window.Window(), owner->sdlWindow);
     SDL_SetWindowHitTest(window.Window(), DragByTitle, &titleHeight);
     SDL_ShowCursor(SDL_ENABLE);
     SDL_RaiseWindow(window.Window());

@@ -1,11 +1,14 @@
 #include "platform/win32/path.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +33,16 @@ std::string FindCaseInsensitive(const std::string& dir, const std::string& name)
     }
     ::closedir(d);
     return found;
+}
+
+// "4 MB", "64 KB", "1000 bytes": exact.
+std::string SizeText(std::size_t bytes)
+{
+    if (bytes != 0 && bytes % (1u << 20) == 0)
+        return std::to_string(bytes >> 20) + " MB";
+    if (bytes != 0 && bytes % 1024 == 0)
+        return std::to_string(bytes >> 10) + " KB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 } // namespace
@@ -96,28 +109,36 @@ bool ReadGameFile(std::string_view gamePath, std::size_t maxBytes, std::vector<u
 {
     bytes.clear();
     std::string why;
-    if (std::FILE* file = OpenGameFile(gamePath, "rb")) {
-        // A regular file over the limit is refused unread; the rest is read
-        // to its end, so that folders and pipes fail as reads do.
-        struct stat st {};
-        const bool regular = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
-        const bool tooLarge = regular && static_cast<std::size_t>(st.st_size) > maxBytes;
-        if (!tooLarge) {
-            if (regular)
-                bytes.reserve(static_cast<std::size_t>(st.st_size));
-            unsigned char chunk[65536];
-            std::size_t got = 0;
-            while (bytes.size() <= maxBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-                bytes.insert(bytes.end(), chunk, chunk + got);
-        }
-        if (tooLarge || bytes.size() > maxBytes)
-            why = "file over " + std::to_string(maxBytes >> 20) + " MB";
-        else if (std::ferror(file))
-            why = std::strerror(errno);
-        std::fclose(file);
-    } else {
+    // Never blocks: a pipe or a device is refused before it is read.
+    const int fd = ::open(ResolveGamePath(gamePath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
         why = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        why = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+    } else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        why = "file over " + SizeText(maxBytes);
+    } else {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        unsigned char chunk[65536];
+        ssize_t got = 0;
+        // A file that grows meanwhile is still held to the limit.
+        while (bytes.size() <= maxBytes && (got = ::read(fd, chunk, sizeof chunk)) != 0) {
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                why = std::strerror(errno);
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        if (why.empty() && bytes.size() > maxBytes)
+            why = "file over " + SizeText(maxBytes);
     }
+    if (fd >= 0)
+        ::close(fd);
     if (why.empty())
         return true;
     bytes.clear();

@@ -23,7 +23,8 @@ bool OpenGameStream(std::ofstream& stream, std::string_view gamePath,
                     std::ios::openmode mode = std::ios::out | std::ios::trunc);
 
 // The whole file into `bytes`. False, with the reason in *reason (when
-// given), when it cannot be opened or read (a folder fails as a read does)
-// or holds more than maxBytes.
+// given), when it cannot be opened or read, is not a regular file (a
+// folder, a pipe, a device: refused unread, never waited on) or holds more
+// than maxBytes.
 bool ReadGameFile(std::string_view gamePath, std::size_t maxBytes, std::vector<unsigned char>& bytes,
                   std::string* reason = nullptr);

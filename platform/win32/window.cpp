@@ -17,6 +17,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,8 @@ struct WindowManager {
     HWND focus = nullptr;
     HWND active = nullptr;
     DWORD messageTime = 0;
+    // The platform's modal windows and their owners, oldest first.
+    std::vector<std::pair<HWND, SDL_Window*>> modals;
 };
 
 WindowManager& Wm()
@@ -182,6 +185,14 @@ void PostWindowEvent(const SDL_WindowEvent& e)
     }
     case SDL_WINDOWEVENT_EXPOSED: Post(hwnd, WM_PAINT, 0, 0); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // As a click on a disabled window activates the window it owns: the
+        // keyboard goes on to the modal window (a window manager that does
+        // not know modal windows gave it to the owner).
+        if (SDL_Window* modal = win32::KeyboardForwardWindow(hwnd)) {
+            SDL_RaiseWindow(modal);
+            SDL_SetWindowInputFocus(modal);
+            break;
+        }
         Wm().focus = hwnd;
         Wm().active = hwnd;
         Post(hwnd, WM_ACTIVATEAPP, TRUE, 0);
@@ -417,6 +428,26 @@ void GiveKeyboardBack(HWND owner, std::uint32_t previousFocus)
         SDL_RaiseWindow(target);
         SDL_SetWindowInputFocus(target);
     }
+}
+
+void AddModalWindow(HWND owner, SDL_Window* modal) { Wm().modals.emplace_back(owner, modal); }
+
+void RemoveModalWindow(SDL_Window* modal)
+{
+    auto& modals = Wm().modals;
+    modals.erase(std::remove_if(modals.begin(), modals.end(), [modal](const auto& m) { return m.second == modal; }),
+                 modals.end());
+}
+
+SDL_Window* KeyboardForwardWindow(HWND hwnd)
+{
+    if (!IsWindow(hwnd) || IsWindowEnabled(hwnd))
+        return nullptr;
+    const auto& modals = Wm().modals;
+    for (auto m = modals.rbegin(); m != modals.rend(); ++m)
+        if (m->first == hwnd && !(SDL_GetWindowFlags(m->second) & SDL_WINDOW_HIDDEN))
+            return m->second;
+    return nullptr;
 }
 
 void ApplyStyleFrame(HWND hwnd)

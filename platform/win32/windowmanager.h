@@ -42,6 +42,15 @@ void GiveKeyboardBack(HWND owner, std::uint32_t previousFocus);
 // window opened) if it still lives, else null.
 SDL_Window* KeyboardReturnWindow(HWND owner, std::uint32_t previousFocus);
 
+// The platform's modal windows (the drawn dialog and message box) while they
+// are open, with the window that owns them (disabled meanwhile).
+void AddModalWindow(HWND owner, SDL_Window* modal);
+void RemoveModalWindow(SDL_Window* modal);
+// The shown modal window that `hwnd` owns, the newest, when `hwnd` is
+// disabled; else null. A disabled window given the keyboard passes it on
+// there, as a click on a disabled window on Windows activates it.
+SDL_Window* KeyboardForwardWindow(HWND hwnd);
+
 // Draws the modal dialog in its own SDL window until it ends; false when it
 // cannot be drawn.
 bool RunDialogWindow(HWND dialog);

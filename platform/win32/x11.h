@@ -3,6 +3,8 @@
 // code, and kept apart from the Windows names, which Xlib's clash with.
 #pragma once
 
+struct SDL_Window;
+
 namespace win32 {
 
 // True when the windows go to an X server (SDL's video, started here when
@@ -11,5 +13,13 @@ namespace win32 {
 // itself. False on other drivers, with a window manager, and when the
 // server cannot be reached.
 bool X11WithoutWindowManager();
+
+// Tells the window manager that `window`, an SDL window not shown yet, is a
+// modal dialog (of type dialog, in the modal state), on SDL's own connection
+// so that it comes before the window is mapped. With its transient-for hint
+// (SDL_SetWindowModalFor) the window manager keeps it in front of its owner
+// and gives it the keyboard when the owner is clicked. Nothing on other
+// drivers.
+void X11MarkModalDialog(SDL_Window* window);
 
 } // namespace win32

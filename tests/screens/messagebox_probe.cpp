@@ -7,7 +7,8 @@
 // at the screen's left, from y = 480, away from the box and the corner),
 // shown first; once the box is answered, the probe waits up to 10 s for a key
 // in that window and prints "owner key VK" (the virtual key), or "owner got no
-// key".
+// key"; and "owner clicked" when a click reached it (the owner is disabled
+// while the box is up: none should).
 #include "platform/win32/messagebox.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/timer.h"
@@ -21,6 +22,7 @@ namespace {
 
 bool g_active = false;
 WPARAM g_key = 0;
+bool g_clicked = false;
 
 LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -28,6 +30,8 @@ LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         g_active = wParam != 0;
     else if (message == WM_KEYDOWN && g_key == 0)
         g_key = wParam;
+    else if (message == WM_LBUTTONDOWN)
+        g_clicked = true;
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -85,6 +89,8 @@ int main(int argc, char** argv)
             std::printf("owner key %u\n", static_cast<unsigned>(g_key));
         else
             std::printf("owner got no key\n");
+        if (g_clicked)
+            std::printf("owner clicked\n");
     }
     return 0;
 }

@@ -2,15 +2,18 @@
 # Message boxes on X servers (Xvfb) of three kinds: bare (no window manager)
 # with X core fonts, on which SDL could draw its own box but nothing would
 # give it the keyboard; bare without core fonts, on which SDL cannot draw
-# one; and under openbox, which shows SDL's own box. Each box must be on the
-# screen (the screen's pixels where its window is make a picture, not one
-# colour), take the keyboard by itself with the pointer away from it, answer
-# the key pressed or the button clicked, and give the keyboard back to the
-# window it belongs to when it closes.
+# one; and under openbox, which shows SDL's own box (and, without core
+# fonts, the drawn box). Each box must be on the screen (the screen's pixels
+# where its window is make a picture, not one colour), take the keyboard by
+# itself with the pointer away from it, answer the key pressed or the button
+# clicked, stay in front of the window it belongs to and keep the keyboard
+# when that window is clicked, and give the keyboard back to it when it
+# closes.
 #
 #   run-messagebox.sh PROBE OUT_DIR      (PROBE: torvik-messagebox-probe)
 #
-# Screenshots: OUT_DIR/SERVER-CASE.png (SERVER: bare, bare-nofonts, openbox).
+# Screenshots: OUT_DIR/SERVER-CASE.png (SERVER: bare, bare-nofonts, openbox,
+# openbox-nofonts).
 # Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
 set -uo pipefail
 
@@ -25,14 +28,16 @@ min_colours=4
 
 # name, MB_ type, what the user does ("key:KEYS" X key names, "click:2" the
 # second of two buttons of the drawn box; "owner:KEY": the box belongs to a
-# window of the probe's, which must get KEY once the box is closed), the
+# window of the probe's, which must get KEY once the box is closed;
+# "click:owner" a click on that window, after which the box must still be in
+# front and have the keyboard), the
 # answer (IDOK 1, IDCANCEL 2, IDABORT 3, IDRETRY 4, IDIGNORE 5, IDYES 6,
 # IDNO 7), caption, text.
 cases=(
   "error-ok|0x10|key:Return|1|Error loading file|Cannot open levels\\tropic\\tropic_1\\tropic_1.s3d: the file is missing or damaged."
   "warning-escape|0x30|key:Escape|1|Torvik|Switching to the reference rasterizer, a software device that implements the entire feature set, but runs very slowly."
   "yesno-escape|0x24|key:Escape|7|Leave the game|Do you really want to leave the game?"
-  "yesno-return-owner|0x24|key:Return owner:x|6|Start again|Start the level again?"
+  "yesno-return-owner|0x24|click:owner key:Return owner:x|6|Start again|Start the level again?"
   "okcancel-escape|0x1|key:Escape|2|Settings|The display mode cannot be set."
   "yesnocancel-default2|0x123|key:Return|7|Save|Save the high scores before leaving?"
   "abortretryignore-tab|0x32|key:Tab key:Return|4|Can't load level|The level file is damaged."
@@ -89,6 +94,15 @@ run_case() {
       click:2)
         timeout 5 xdotool mousemove --window "$window" $((WIDTH / 2 + 24)) $((HEIGHT - 26)) click 1 ||
           fail "$server $name: cannot click" ;;
+      click:owner)
+        local owner_window
+        owner_window=$(window_named "Probe owner")
+        [ -n "$owner_window" ] || fail "$server $name: no owner window"
+        timeout 5 xdotool mousemove --window "$owner_window" 20 20 click 1 mousemove 0 0 ||
+          fail "$server $name: cannot click the owner"
+        # The window manager's answer to the click.
+        sleep 0.5
+        in_front "$window" "$owner_window" || fail "$server $name: the owner came in front of the box" ;;
       owner:*) owner_key=${action#owner:} ;;
       *) fail "unknown action $action" ;;
     esac
@@ -119,16 +133,18 @@ run_case() {
   if [ -n "$owner_key" ]; then
     grep -q '^owner key ' "$scratch/$app_name.log" ||
       fail "$server $name: the window under the box did not get the keyboard back"
+    grep -q '^owner clicked$' "$scratch/$app_name.log" &&
+      fail "$server $name: a click reached the window the box belongs to while the box was up"
   fi
   echo "$server $name: ${WIDTH}x${HEIGHT}, $colours colours, answered $got$([ -n "$owner_key" ] && echo ", the owner had the keyboard again") ($file)"
 }
 
-# run_server SERVER all|keys: the cases on the display started.
+# run_server SERVER all|"NAME...": the cases on the display started.
 run_server() {
   local entry name
   for entry in "${cases[@]}"; do
     name=${entry%%|*}
-    [ "$2" = all ] || [[ " $key_cases " == *" $name "* ]] || continue
+    [ "$2" = all ] || [[ " $2 " == *" $name "* ]] || continue
     run_case "$1" "$entry"
   done
   stop_display
@@ -139,8 +155,12 @@ start_xvfb 1024x768x24
 run_server bare all
 # A font path of the server's built-in fonts only.
 start_xvfb 1024x768x24 -fp built-ins
-run_server bare-nofonts keys
+run_server bare-nofonts "$key_cases"
 start_xvfb 1024x768x24
 start_wm
-run_server openbox keys
+run_server openbox "$key_cases"
+# The drawn box under a window manager, clicked past.
+start_xvfb 1024x768x24 -fp built-ins
+start_wm
+run_server openbox-nofonts yesno-return-owner
 echo "message boxes passed"

@@ -52,6 +52,17 @@ window_named() {
   done
 }
 
+# in_front WINDOW OTHER: whether WINDOW is stacked above OTHER (the windows
+# on the root that hold them: under a window manager, their frames). Ids in
+# hex or decimal.
+in_front() {
+  timeout 5 xwininfo -root -tree 2>/dev/null |
+    awk -v a="$(printf '0x%x' "$1")" -v b="$(printf '0x%x' "$2")" '
+      /^     0x/ { n++ } # on the root, topmost first
+      /^ +0x/ { if ($1 == a) ia = n; if ($1 == b) ib = n }
+      END { exit !(ia && ib && ia < ib) }'
+}
+
 # geometry WINDOW: its place on the screen in X, Y, WIDTH and HEIGHT (under a
 # window manager too, where the frame holds the window).
 geometry() {

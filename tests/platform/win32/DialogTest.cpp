@@ -300,3 +300,75 @@ TEST_F(DialogDrawTest, EscapeAltF4AndTheCloseBoxEndADialogThatEndsOnCancel)
 }
 
 } // namespace
+
+// ---- the platform's modal windows ----
+
+#include "platform/win32/imguiwindow.h"
+
+namespace {
+
+LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Whether the event made `hwnd` active, its queue emptied before.
+bool ActivatedBy(HWND hwnd, SDL_WindowEventID event)
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(hwnd->sdlWindow);
+    e.window.event = static_cast<Uint8>(event);
+    win32::PostMessagesForEvent(e);
+    bool active = false;
+    while (PeekMessageA(&msg, hwnd, WM_ACTIVATE, WM_ACTIVATE, PM_REMOVE))
+        active = LOWORD(msg.wParam) == WA_ACTIVE;
+    return active;
+}
+
+// A window owned by a top-level window is its modal window while it lives:
+// the owner, while disabled, passes the keyboard on to it and is not made
+// active (as a click on a disabled window activates the window it owns).
+TEST_F(DialogDrawTest, ADisabledOwnerPassesTheKeyboardToItsModalWindow)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = OwnerProc;
+    wc.lpszClassName = "Modal Owner";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND owner = CreateWindowA("Modal Owner", "owner", WS_VISIBLE | WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND other = CreateWindowA("Modal Owner", "other", WS_VISIBLE | WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND child = CreateWindowA("Modal Owner", "child", WS_VISIBLE | WS_CHILD, 0, 0, 32, 24, owner, nullptr, nullptr,
+                               nullptr);
+    ASSERT_TRUE(owner && other && child && owner->sdlWindow);
+    {
+        win32::ImGuiWindow modal, unowned, ofChild;
+        ASSERT_TRUE(modal.Open("modal", 120, 80, owner, 0)) << SDL_GetError();
+        ASSERT_TRUE(unowned.Open("unowned", 120, 80, nullptr, 0)) << SDL_GetError();
+        ASSERT_TRUE(ofChild.Open("of a child", 120, 80, child, 0)) << SDL_GetError();
+        EXPECT_FALSE(SDL_GetWindowFlags(modal.Window()) & SDL_WINDOW_HIDDEN);
+
+        EXPECT_EQ(win32::KeyboardForwardWindow(owner), nullptr) << "enabled";
+        EXPECT_TRUE(ActivatedBy(owner, SDL_WINDOWEVENT_FOCUS_GAINED));
+        EnableWindow(owner, FALSE);
+        EnableWindow(other, FALSE);
+        EnableWindow(child, FALSE);
+        EXPECT_EQ(win32::KeyboardForwardWindow(owner), modal.Window());
+        EXPECT_FALSE(ActivatedBy(owner, SDL_WINDOWEVENT_FOCUS_GAINED));
+        EXPECT_EQ(win32::KeyboardForwardWindow(other), nullptr) << "owns none";
+        EXPECT_EQ(win32::KeyboardForwardWindow(child), nullptr) << "a child owns no modal window";
+        EXPECT_TRUE(ActivatedBy(other, SDL_WINDOWEVENT_FOCUS_GAINED));
+    }
+    EXPECT_EQ(win32::KeyboardForwardWindow(owner), nullptr) << "the modal window is gone";
+    EXPECT_TRUE(ActivatedBy(owner, SDL_WINDOWEVENT_FOCUS_GAINED));
+    DestroyWindow(child);
+    DestroyWindow(other);
+    DestroyWindow(owner);
+    UnregisterClassA("Modal Owner", nullptr);
+}
+
+} // namespace

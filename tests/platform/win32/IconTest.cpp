@@ -93,6 +93,9 @@ TEST(Icon, TheSameResourceAnswersTheSameIconUntilItsBytesChange)
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->width, 1);
     EXPECT_EQ(replaced->pixels[0], 0xFF0000FFu);
+    // The old handle stays valid for whoever still holds it.
+    EXPECT_EQ(first->width, 2);
+    EXPECT_EQ(first->pixels[0], 0xFFFF0000u);
     // Another type of the same number is no icon.
     ClearProgramResources();
     SetIconResource(PngBytes(1, 1, {0xFF0000FF}), "#101", "#3");
@@ -118,6 +121,9 @@ TEST(Icon, AWindowOfAClassWithAnIconCarriesIt)
     ASSERT_NE(wc.hIcon, nullptr);
     wc.lpszClassName = "Icon Window";
     ASSERT_NE(RegisterClassA(&wc), 0);
+    // New bytes for the resource make a new icon; the class keeps its own.
+    SetIconResource(PngBytes(2, 2, kCorners));
+    ASSERT_NE(LoadIconA(nullptr, MAKEINTRESOURCEA(101)), wc.hIcon);
     HWND hwnd = CreateWindowA("Icon Window", "icon", WS_VISIBLE | WS_CAPTION, 0, 0, 64, 48, nullptr, nullptr, nullptr,
                               nullptr);
     ASSERT_NE(hwnd, nullptr);
