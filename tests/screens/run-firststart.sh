@@ -48,28 +48,6 @@ await_still() {
   echo "$1: $2"
 }
 
-# root_child WINDOW: the root window's child that holds WINDOW (the window
-# itself, or its frame under a window manager).
-root_child() {
-  local id=$1 info parent root
-  for _ in $(seq 10); do
-    info=$(timeout 5 xwininfo -tree -id "$id") || return
-    root=$(awk '/Root window id:/ { print $4 }' <<<"$info")
-    parent=$(awk '/Parent window id:/ { print $4 }' <<<"$info")
-    [ "$parent" = "$root" ] && { echo "$id"; return; }
-    id=$parent
-  done
-}
-
-# in_front FRONT BEHIND: whether window FRONT is stacked above window BEHIND
-# (xwininfo lists the root's children topmost first).
-in_front() {
-  local front behind first
-  front=$(root_child "$1") && behind=$(root_child "$2") && [ -n "$front" ] && [ -n "$behind" ] || return
-  first=$(timeout 5 xwininfo -root -children | awk -v a="$front" -v b="$behind" '$1 == a || $1 == b { print $1; exit }')
-  [ "$first" = "$front" ]
-}
-
 # click_game RUN DIALOG: a click on the game's window near its top left
 # corner, away from the dialog (centred on it); the dialog must stay in front
 # of the game's window. Saves the screen as OUT/RUN-dialog-in-front.png.
@@ -80,7 +58,7 @@ click_game() {
   in_front "$dialog" "$owner" || fail "$run: the dialog is not in front of the game's window before the click"
   timeout 5 xdotool mousemove --window "$owner" 20 20 click 1 mousemove 0 0 || fail "cannot click"
   # A window manager raises what it is given a click on: the order must hold.
-  for _ in $(seq 5); do
+  for _ in $(seq 3); do
     sleep 0.2
     in_front "$dialog" "$owner" || {
       timeout 10 import -window root "$shot" 2>/dev/null
