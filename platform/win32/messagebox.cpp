@@ -176,9 +176,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
             if (disable)
                 EnableWindow(owner, FALSE);
             const int answer = ShowSdlBox(owner, utf8Text, utf8Caption, type, choice);
-            PumpWindowEvents();
-            if (disable && IsWindow(owner))
-                EnableWindow(owner, TRUE);
+            if (disable) {
+                PumpWindowEvents();
+                if (IsWindow(owner))
+                    EnableWindow(owner, TRUE);
+            }
             if (answer)
                 win32::GiveKeyboardBack(owner, previousFocus);
             return answer;
