@@ -166,39 +166,36 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         return 0;
     }
     if (HasDisplay()) {
-        // Each way that fails says why.
-        auto sdlBox = [&] {
-            SDL_ClearError();
-            const std::uint32_t previousFocus = win32::KeyboardFocusId();
-            // The owner is disabled while the box is up, as with the drawn box:
-            // what the user did to it meanwhile is dropped, not done after.
-            const bool disable = IsWindow(owner) && IsWindowEnabled(owner);
-            if (disable)
-                EnableWindow(owner, FALSE);
-            const int answer = ShowSdlBox(owner, utf8Text, utf8Caption, type, choice);
-            if (disable) {
-                PumpWindowEvents();
-                if (IsWindow(owner))
-                    EnableWindow(owner, TRUE);
-            }
-            if (answer)
-                win32::GiveKeyboardBack(owner, previousFocus);
-            return answer;
-        };
-        auto drawnBox = [&] {
-            SDL_ClearError();
-            return win32::RunMessageBoxWindow(owner, utf8Text.c_str(), utf8Caption.c_str(), type);
-        };
+        // The owner is disabled while a box of either kind is up: what the
+        // user did to it meanwhile is dropped, not done after.
+        if (!IsWindow(owner))
+            owner = nullptr;
+        const std::uint32_t previousFocus = win32::KeyboardFocusId();
+        const bool disable = owner && IsWindowEnabled(owner);
+        if (disable)
+            EnableWindow(owner, FALSE);
         // Without a window manager nothing would give SDL's box the keyboard:
         // the drawn box, which takes it itself, comes first there (SDL's box
-        // still answers a click).
+        // still answers a click). Each way that fails says why.
         const bool drawnFirst = win32::X11WithoutWindowManager();
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        int answer = 0;
+        for (int attempt = 0; attempt < 2 && !answer; ++attempt) {
             const bool drawn = (attempt == 0) == drawnFirst;
-            if (const int answer = drawn ? drawnBox() : sdlBox())
-                return answer;
-            std::fprintf(stderr, "%s%s: %s\n", drawn ? "The message box cannot be drawn" : "SDL cannot show the message box",
-                         attempt == 0 ? "" : " either", SdlError());
+            SDL_ClearError();
+            answer = drawn ? win32::RunMessageBoxWindow(owner, utf8Text.c_str(), utf8Caption.c_str(), type)
+                           : ShowSdlBox(owner, utf8Text, utf8Caption, type, choice);
+            if (!answer)
+                std::fprintf(stderr, "%s%s: %s\n", drawn ? "The message box cannot be drawn" : "SDL cannot show the message box",
+                             attempt == 0 ? "" : " either", SdlError());
+        }
+        if (disable) {
+            PumpWindowEvents();
+            if (IsWindow(owner))
+                EnableWindow(owner, TRUE);
+        }
+        if (answer) {
+            win32::GiveKeyboardBack(owner, previousFocus);
+            return answer;
         }
     }
     // Nobody to ask: the safe answer.

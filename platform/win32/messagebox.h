@@ -108,7 +108,8 @@ MessageBoxLayout LayOutMessageBox(const char* text, const char* caption, UINT ty
 
 // Draws the box in a window of its own until a button is pressed and
 // answers it; 0 when the box cannot be shown (no video, no GL, unknown type).
-// `text` and `caption` in UTF-8.
+// `text` and `caption` in UTF-8. The box is `owner`'s modal window; MessageBoxA
+// disables the owner meanwhile and gives the keyboard back afterwards.
 int RunMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT type);
 
 } // namespace win32

@@ -16,7 +16,6 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -143,22 +142,10 @@ SDL_HitTestResult DragByTitle(SDL_Window*, const SDL_Point* point, void* titleHe
                                                                             : SDL_HITTEST_NORMAL;
 }
 
-// The owner enabled again and the keyboard back, however the box ends; made
-// before the box's window, so this runs once the window is gone.
-struct Restore {
-    HWND owner = nullptr;
-    bool ownerWasEnabled = false;
-    std::uint32_t previousFocus = 0;
-    bool opened = false;
-    int cursor = SDL_ENABLE;
-    ~Restore()
-    {
-        SDL_ShowCursor(cursor);
-        if (ownerWasEnabled && IsWindow(owner))
-            EnableWindow(owner, TRUE);
-        if (opened)
-            win32::GiveKeyboardBack(owner, previousFocus);
-    }
+// The cursor shown as before, however the box ends.
+struct RestoreCursor {
+    int shown = SDL_ShowCursor(SDL_QUERY);
+    ~RestoreCursor() { SDL_ShowCursor(shown); }
 };
 
 } // namespace
@@ -185,21 +172,13 @@ int RunMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT 
     if (owner && !IsWindow(owner))
         owner = nullptr;
 
-    Restore restore;
-    restore.owner = owner;
-    restore.previousFocus = KeyboardFocusId();
-    restore.cursor = SDL_ShowCursor(SDL_QUERY);
+    RestoreCursor restoreCursor;
     float titleHeight = 0.0f; // for the hit test, while the window lives
     ImGuiWindow window;
     const MessageBoxLayout l = LayOut(*window.Font(), text, caption, type);
     titleHeight = l.titleHeight;
     if (!window.Open(caption, l.width, l.height, owner, SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP))
         return 0;
-    restore.opened = true;
-    if (owner && IsWindowEnabled(owner)) {
-        restore.ownerWasEnabled = true;
-        EnableWindow(owner, FALSE);
-    }
     SDL_SetWindowHitTest(window.Window(), DragByTitle, &titleHeight);
     SDL_ShowCursor(SDL_ENABLE);
     SDL_RaiseWindow(window.Window());

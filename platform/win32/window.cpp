@@ -445,7 +445,7 @@ SDL_Window* KeyboardForwardWindow(HWND hwnd)
         return nullptr;
     const auto& modals = Wm().modals;
     for (auto m = modals.rbegin(); m != modals.rend(); ++m)
-        if (m->first == hwnd && !(SDL_GetWindowFlags(m->second) & SDL_WINDOW_HIDDEN))
+        if (m->first == hwnd)
             return m->second;
     return nullptr;
 }

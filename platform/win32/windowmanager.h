@@ -46,7 +46,7 @@ SDL_Window* KeyboardReturnWindow(HWND owner, std::uint32_t previousFocus);
 // are open, with the window that owns them (disabled meanwhile).
 void AddModalWindow(HWND owner, SDL_Window* modal);
 void RemoveModalWindow(SDL_Window* modal);
-// The shown modal window that `hwnd` owns, the newest, when `hwnd` is
+// The modal window that `hwnd` owns, the newest, when `hwnd` is
 // disabled; else null. A disabled window given the keyboard passes it on
 // there, as a click on a disabled window on Windows activates it.
 SDL_Window* KeyboardForwardWindow(HWND hwnd);

@@ -22,11 +22,6 @@
 # Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
 set -uo pipefail
 
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed (tools/setup.sh installs it): skipped"
-  exit 77
-fi
-
 game=$(realpath "$1")
 data=$(realpath "$2")
 out=$3

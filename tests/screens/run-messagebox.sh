@@ -17,11 +17,6 @@
 # Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
 set -uo pipefail
 
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed (tools/setup.sh installs it): skipped"
-  exit 77
-fi
-
 probe=$(realpath "$1")
 out=$2
 min_colours=4

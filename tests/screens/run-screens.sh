@@ -16,11 +16,6 @@
 # Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
 set -uo pipefail
 
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed (tools/setup.sh installs it): skipped"
-  exit 77
-fi
-
 game=$(realpath "$1")
 data=$(realpath "$2")
 out=$3
@@ -99,9 +94,9 @@ looks_margin=0.15
 min_colours=16
 
 app_name=game
-command -v xprop >/dev/null || { echo "missing xprop (tools/setup.sh installs x11-utils)"; exit 1; }
 # shellcheck source=xvfb-common.sh
 source "$(dirname "$0")/xvfb-common.sh"
+command -v xprop >/dev/null || { echo "missing xprop (tools/setup.sh installs x11-utils)"; exit 1; }
 
 # start_game WIDTH HEIGHT: the game on a display of its own, in a player's
 # folder of its own with the display settings already chosen (windowed,

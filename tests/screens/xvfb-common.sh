@@ -1,6 +1,11 @@
 # Sourced by the screen scripts once `out` (the screenshot folder) and
 # `app_name` (the program driven: its output goes to $scratch/$app_name.log,
 # shown on failure) are set. The caller keeps the program's pid in app_pid.
+# Without Xvfb the script is skipped (exit 77).
+if ! command -v Xvfb >/dev/null; then
+  echo "Xvfb is not installed (tools/setup.sh installs it): skipped"
+  exit 77
+fi
 for tool in xdotool xwininfo import identify; do
   command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh installs it)"; exit 1; }
 done

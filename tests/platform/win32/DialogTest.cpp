@@ -312,8 +312,9 @@ LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-// Whether the event made `hwnd` active, its queue emptied before.
-bool ActivatedBy(HWND hwnd, SDL_WindowEventID event)
+// Whether `hwnd` getting the keyboard made it active, its queue emptied
+// before.
+bool ActivatedByFocus(HWND hwnd)
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -321,7 +322,7 @@ bool ActivatedBy(HWND hwnd, SDL_WindowEventID event)
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = SDL_GetWindowID(hwnd->sdlWindow);
-    e.window.event = static_cast<Uint8>(event);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     win32::PostMessagesForEvent(e);
     bool active = false;
     while (PeekMessageA(&msg, hwnd, WM_ACTIVATE, WM_ACTIVATE, PM_REMOVE))
@@ -353,18 +354,18 @@ TEST_F(DialogDrawTest, ADisabledOwnerPassesTheKeyboardToItsModalWindow)
         EXPECT_FALSE(SDL_GetWindowFlags(modal.Window()) & SDL_WINDOW_HIDDEN);
 
         EXPECT_EQ(win32::KeyboardForwardWindow(owner), nullptr) << "enabled";
-        EXPECT_TRUE(ActivatedBy(owner, SDL_WINDOWEVENT_FOCUS_GAINED));
+        EXPECT_TRUE(ActivatedByFocus(owner));
         EnableWindow(owner, FALSE);
         EnableWindow(other, FALSE);
         EnableWindow(child, FALSE);
         EXPECT_EQ(win32::KeyboardForwardWindow(owner), modal.Window());
-        EXPECT_FALSE(ActivatedBy(owner, SDL_WINDOWEVENT_FOCUS_GAINED));
+        EXPECT_FALSE(ActivatedByFocus(owner));
         EXPECT_EQ(win32::KeyboardForwardWindow(other), nullptr) << "owns none";
         EXPECT_EQ(win32::KeyboardForwardWindow(child), nullptr) << "a child owns no modal window";
-        EXPECT_TRUE(ActivatedBy(other, SDL_WINDOWEVENT_FOCUS_GAINED));
+        EXPECT_TRUE(ActivatedByFocus(other));
     }
     EXPECT_EQ(win32::KeyboardForwardWindow(owner), nullptr) << "the modal window is gone";
-    EXPECT_TRUE(ActivatedBy(owner, SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_TRUE(ActivatedByFocus(owner));
     DestroyWindow(child);
     DestroyWindow(other);
     DestroyWindow(owner);
