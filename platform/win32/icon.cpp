@@ -13,7 +13,7 @@
 namespace {
 
 // A shared icon and the resource bytes it was made from; the icons of
-// bytes since replaced stay, as window classes may still hold them.
+// bytes since replaced stay while a window class holds them.
 struct SharedIcon {
     std::vector<BYTE> bytes;
     std::unique_ptr<HICON__> icon;
@@ -21,6 +21,13 @@ struct SharedIcon {
 };
 
 std::mutex g_iconLock;
+
+// How many window classes hold each icon; an icon held by none is absent.
+std::map<HICON, int>& Holders()
+{
+    static std::map<HICON, int> holders;
+    return holders;
+}
 
 // By resource name: "#<number>" or the name in lower case.
 std::map<std::string, SharedIcon>& SharedIcons()
@@ -39,7 +46,39 @@ std::string NameKey(LPCSTR name)
     return key;
 }
 
+// Frees the replaced icons of `shared` that nothing holds.
+void FreeUnheld(SharedIcon& shared)
+{
+    auto& replaced = shared.replaced;
+    replaced.erase(std::remove_if(replaced.begin(), replaced.end(),
+                                  [](const auto& icon) { return !Holders().count(icon.get()); }),
+                   replaced.end());
+}
+
 } // namespace
+
+namespace win32 {
+
+void HoldIcon(HICON icon)
+{
+    if (!icon)
+        return;
+    std::lock_guard<std::mutex> lock(g_iconLock);
+    ++Holders()[icon];
+}
+
+void ReleaseIcon(HICON icon)
+{
+    std::lock_guard<std::mutex> lock(g_iconLock);
+    const auto held = Holders().find(icon);
+    if (held == Holders().end() || --held->second > 0)
+        return;
+    Holders().erase(held);
+    for (auto& [name, shared] : SharedIcons())
+        FreeUnheld(shared);
+}
+
+} // namespace win32
 
 bool ReadIconPicture(const void* bytes, std::size_t size, HICON__& icon, std::string* error)
 {
@@ -78,5 +117,6 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
     if (shared.icon)
         shared.replaced.push_back(std::move(shared.icon));
     shared.icon = std::move(icon);
+    FreeUnheld(shared);
     return shared.icon.get();
 }

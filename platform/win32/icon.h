@@ -6,7 +6,8 @@
 // Icons loaded from resources are shared, as on Windows: loading the same
 // resource again answers the same handle, and nobody frees it. Loading it
 // after its bytes were replaced (AddProgramResource) answers a new icon; the
-// old one stays valid.
+// old one stays valid while a window class holds it and is freed once none
+// does, so a resource replaced again and again keeps no more than is held.
 #pragma once
 
 #include "platform/win32/base.h"
@@ -38,3 +39,9 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 // The bytes of an icon's picture read into `icon`; false with the reason in
 // *error (when given) for bytes LoadIconA would refuse.
 bool ReadIconPicture(const void* bytes, std::size_t size, HICON__& icon, std::string* error = nullptr);
+
+namespace win32 {
+// A window class holds its icon from RegisterClassA to UnregisterClassA.
+void HoldIcon(HICON icon);
+void ReleaseIcon(HICON icon);
+} // namespace win32

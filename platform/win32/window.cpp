@@ -158,6 +158,18 @@ LPARAM ClientSize(HWND hwnd)
     return MAKELPARAM(static_cast<WORD>(r.right), static_cast<WORD>(r.bottom));
 }
 
+// Raises the modal window a disabled `hwnd` owns and gives it the keyboard;
+// false when there is none.
+bool RaiseModalWindow(HWND hwnd)
+{
+    SDL_Window* modal = win32::KeyboardForwardWindow(hwnd);
+    if (!modal)
+        return false;
+    SDL_RaiseWindow(modal);
+    SDL_SetWindowInputFocus(modal);
+    return true;
+}
+
 void PostWindowEvent(const SDL_WindowEvent& e)
 {
     HWND hwnd = WindowOf(e.windowID);
@@ -188,11 +200,8 @@ void PostWindowEvent(const SDL_WindowEvent& e)
         // As a click on a disabled window activates the window it owns: the
         // keyboard goes on to the modal window (a window manager that does
         // not know modal windows gave it to the owner).
-        if (SDL_Window* modal = win32::KeyboardForwardWindow(hwnd)) {
-            SDL_RaiseWindow(modal);
-            SDL_SetWindowInputFocus(modal);
+        if (RaiseModalWindow(hwnd))
             break;
-        }
         Wm().focus = hwnd;
         Wm().active = hwnd;
         Post(hwnd, WM_ACTIVATEAPP, TRUE, 0);
@@ -206,7 +215,14 @@ void PostWindowEvent(const SDL_WindowEvent& e)
         Post(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, hwnd->minimized ? 1 : 0), 0);
         Post(hwnd, WM_ACTIVATEAPP, FALSE, 0);
         break;
-    case SDL_WINDOWEVENT_CLOSE: Post(hwnd, WM_CLOSE, 0, 0); break;
+    case SDL_WINDOWEVENT_CLOSE:
+        // A disabled window takes no input, its close button included; the
+        // window it owns comes to the front instead.
+        if (IsWindowEnabled(hwnd))
+            Post(hwnd, WM_CLOSE, 0, 0);
+        else
+            RaiseModalWindow(hwnd);
+        break;
     default: break;
     }
 }
@@ -486,6 +502,7 @@ WORD RegisterClassA(const WNDCLASSA* windowClass)
     record->icon = windowClass->hIcon;
     record->cursor = windowClass->hCursor;
     record->background = windowClass->hbrBackground;
+    win32::HoldIcon(record->icon);
     Wm().classes.push_back(std::move(record));
     return static_cast<WORD>(0xC000 + Wm().classes.size());
 }
@@ -498,6 +515,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE)
     for (HWND hwnd : Wm().windows)
         if (hwnd->windowClass == record)
             return FALSE;
+    win32::ReleaseIcon(record->icon);
     auto& classes = Wm().classes;
     classes.erase(std::remove_if(classes.begin(), classes.end(), [&](const auto& c) { return c.get() == record; }),
                   classes.end());

@@ -330,6 +330,21 @@ bool ActivatedByFocus(HWND hwnd)
     return active;
 }
 
+// Whether the window manager's close request for `hwnd` reached it as
+// WM_CLOSE, its queue emptied before.
+bool CloseReached(HWND hwnd)
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(hwnd->sdlWindow);
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    win32::PostMessagesForEvent(e);
+    return PeekMessageA(&msg, hwnd, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
+}
+
 // A window owned by a top-level window is its modal window while it lives:
 // the owner, while disabled, passes the keyboard on to it and is not made
 // active (as a click on a disabled window activates the window it owns).
@@ -367,6 +382,35 @@ TEST_F(DialogDrawTest, ADisabledOwnerPassesTheKeyboardToItsModalWindow)
     EXPECT_EQ(win32::KeyboardForwardWindow(owner), nullptr) << "the modal window is gone";
     EXPECT_TRUE(ActivatedByFocus(owner));
     DestroyWindow(child);
+    DestroyWindow(other);
+    DestroyWindow(owner);
+    UnregisterClassA("Modal Owner", nullptr);
+}
+
+// A disabled window takes no close request (its close button is input too):
+// it is dropped, not handled once the modal window has ended.
+TEST_F(DialogDrawTest, ADisabledWindowDropsTheCloseRequest)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = OwnerProc;
+    wc.lpszClassName = "Modal Owner";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND owner = CreateWindowA("Modal Owner", "owner", WS_VISIBLE | WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND other = CreateWindowA("Modal Owner", "other", WS_VISIBLE | WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_TRUE(owner && other && owner->sdlWindow && other->sdlWindow);
+    {
+        win32::ImGuiWindow modal;
+        ASSERT_TRUE(modal.Open("modal", 120, 80, owner, 0)) << SDL_GetError();
+        EXPECT_TRUE(CloseReached(owner)) << "enabled, beside its modal window";
+        EnableWindow(owner, FALSE);
+        EnableWindow(other, FALSE);
+        EXPECT_FALSE(CloseReached(owner)) << "disabled, with a modal window";
+        EXPECT_FALSE(CloseReached(other)) << "disabled, owning none";
+    }
+    EnableWindow(owner, TRUE);
+    EXPECT_TRUE(CloseReached(owner)) << "enabled again, the modal window gone";
     DestroyWindow(other);
     DestroyWindow(owner);
     UnregisterClassA("Modal Owner", nullptr);

@@ -12,9 +12,47 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ICON_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ICON_TEST_ASAN 1
+#endif
+#endif
+#ifdef ICON_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 namespace icon_test {
 
 using testsupport::PngBytes;
+
+// Bytes of the heap in use now.
+long long HeapInUse()
+{
+#ifdef ICON_TEST_ASAN
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<long long>(mallinfo2().uordblks);
+#endif
+}
+
+LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Registers a class of windows that holds `icon`.
+void RegisterIconClass(const char* name, HICON icon)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.hIcon = icon;
+    wc.lpszClassName = name;
+    ASSERT_NE(RegisterClassA(&wc), 0);
+}
 
 void SetIconResource(const std::vector<BYTE>& bytes, const char* name = "#101", const char* type = "#14")
 {
@@ -88,14 +126,16 @@ TEST(Icon, TheSameResourceAnswersTheSameIconUntilItsBytesChange)
     EXPECT_NE(other, first);
     EXPECT_EQ(first->pixels[0], 0xFFFF0000u);
 
+    RegisterIconClass("Icon Holder", first);
     SetIconResource(PngBytes(1, 1, {0xFF0000FF}));
     const HICON replaced = LoadIconA(nullptr, MAKEINTRESOURCEA(101));
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->width, 1);
     EXPECT_EQ(replaced->pixels[0], 0xFF0000FFu);
-    // The old handle stays valid for whoever still holds it.
+    // The old handle stays valid for the class that holds it.
     EXPECT_EQ(first->width, 2);
     EXPECT_EQ(first->pixels[0], 0xFFFF0000u);
+    EXPECT_TRUE(UnregisterClassA("Icon Holder", nullptr));
     // Another type of the same number is no icon.
     ClearProgramResources();
     SetIconResource(PngBytes(1, 1, {0xFF0000FF}), "#101", "#3");
@@ -103,9 +143,35 @@ TEST(Icon, TheSameResourceAnswersTheSameIconUntilItsBytesChange)
     ClearProgramResources();
 }
 
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+// The icons of replaced bytes that no class holds are freed: memory stays
+// bounded however often the bytes change; a held one lives until its class
+// is unregistered.
+TEST(Icon, ReplacingTheBytesAgainAndAgainKeepsOnlyTheHeldIcons)
 {
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    ClearProgramResources();
+    SetIconResource(PngBytes(kMaxIconSide, kMaxIconSide, kCorners));
+    const HICON held = LoadIconA(nullptr, MAKEINTRESOURCEA(101));
+    ASSERT_NE(held, nullptr);
+    RegisterIconClass("Held Icon", held);
+    const std::vector<BYTE> even = PngBytes(64, 64, {0xFF00FF00}), odd = PngBytes(64, 64, {0xFF0000FF});
+    constexpr int kReplacements = 3000; // 48 MB of 64 x 64 icons if every one were kept
+
+    const long long before = HeapInUse();
+    for (int i = 0; i < kReplacements; ++i) {
+        SetIconResource(i % 2 ? odd : even);
+        const HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(101));
+        ASSERT_NE(icon, nullptr);
+        ASSERT_EQ(icon->pixels[0], i % 2 ? 0xFF0000FFu : 0xFF00FF00u);
+    }
+    EXPECT_LT(HeapInUse() - before, 1 << 20);
+    EXPECT_EQ(held->width, static_cast<int>(kMaxIconSide));
+    EXPECT_EQ(held->pixels[0], kCorners[0]);
+
+    // Its class gone, the held icon (256 KB of pixels) goes too.
+    const long long whileHeld = HeapInUse();
+    EXPECT_TRUE(UnregisterClassA("Held Icon", nullptr));
+    EXPECT_GE(whileHeld - HeapInUse(), static_cast<long long>(kMaxIconSide * kMaxIconSide * sizeof(DWORD)));
+    ClearProgramResources();
 }
 
 // SDL keeps the icon of a window to itself (the offscreen driver shows none):
