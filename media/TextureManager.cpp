@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 CTextureManager* g_pTextureManager = nullptr;
 
@@ -168,6 +169,22 @@ IDirect3DTexture8* CTextureManager::LoadFromArchive(const char* name, ZipHandle*
     return texture;
 }
 
+IDirect3DTexture8* CTextureManager::LoadFromDisk(const char* name, std::string& why)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadGameFile(name, kMaxPictureFileBytes, bytes, &why))
+        return nullptr;
+    why = "empty file";
+    if (bytes.empty())
+        return nullptr;
+    IDirect3DTexture8* texture = nullptr;
+    why = "not a picture that can be read";
+    if (FAILED(D3DXCreateTextureFromFileInMemory(g_pd3dDevice, bytes.data(), static_cast<UINT>(bytes.size()),
+                                                 &texture)))
+        return nullptr;
+    return texture;
+}
+
 bool CTextureManager::LoadTexture(const char* name, UINT id, const char* archive, ZipHandle* openArchive)
 {
     if (!InTable(id))
@@ -179,8 +196,10 @@ bool CTextureManager::LoadTexture(const char* name, UINT id, const char* archive
     IDirect3DTexture8* texture = nullptr;
     const char* why = nullptr;
     if (!archive && !openArchive) {
-        if (FAILED(D3DXCreateTextureFromFileA(g_pd3dDevice, name, &texture)))
-            texture = nullptr;
+        std::string reason;
+        texture = LoadFromDisk(name, reason);
+        if (!texture)
+            Report(ResolveGamePath(name) + ": " + reason);
     } else if (openArchive) {
         texture = LoadFromArchive(name, openArchive, why);
     } else {

@@ -17,10 +17,11 @@
 //   exactly that one; others who took references keep theirs.
 // - Find is a byte-exact prefix match in rising id order; names are kept as
 //   the caller gave them ('\' stays '\', archive lookups use '/').
-// - An archive item that does not load (missing, empty, too large, damaged,
-//   not a picture) is named on standard error with the reason, and so is an
-//   archive that does not open; each once per manager (a new manager, after
-//   Init, says them again). "notex" and loads from disk are not reported.
+// - An archive item or a file on disk that does not load (missing, empty,
+//   too large, damaged, not a picture, not a regular file) is named on
+//   standard error with the reason, and so is an archive that does not open;
+//   each once per manager (a new manager, after Init, says them again).
+//   "notex" is not reported.
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
@@ -82,6 +83,8 @@ private:
     bool InTable(UINT id) const { return id != 0 && id < m_capacity; }
     // Null with `why` set when the item does not become a texture.
     IDirect3DTexture8* LoadFromArchive(const char* name, ZipHandle* archive, const char*& why);
+    // Null with `why` set when the file does not become a texture.
+    IDirect3DTexture8* LoadFromDisk(const char* name, std::string& why);
     // Says `what` on standard error unless it was said before by this manager.
     void Report(const std::string& what);
     // Reserves up to n ids after count and loads the list's names into them.

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Larger files cannot hold a picture within the decoder's limits.
-constexpr std::size_t kMaxPictureFileBytes = std::size_t{512} << 20;
-
 bool ReadWholeFile(const char* path, std::vector<BYTE>& bytes)
 {
     return ReadGameFile(path, kMaxPictureFileBytes, bytes) && !bytes.empty();

@@ -26,6 +26,8 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8err.h"
 
+#include <cstddef>
+
 // Only pointers of it pass through here; palettes are never filled.
 struct PALETTEENTRY;
 
@@ -65,6 +67,10 @@ struct D3DXIMAGE_INFO {
 
 HRESULT D3DXGetImageInfoFromFileA(const char* srcFile, D3DXIMAGE_INFO* srcInfo);
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo);
+
+// Largest picture file the file loaders read; larger files cannot hold a
+// picture within the decoder's limits.
+constexpr std::size_t kMaxPictureFileBytes = std::size_t{512} << 20;
 
 // Paths are game paths ('\' separators, case-insensitive fallback).
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* device, const char* srcFile, IDirect3DTexture8** texture);

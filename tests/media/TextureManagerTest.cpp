@@ -15,6 +15,8 @@
 #include <fstream>
 #include <map>
 
+#include <sys/stat.h>
+
 namespace texture_manager_test {
 
 using namespace texture_test;
@@ -246,7 +248,6 @@ TEST_F(TextureManagerTest, ArchiveItemsThatDoNotLoadAreNamedOnce)
         EXPECT_EQ(manager.AddTexture("menu/big.tga", g_szDataArchive), 0u);
         EXPECT_EQ(manager.AddTexture("bad/wrong.tga", g_szDataArchive), 0u);
         EXPECT_EQ(manager.AddTexture("bad/notpicture.tga", g_szDataArchive), 0u);
-        EXPECT_EQ(manager.AddTexture("no/such.tga", nullptr), 0u);      // from disk: not ours to name
         EXPECT_EQ(manager.AddTexture("font.s3d", "missing.tex"), 0u);
         manager.AppendFromList("lit.s3d.tex", g_szDataArchive);
         manager.AppendFromList("lit.s3d.tex", "missing.tex");
@@ -274,6 +275,41 @@ TEST_F(TextureManagerTest, ArchiveItemsThatDoNotLoadAreNamedOnce)
     manager.Init(255);
     EXPECT_EQ(manager.AddTexture("no/such.tga", g_szDataArchive), 0u);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected[0].line);
+}
+
+TEST_F(TextureManagerTest, FilesOnDiskThatDoNotLoadAreNamedOnce)
+{
+    const fs::path loose = s_game / "loose";
+    fs::remove_all(loose);
+    fs::create_directories(loose / "folder.jpg");
+    const std::vector<BYTE> jpeg = ReadFileBytes(s_game / "textures/base/wall.jpg");
+    WriteFileBytes(loose / "cut.jpg", std::vector<BYTE>(jpeg.begin(), jpeg.begin() + 300));
+    WriteFileBytes(loose / "empty.jpg", {});
+    ASSERT_EQ(::mkfifo((loose / "pipe.jpg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", loose / "zero.jpg");
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"loose\\missing.tga", "textures: loose/missing.tga: No such file or directory\n"},
+        {"loose\\cut.jpg", "textures: loose/cut.jpg: not a picture that can be read\n"},
+        {"loose\\empty.jpg", "textures: loose/empty.jpg: empty file\n"},
+        {"loose\\pipe.jpg", "textures: loose/pipe.jpg: not a regular file\n"},
+        {"loose\\zero.jpg", "textures: loose/zero.jpg: not a regular file\n"},
+        {"loose\\folder.jpg", "textures: loose/folder.jpg: Is a directory\n"},
+    };
+    CTextureManager manager(255);
+    ::testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) {
+        for (const auto& c : cases)
+            EXPECT_FALSE(manager.LoadTexture(c.name, 1, nullptr, nullptr)) << c.name;
+        EXPECT_TRUE(manager.LoadTexture("textures\\base\\wall.jpg", 2, nullptr, nullptr));
+    }
+    std::string all;
+    for (const auto& c : cases)
+        all += c.line;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), all);
+    fs::remove_all(loose);
 }
 
 TEST_F(TextureManagerTest, ListsKeepTheirNumbering)
