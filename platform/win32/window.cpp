@@ -299,6 +299,9 @@ namespace win32 {
 
 bool StartVideo()
 {
+    // SDL_QUIT is a quit request from outside only: the close of the last
+    // window comes as that window's close, which a disabled window drops.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // An X server with no other clients (Xvfb) starts over when its last
     // client leaves and drops the connections it is still setting up; a
     // moment later it takes them again.
