@@ -7,9 +7,11 @@
 # Return skips the splash and Return on the main menu opens the level select.
 # The first run then opens the dialog again from the options page, clicks the
 # game's window and closes the dialog by Return, and the game must answer
-# keys. Under openbox, where a click raises the window it lands on, a third
-# run closes the dialog by Return alone, a fourth does as the first and a
-# fifth as the second. The script never focuses a window itself.
+# keys. Under openbox, where a click raises the window it lands on, every
+# dialog must tell the window manager that it is the game window's modal
+# dialog (WM_TRANSIENT_FOR, a dialog window type, the modal state). There a
+# third run closes the dialog by Return alone, a fourth does as the first and
+# a fifth as the second. The script never focuses a window itself.
 #
 #   run-firststart.sh GAME DATA_DIR OUT_DIR
 #
@@ -67,11 +69,17 @@ click_game() {
 # close_dialog RUN return|click [game]: waits for the "Settings" dialog to
 # show its "Play !" button, found in the lower 40 % of the dialog's picture,
 # (with "game": clicks the game's window first, see click_game) and closes the
-# dialog with Return or a click on the button.
+# dialog with Return or a click on the button. Under openbox the dialog must
+# be marked as the game window's modal dialog.
 close_dialog() {
   local run=$1 how=$2 shot="$out/$1-dialog.png" size top button x y
   wait_window "the Settings dialog" Settings
   local dialog=$window
+  if [ -n "$wm_pid" ]; then
+    wait_window "the game" Torvik
+    modal_hints "$dialog" "$window" "$run: the Settings dialog"
+    echo "$run: the dialog is marked as the game window's modal dialog"
+  fi
   for try in $(seq 40); do
     timeout 10 import -window "$dialog" "$shot" 2>/dev/null || fail "cannot capture the dialog"
     size=$(identify -format '%wx%h' "$shot") || fail "cannot read $shot"
