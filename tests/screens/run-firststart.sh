@@ -7,18 +7,29 @@
 # Return skips the splash and Return on the main menu opens the level select.
 # The first run then opens the dialog again from the options page, clicks the
 # game's window and closes the dialog by Return, and the game must answer
-# keys. Under openbox, where a click raises the window it lands on, a third
-# run closes the dialog by Return alone, a fourth does as the first and a
-# fifth as the second. The script never focuses a window itself.
+# keys. Under openbox, where a click raises the window it lands on, every
+# dialog must tell the window manager that it is the game window's modal
+# dialog (WM_TRANSIENT_FOR, a dialog window type, the modal state). There a
+# third run closes the dialog by Return alone; then, with no dialog up, a
+# click on the close button in the game window's title bar must end the game
+# with code 0, data.sav written in the player's folder. A fourth does as the
+# first, but after each click on the game's window it clicks the close button
+# in its title bar: the game and the dialog must stay, and once the dialog is
+# closed by Return the game must answer keys. A fifth does as the second. The
+# script never focuses a window itself.
 #
 #   run-firststart.sh GAME DATA_DIR OUT_DIR
 #
 # Screenshots in OUT_DIR, RUN being return, click, openbox, openbox-return or
 # openbox-click: RUN-dialog.png, RUN-splash.png, RUN-menu.png and
 # RUN-levelselect.png; but for openbox, RUN-dialog-in-front.png (the screen
-# after the click on the game's window); for return and openbox-return also
-# RUN-menu-again.png, RUN-options.png, RUN-options-dialog.png,
-# RUN-options-dialog-in-front.png, RUN-menu-after-settings.png, RUN-quit.png.
+# after the click on the game's window); for openbox also RUN-close.png (the
+# screen before the click on the close button); for return and openbox-return
+# also RUN-menu-again.png, RUN-options.png, RUN-options-dialog.png,
+# RUN-options-dialog-in-front.png, RUN-menu-after-settings.png, RUN-quit.png;
+# for openbox-return also RUN-dialog-after-close.png and
+# RUN-options-dialog-after-close.png (the screen after the click on the close
+# button).
 # Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
 set -uo pipefail
 
@@ -43,35 +54,67 @@ await_still() {
   echo "$1: $2"
 }
 
-# click_game RUN DIALOG: a click on the game's window near its top left
-# corner, away from the dialog (centred on it); the dialog must stay in front
-# of the game's window. Saves the screen as OUT/RUN-dialog-in-front.png.
+# close_button WINDOW: the middle of the close button of WINDOW's frame in X
+# and Y on the screen. openbox's title layout ends with it: a square centred
+# in the title bar, its middle about half the bar's height from the frame's
+# right edge.
+close_button() {
+  local extents right top bottom
+  extents=$(timeout 5 xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
+  IFS=', ' read -r _ right top bottom <<<"${extents:-0, 0, 0, 0}"
+  [ "$top" -gt "$bottom" ] || fail "the game's window has no title bar (frame extents ${extents:-none})"
+  geometry "$1" || fail "the game's window has no geometry"
+  X=$((X + WIDTH + right - top / 2))
+  Y=$((Y - top / 2))
+}
+
+# click_game RUN DIALOG [close]: a click on the game's window near its top
+# left corner, away from the dialog (centred on it), or ("close") on the close
+# button of its title bar; the dialog must stay in front of the game's window
+# and, after the close button, the game and the dialog must stay on. Saves the
+# screen as OUT/RUN-dialog-in-front.png (RUN-dialog-after-close.png).
 click_game() {
-  local run=$1 dialog=$2 owner shot="$out/$1-dialog-in-front.png"
+  local run=$1 dialog=$2 owner shot="$out/$1-dialog-in-front.png" what="the game's window"
   wait_window "the game" Torvik
   owner=$window
   in_front "$dialog" "$owner" || fail "$run: the dialog is not in front of the game's window before the click"
-  timeout 5 xdotool mousemove --window "$owner" 20 20 click 1 mousemove 0 0 || fail "cannot click"
+  if [ "${3:-}" = close ]; then
+    shot="$out/$run-dialog-after-close.png"
+    what="the game's close button"
+    close_button "$owner"
+    timeout 5 xdotool mousemove "$X" "$Y" click 1 mousemove 0 0 || fail "cannot click"
+  else
+    timeout 5 xdotool mousemove --window "$owner" 20 20 click 1 mousemove 0 0 || fail "cannot click"
+  fi
   # A window manager raises what it is given a click on: the order must hold.
   for _ in $(seq 3); do
     sleep 0.2
     in_front "$dialog" "$owner" || {
       timeout 10 import -window root "$shot" 2>/dev/null
-      fail "$run: the click on the game's window put it in front of the dialog: $shot"
+      fail "$run: the click on $what put the game's window in front of the dialog: $shot"
     }
   done
   timeout 10 import -window root "$shot" 2>/dev/null || fail "cannot capture the screen"
-  echo "$run: the dialog in front after a click on the game's window: $shot"
+  kill -0 "$app_pid" 2>/dev/null || fail "$run: the game ended on a click on $what while the dialog was up: $shot"
+  [ -n "$(window_named Settings)" ] || fail "$run: the dialog closed on a click on $what: $shot"
+  echo "$run: the dialog in front after a click on $what: $shot"
 }
 
-# close_dialog RUN return|click [game]: waits for the "Settings" dialog to
-# show its "Play !" button, found in the lower 40 % of the dialog's picture,
-# (with "game": clicks the game's window first, see click_game) and closes the
-# dialog with Return or a click on the button.
+# close_dialog RUN return|click [game] [close]: waits for the "Settings"
+# dialog to show its "Play !" button, found in the lower 40 % of the dialog's
+# picture, (with "game": clicks the game's window first, with "close" then
+# its close button, see click_game) and closes the dialog with Return or a
+# click on the button. Under openbox the dialog must be marked as the game
+# window's modal dialog.
 close_dialog() {
-  local run=$1 how=$2 shot="$out/$1-dialog.png" size top button x y
+  local run=$1 how=$2 shot="$out/$1-dialog.png" size top button x y opt
   wait_window "the Settings dialog" Settings
   local dialog=$window
+  if [ -n "$wm_pid" ]; then
+    wait_window "the game" Torvik
+    modal_hints "$dialog" "$window" "$run: the Settings dialog"
+    echo "$run: the dialog is marked as the game window's modal dialog"
+  fi
   for try in $(seq 40); do
     timeout 10 import -window "$dialog" "$shot" 2>/dev/null || fail "cannot capture the dialog"
     size=$(identify -format '%wx%h' "$shot") || fail "cannot read $shot"
@@ -87,7 +130,13 @@ close_dialog() {
   x=$((BASH_REMATCH[3] + BASH_REMATCH[1] / 2))
   y=$((top + BASH_REMATCH[4] + BASH_REMATCH[2] / 2))
   echo "$run: the dialog, \"Play !\" at $x,$y: $shot"
-  [ "${3:-}" = game ] && click_game "$run" "$dialog"
+  for opt in "${@:3}"; do
+    case $opt in
+      game) click_game "$run" "$dialog" ;;
+      close) click_game "$run" "$dialog" close ;;
+      *) fail "close_dialog: unknown option $opt" ;;
+    esac
+  done
 
   case $how in
     return) press Return ;;
@@ -102,14 +151,18 @@ close_dialog() {
   echo "$run: the dialog closed"
 }
 
-# first_start RUN return|click [game] [wm]: the first start up to the level
-# select; "game": a click on the game's window while the dialog is up; "wm":
-# under openbox.
+# first_start RUN return|click [game] [close] [wm]: the first start up to the
+# level select; "game": a click on the game's window while the dialog is up,
+# "close": then on its close button (under openbox); "wm": under openbox.
 first_start() {
-  local run=$1 how=$2 click='' wm='' opt
+  local run=$1 how=$2 wm='' opt after=
+  local -a clicks=()
   for opt in "${@:3}"; do
     case $opt in
-      game) click=game ;;
+      game) clicks+=(game) ;;
+      close)
+        clicks+=(close)
+        after=" (its close button clicked while the dialog was up)" ;;
       wm) wm=yes ;;
       *) fail "first_start: unknown option $opt" ;;
     esac
@@ -121,22 +174,23 @@ first_start() {
   (cd "$data" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
     >"$scratch/$app_name.log" 2>&1 &
   app_pid=$!
-  close_dialog "$run" "$how" $click
+  close_dialog "$run" "$how" "${clicks[@]}"
 
-  wait_window "the game" Torvik
+  wait_window "the game$after" Torvik
   game_window=$window
   shown=
-  await_still "$run: the splash" "$out/$run-splash.png"
+  await_still "$run: the splash$after" "$out/$run-splash.png"
   press Return
   await_still "$run: the main menu" "$out/$run-menu.png"
   press Return
   await_still "$run: the level select" "$out/$run-levelselect.png"
 }
 
-# settings_again RUN [game]: from the level select, the options page's first
-# line opens the dialog in the running game ("game": then a click on the
-# game's window); once it is closed by Return, the game with its new device
-# shows the main menu, where Escape opens the quit page.
+# settings_again RUN [game] [close]: from the level select, the options
+# page's first line opens the dialog in the running game ("game": then a
+# click on the game's window, "close": on its close button); once it is
+# closed by Return, the game with its new device shows the main menu, where
+# Escape opens the quit page.
 settings_again() {
   local run=$1
   press Escape
@@ -147,10 +201,34 @@ settings_again() {
   press Return
   await_still "$run: the options" "$out/$run-options.png"
   press Return
-  close_dialog "$run-options" return "${2:-}"
-  await_still "$run: the main menu after the settings" "$out/$run-menu-after-settings.png"
+  close_dialog "$run-options" return "${@:2}"
+  await_still "$run: the main menu after the settings$([[ " $* " == *" close "* ]] &&
+    echo " (the close button clicked while the dialog was up)")" "$out/$run-menu-after-settings.png"
   press Escape
   await_still "$run: the quit page" "$out/$run-quit.png"
+}
+
+# close_game RUN: with no dialog up, a click on the close button of the game
+# window's frame ends the game with code 0, and the player's options and
+# scores are saved: data.sav, removed first, is there again. Saves the screen
+# before the click as OUT/RUN-close.png.
+close_game() {
+  local run=$1 shot="$out/$1-close.png" save="$scratch/xdg/Torvik/data.sav" code
+  close_button "$game_window"
+  timeout 10 import -window root "$shot" 2>/dev/null || fail "cannot capture the screen"
+  rm -f "$save"
+  timeout 5 xdotool mousemove "$X" "$Y" click 1 mousemove 0 0 || fail "cannot click"
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "$run: the game did not end on a click on its close button at $X,$Y: $shot"
+  wait "$app_pid"
+  code=$?
+  app_pid=
+  [ "$code" -eq 0 ] || fail "$run: the game ended with code $code on a click on its close button"
+  [ -s "$save" ] || fail "$run: the game ended on a click on its close button without writing $save"
+  echo "$run: the game ended on a click on its close button at $X,$Y, code 0, data.sav written: $shot"
 }
 
 # Without a window manager the click on the game's window changes nothing.
@@ -160,9 +238,10 @@ stop_display
 first_start click click game
 stop_display
 first_start openbox return wm
+close_game openbox
 stop_display
-first_start openbox-return return game wm
-settings_again openbox-return game
+first_start openbox-return return game close wm
+settings_again openbox-return game close
 stop_display
 first_start openbox-click click game wm
 stop_display

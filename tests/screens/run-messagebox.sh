@@ -8,7 +8,9 @@
 # itself with the pointer away from it, answer the key pressed or the button
 # clicked, stay in front of the window it belongs to and keep the keyboard
 # when that window is clicked, and give the keyboard back to it when it
-# closes.
+# closes. Under openbox a box that belongs to a window must tell the window
+# manager so (WM_TRANSIENT_FOR names that window; a dialog window type and
+# the modal state).
 #
 #   run-messagebox.sh PROBE OUT_DIR      (PROBE: torvik-messagebox-probe)
 #
@@ -81,6 +83,17 @@ run_case() {
   done
   [ "$WIDTH" -ge 200 ] && [ "$HEIGHT" -ge 80 ] || fail "$server $name: the box is ${WIDTH}x${HEIGHT}"
 
+  local owner_window='' marked=''
+  if [ ${#owner[@]} -gt 0 ]; then
+    owner_window=$(window_named "Probe owner")
+    [ -n "$owner_window" ] || fail "$server $name: no owner window"
+    # The window manager must know whose box it is.
+    if [ -n "$wm_pid" ]; then
+      modal_hints "$window" "$owner_window" "$server $name: the box"
+      marked=", a modal dialog of its owner"
+    fi
+  fi
+
   for action in $actions; do
     case $action in
       key:*) timeout 5 xdotool key "${action#key:}" || fail "$server $name: cannot press ${action#key:}" ;;
@@ -90,9 +103,6 @@ run_case() {
         timeout 5 xdotool mousemove --window "$window" $((WIDTH / 2 + 24)) $((HEIGHT - 26)) click 1 ||
           fail "$server $name: cannot click" ;;
       click:owner)
-        local owner_window
-        owner_window=$(window_named "Probe owner")
-        [ -n "$owner_window" ] || fail "$server $name: no owner window"
         timeout 5 xdotool mousemove --window "$owner_window" 20 20 click 1 mousemove 0 0 ||
           fail "$server $name: cannot click the owner"
         # The window manager's answer to the click.
@@ -131,7 +141,7 @@ run_case() {
     grep -q '^owner clicked$' "$scratch/$app_name.log" &&
       fail "$server $name: a click reached the window the box belongs to while the box was up"
   fi
-  echo "$server $name: ${WIDTH}x${HEIGHT}, $colours colours, answered $got$([ -n "$owner_key" ] && echo ", the owner had the keyboard again") ($file)"
+  echo "$server $name: ${WIDTH}x${HEIGHT}, $colours colours$marked, answered $got$([ -n "$owner_key" ] && echo ", the owner had the keyboard again") ($file)"
 }
 
 # run_server SERVER all|"NAME...": the cases on the display started.

@@ -6,7 +6,7 @@ if ! command -v Xvfb >/dev/null; then
   echo "Xvfb is not installed (tools/setup.sh installs it): skipped"
   exit 77
 fi
-for tool in xdotool xwininfo import identify; do
+for tool in xdotool xwininfo xprop import identify; do
   command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh installs it)"; exit 1; }
 done
 
@@ -66,6 +66,24 @@ in_front() {
       /^     0x/ { n++ } # on the root, topmost first
       /^ +0x/ { if ($1 == a) ia = n; if ($1 == b) ib = n }
       END { exit !(ia && ib && ia < ib) }'
+}
+
+# modal_hints WINDOW OWNER WHAT: fails unless WINDOW tells the window manager
+# that it is a modal dialog of OWNER: WM_TRANSIENT_FOR names OWNER (ids in hex
+# or decimal; xprop prints hex), _NET_WM_WINDOW_TYPE holds
+# _NET_WM_WINDOW_TYPE_DIALOG and _NET_WM_STATE holds _NET_WM_STATE_MODAL.
+modal_hints() {
+  local props transient
+  props=$(timeout 5 xprop -id "$1" WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE 2>&1) ||
+    fail "$3: cannot read its properties: $props"
+  local line=${props//$'\n'/; }
+  transient=$(sed -n 's/^WM_TRANSIENT_FOR(WINDOW): window id # \(0x[0-9a-fA-F]*\)$/\1/p' <<<"$props")
+  [ -n "$transient" ] && [ $((transient)) -eq $(($2)) ] ||
+    fail "$3: WM_TRANSIENT_FOR does not name $(printf '0x%x' "$2"): $line"
+  grep -Eq '^_NET_WM_WINDOW_TYPE\(ATOM\) = (.*, )?_NET_WM_WINDOW_TYPE_DIALOG(,|$)' <<<"$props" ||
+    fail "$3: _NET_WM_WINDOW_TYPE lacks _NET_WM_WINDOW_TYPE_DIALOG: $line"
+  grep -Eq '^_NET_WM_STATE\(ATOM\) = (.*, )?_NET_WM_STATE_MODAL(,|$)' <<<"$props" ||
+    fail "$3: _NET_WM_STATE lacks _NET_WM_STATE_MODAL: $line"
 }
 
 # geometry WINDOW: its place on the screen in X, Y, WIDTH and HEIGHT (under a
