@@ -7,8 +7,8 @@
 // at the screen's left, from y = 480, away from the box and the corner),
 // shown first; once the box is answered, the probe waits up to 10 s for a key
 // in that window and prints "owner key VK" (the virtual key), or "owner got no
-// key"; and "owner clicked" when a click reached it (the owner is disabled
-// while the box is up: none should).
+// key"; and "owner clicked" when a click reached it, "owner closed" when a
+// close request did (the owner is disabled while the box is up: none should).
 #include "platform/win32/messagebox.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/timer.h"
@@ -23,6 +23,7 @@ namespace {
 bool g_active = false;
 WPARAM g_key = 0;
 bool g_clicked = false;
+bool g_closed = false;
 
 LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -32,6 +33,8 @@ LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         g_key = wParam;
     else if (message == WM_LBUTTONDOWN)
         g_clicked = true;
+    else if (message == WM_CLOSE)
+        g_closed = true;
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -91,6 +94,8 @@ int main(int argc, char** argv)
             std::printf("owner got no key\n");
         if (g_clicked)
             std::printf("owner clicked\n");
+        if (g_closed)
+            std::printf("owner closed\n");
     }
     return 0;
 }

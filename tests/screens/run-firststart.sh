@@ -54,20 +54,6 @@ await_still() {
   echo "$1: $2"
 }
 
-# close_button WINDOW: the middle of the close button of WINDOW's frame in X
-# and Y on the screen. openbox's title layout ends with it: a square centred
-# in the title bar, its middle about half the bar's height from the frame's
-# right edge.
-close_button() {
-  local extents right top bottom
-  extents=$(timeout 5 xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
-  IFS=', ' read -r _ right top bottom <<<"${extents:-0, 0, 0, 0}"
-  [ "$top" -gt "$bottom" ] || fail "the game's window has no title bar (frame extents ${extents:-none})"
-  geometry "$1" || fail "the game's window has no geometry"
-  X=$((X + WIDTH + right - top / 2))
-  Y=$((Y - top / 2))
-}
-
 # click_game RUN DIALOG [close]: a click on the game's window near its top
 # left corner, away from the dialog (centred on it), or ("close") on the close
 # button of its title bar; the dialog must stay in front of the game's window

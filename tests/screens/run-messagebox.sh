@@ -27,7 +27,8 @@ min_colours=4
 # second of two buttons of the drawn box; "owner:KEY": the box belongs to a
 # window of the probe's, which must get KEY once the box is closed;
 # "click:owner" a click on that window, after which the box must still be in
-# front and have the keyboard), the
+# front and have the keyboard; "close:owner" likewise on the close button of
+# its title bar, which must not close it), the
 # answer (IDOK 1, IDCANCEL 2, IDABORT 3, IDRETRY 4, IDIGNORE 5, IDYES 6,
 # IDNO 7), caption, text.
 cases=(
@@ -35,13 +36,14 @@ cases=(
   "warning-escape|0x30|key:Escape|1|Torvik|Switching to the reference rasterizer, a software device that implements the entire feature set, but runs very slowly."
   "yesno-escape|0x24|key:Escape|7|Leave the game|Do you really want to leave the game?"
   "yesno-return-owner|0x24|click:owner key:Return owner:x|6|Start again|Start the level again?"
+  "yesno-close-owner|0x24|close:owner key:Return owner:x|6|Start again|Start the level again?"
   "okcancel-escape|0x1|key:Escape|2|Settings|The display mode cannot be set."
   "yesnocancel-default2|0x123|key:Return|7|Save|Save the high scores before leaving?"
   "abortretryignore-tab|0x32|key:Tab key:Return|4|Can't load level|The level file is damaged."
   "retrycancel-click|0x5|click:2|2|Sound|The sound device is busy."
 )
 # The cases every kind of server runs; the bare server with core fonts runs
-# them all.
+# them all but those of a close button, which only a window manager draws.
 key_cases="error-ok yesno-escape yesno-return-owner okcancel-escape"
 
 app_name=probe
@@ -82,6 +84,7 @@ run_case() {
     sleep 0.5
   done
   [ "$WIDTH" -ge 200 ] && [ "$HEIGHT" -ge 80 ] || fail "$server $name: the box is ${WIDTH}x${HEIGHT}"
+  local size=${WIDTH}x${HEIGHT}
 
   local owner_window='' marked=''
   if [ ${#owner[@]} -gt 0 ]; then
@@ -102,9 +105,15 @@ run_case() {
       click:2)
         timeout 5 xdotool mousemove --window "$window" $((WIDTH / 2 + 24)) $((HEIGHT - 26)) click 1 ||
           fail "$server $name: cannot click" ;;
-      click:owner)
-        timeout 5 xdotool mousemove --window "$owner_window" 20 20 click 1 mousemove 0 0 ||
-          fail "$server $name: cannot click the owner"
+      click:owner | close:owner)
+        if [ "$action" = close:owner ]; then
+          close_button "$owner_window"
+          timeout 5 xdotool mousemove "$X" "$Y" click 1 mousemove 0 0 ||
+            fail "$server $name: cannot click the owner's close button"
+        else
+          timeout 5 xdotool mousemove --window "$owner_window" 20 20 click 1 mousemove 0 0 ||
+            fail "$server $name: cannot click the owner"
+        fi
         # The window manager's answer to the click.
         sleep 0.5
         in_front "$window" "$owner_window" || fail "$server $name: the owner came in front of the box" ;;
@@ -136,12 +145,14 @@ run_case() {
   app_pid=
   [ "$code" -eq 0 ] || fail "$server $name: the probe ended with code $code"
   if [ -n "$owner_key" ]; then
+    grep -q '^owner closed$' "$scratch/$app_name.log" &&
+      fail "$server $name: a close request reached the window the box belongs to while the box was up"
     grep -q '^owner key ' "$scratch/$app_name.log" ||
       fail "$server $name: the window under the box did not get the keyboard back"
     grep -q '^owner clicked$' "$scratch/$app_name.log" &&
       fail "$server $name: a click reached the window the box belongs to while the box was up"
   fi
-  echo "$server $name: ${WIDTH}x${HEIGHT}, $colours colours$marked, answered $got$([ -n "$owner_key" ] && echo ", the owner had the keyboard again") ($file)"
+  echo "$server $name: $size, $colours colours$marked, answered $got$([ -n "$owner_key" ] && echo ", the owner had the keyboard again") ($file)"
 }
 
 # run_server SERVER all|"NAME...": the cases on the display started.
@@ -149,7 +160,11 @@ run_server() {
   local entry name
   for entry in "${cases[@]}"; do
     name=${entry%%|*}
-    [ "$2" = all ] || [[ " $2 " == *" $name "* ]] || continue
+    if [ "$2" = all ]; then
+      [[ $entry == *close:* ]] && continue
+    else
+      [[ " $2 " == *" $name "* ]] || continue
+    fi
     run_case "$1" "$entry"
   done
   stop_display
@@ -161,11 +176,12 @@ run_server bare all
 # A font path of the server's built-in fonts only.
 start_xvfb 1024x768x24 -fp built-ins
 run_server bare-nofonts "$key_cases"
+# Under a window manager the owner's close button too.
 start_xvfb 1024x768x24
 start_wm
-run_server openbox "$key_cases"
+run_server openbox "$key_cases yesno-close-owner"
 # The drawn box under a window manager, clicked past.
 start_xvfb 1024x768x24 -fp built-ins
 start_wm
-run_server openbox-nofonts yesno-return-owner
+run_server openbox-nofonts "yesno-return-owner yesno-close-owner"
 echo "message boxes passed"

@@ -118,6 +118,20 @@ wait_window() {
   timeout 5 xdotool mousemove 0 0
 }
 
+# close_button WINDOW: the middle of the close button of WINDOW's frame in X
+# and Y on the screen. openbox's title layout ends with it: a square centred
+# in the title bar, its middle about half the bar's height from the frame's
+# right edge.
+close_button() {
+  local extents right top bottom
+  extents=$(timeout 5 xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
+  IFS=', ' read -r _ right top bottom <<<"${extents:-0, 0, 0, 0}"
+  [ "$top" -gt "$bottom" ] || fail "window $1 has no title bar (frame extents ${extents:-none})"
+  geometry "$1" || fail "window $1 has no geometry"
+  X=$((X + WIDTH + right - top / 2))
+  Y=$((Y - top / 2))
+}
+
 # start_wm: openbox on DISPLAY (its pid in wm_pid, stopped by finish), once it
 # has taken the screen (it names itself on the root window).
 start_wm() {
