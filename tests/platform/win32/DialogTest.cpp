@@ -312,9 +312,15 @@ LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-// Whether `hwnd` getting the keyboard made it active, its queue emptied
-// before.
-bool ActivatedByFocus(HWND hwnd)
+// A visible top-level window of the class "Modal Owner".
+HWND OwnerWindow(const char* title)
+{
+    return CreateWindowA("Modal Owner", title, WS_VISIBLE | WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr, nullptr,
+                         nullptr);
+}
+
+// Handles SDL's window `event` for `hwnd`, its queue emptied before.
+void SendWindowEvent(HWND hwnd, Uint8 event)
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -322,8 +328,15 @@ bool ActivatedByFocus(HWND hwnd)
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = SDL_GetWindowID(hwnd->sdlWindow);
-    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    e.window.event = event;
     win32::PostMessagesForEvent(e);
+}
+
+// Whether `hwnd` getting the keyboard made it active.
+bool ActivatedByFocus(HWND hwnd)
+{
+    SendWindowEvent(hwnd, SDL_WINDOWEVENT_FOCUS_GAINED);
+    MSG msg;
     bool active = false;
     while (PeekMessageA(&msg, hwnd, WM_ACTIVATE, WM_ACTIVATE, PM_REMOVE))
         active = LOWORD(msg.wParam) == WA_ACTIVE;
@@ -331,17 +344,11 @@ bool ActivatedByFocus(HWND hwnd)
 }
 
 // Whether the window manager's close request for `hwnd` reached it as
-// WM_CLOSE, its queue emptied before.
+// WM_CLOSE.
 bool CloseReached(HWND hwnd)
 {
+    SendWindowEvent(hwnd, SDL_WINDOWEVENT_CLOSE);
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(hwnd->sdlWindow);
-    e.window.event = SDL_WINDOWEVENT_CLOSE;
-    win32::PostMessagesForEvent(e);
     return PeekMessageA(&msg, hwnd, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
 }
 
@@ -354,10 +361,8 @@ TEST_F(DialogDrawTest, ADisabledOwnerPassesTheKeyboardToItsModalWindow)
     wc.lpfnWndProc = OwnerProc;
     wc.lpszClassName = "Modal Owner";
     ASSERT_NE(RegisterClassA(&wc), 0);
-    HWND owner = CreateWindowA("Modal Owner", "owner", WS_VISIBLE | WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr,
-                               nullptr, nullptr);
-    HWND other = CreateWindowA("Modal Owner", "other", WS_VISIBLE | WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr,
-                               nullptr, nullptr);
+    HWND owner = OwnerWindow("owner");
+    HWND other = OwnerWindow("other");
     HWND child = CreateWindowA("Modal Owner", "child", WS_VISIBLE | WS_CHILD, 0, 0, 32, 24, owner, nullptr, nullptr,
                                nullptr);
     ASSERT_TRUE(owner && other && child && owner->sdlWindow);
@@ -395,10 +400,8 @@ TEST_F(DialogDrawTest, ADisabledWindowDropsTheCloseRequest)
     wc.lpfnWndProc = OwnerProc;
     wc.lpszClassName = "Modal Owner";
     ASSERT_NE(RegisterClassA(&wc), 0);
-    HWND owner = CreateWindowA("Modal Owner", "owner", WS_VISIBLE | WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr,
-                               nullptr, nullptr);
-    HWND other = CreateWindowA("Modal Owner", "other", WS_VISIBLE | WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr,
-                               nullptr, nullptr);
+    HWND owner = OwnerWindow("owner");
+    HWND other = OwnerWindow("other");
     ASSERT_TRUE(owner && other && owner->sdlWindow && other->sdlWindow);
     {
         win32::ImGuiWindow modal;
