@@ -232,8 +232,8 @@ public:
     HRESULT RunGameEnd(int state, float dt);      // game over, all levels done
     HRESULT RunPause(float dt);
     HRESULT RunNameEntry(float dt);
-    // The game ends and the menus come back: through `state` and the set-up,
-    // the level number back to the last level played.
+    // The game ends and the menus come back: through `state`, "data.sav" read
+    // again and the set-up, the level number back to the last level played.
     HRESULT EndGame(int state);
     void UpdateSplash(float dt);
     HRESULT RenderSplash();
@@ -242,6 +242,8 @@ public:
     HRESULT ReturnToMenusAfterLevelError();
     // "data.sav" written with the game's identity.
     void SaveProgress();
+    // "data.sav" read into m_save (the default keys when there is none).
+    void ReadSaveRecord();
 
     // ---- input commands and steering ----
     // Reads the mouse's buffered events into m_mouse (once per frame).

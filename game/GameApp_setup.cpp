@@ -142,13 +142,10 @@ HRESULT CMyD3DApplication::InitGame()
         g_CurrentLevel = 0;
     if (g_CurrentLevel >= kLevelCount)
         g_CurrentLevel = kLevelCount - 1;
-    // A first start (no record anywhere) plays on the default keys.
-    if (!m_save.Read("data.sav", g_szSaveIdentity) &&
-        std::all_of(std::begin(m_save.keyBindings), std::end(m_save.keyBindings), [](std::uint8_t k) { return k == 0; })) {
-        for (int i = 0; i < kKeyBindingCount; ++i)
-            m_save.SetKeyBinding(static_cast<std::uint8_t>(i), g_DefaultKeys[i]);
-    }
-    m_saveRead = true;
+    // Read at the first start (and by the end of a game); a device made
+    // again keeps what the player chose in the menus since.
+    if (!m_saveRead)
+        ReadSaveRecord();
 
     // Intro music at the saved volume.
     FreeMusic(m_pMusic);
@@ -221,6 +218,17 @@ HRESULT CMyD3DApplication::InitGame()
     m_inputCooldown.Start(0.0f);
     m_cursorTimer.Start(10.0f);
     return S_OK;
+}
+
+void CMyD3DApplication::ReadSaveRecord()
+{
+    // A first start (no record anywhere) plays on the default keys.
+    if (!m_save.Read("data.sav", g_szSaveIdentity) &&
+        std::all_of(std::begin(m_save.keyBindings), std::end(m_save.keyBindings), [](std::uint8_t k) { return k == 0; })) {
+        for (int i = 0; i < kKeyBindingCount; ++i)
+            m_save.SetKeyBinding(static_cast<std::uint8_t>(i), g_DefaultKeys[i]);
+    }
+    m_saveRead = true;
 }
 
 void CMyD3DApplication::LoadFrontEndTextures()

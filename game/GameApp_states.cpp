@@ -61,6 +61,7 @@ HRESULT CMyD3DApplication::EndGame(int state)
     Pause(TRUE);
     m_pGameState->SetState(state);
     g_CurrentLevel -= 1;
+    ReadSaveRecord();
     const HRESULT hr = InitGame();
     Pause(FALSE);
     return hr;

@@ -14,6 +14,7 @@
 #include "actors/MazeWorld.h"
 #include "actors/Player.h"
 #include "core/Random.h"
+#include "game/Menu.h"
 #include "game/SaveData.h"
 #include "game/TextTables.h"
 #include "support/GameDigest.h"
@@ -425,15 +426,22 @@ TEST_F(GameProgramTest, FirstLevelOfTheDataFolderPlaysAndQuitsFromThePause)
 }
 
 // The game from its start to its first frames; the clock moves a frame each
-// frame, and a run that does not end by itself is stopped after 60 frames.
+// frame, and a run that does not end by itself is stopped after `frameLimit`
+// frames. A player, when given, acts before each frame.
 class StartedGame : public CMyD3DApplication {
 public:
-    explicit StartedGame(std::function<void()> tick) : CMyD3DApplication("Torvik"), m_tick(std::move(tick)) {}
+    explicit StartedGame(std::function<void()> tick, std::function<void(StartedGame&, int)> player = nullptr,
+                         int frameLimit = 60)
+        : CMyD3DApplication("Torvik"), m_tick(std::move(tick)), m_player(std::move(player)), m_frameLimit(frameLimit)
+    {
+    }
     HRESULT FrameMove() override
     {
+        if (m_player)
+            m_player(*this, frames);
         const HRESULT hr = CMyD3DApplication::FrameMove();
         m_tick();
-        if (++frames > 60)
+        if (++frames > m_frameLimit)
             exitRequested = 1;
         return hr;
     }
@@ -441,7 +449,91 @@ public:
 
 private:
     std::function<void()> m_tick;
+    std::function<void(StartedGame&, int)> m_player;
+    int m_frameLimit;
 };
+
+// Options changed on the options page, then the display settings: the device
+// made again keeps them, and the close saves them. Once with the settings
+// confirmed and the window closed afterwards, once with a quit request from
+// outside while the settings are up.
+TEST_F(GameProgramTest, OptionsChangedBeforeTheDisplaySettingsAreKeptAndSaved)
+{
+    for (const bool quitDuringSettings : {false, true}) {
+        SCOPED_TRACE(quitDuringSettings ? "quit while the settings are up" : "settings confirmed, then closed");
+        fs::remove(m_root / "Torvik" / "data.sav");
+        WriteConfig("0\n640\n480\n1\n23\n\n");
+        int settingsShown = 0;
+        SetDialogDriver([&](HWND dialog) {
+            ++settingsShown;
+            if (quitDuringSettings) {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+            DialogPressEnter(dialog);  // the settings dialog's own answer to a quit, too
+        });
+
+        Keyboard keys;
+        bool changed = false;
+        int tutorialAfterSettings = -1, musicAfterSettings = -1;
+        auto play = [&](StartedGame& game, int frame) {
+            keys.Frame(frame);
+            if (game.CurrentState() == kStateSplash) {
+                keys.Tap(SDL_SCANCODE_RETURN, frame);
+            } else if (game.CurrentState() != kStateMenus) {
+                return;
+            } else if (settingsShown > 0) {
+                // Back on the main page after the settings: what the record holds now.
+                if (tutorialAfterSettings < 0) {
+                    tutorialAfterSettings = game.m_save.tutorial;
+                    musicAfterSettings = game.m_save.musicVolume;
+                    PostMessageA(game.hWnd, WM_CLOSE, 0, 0);  // the window's close button
+                }
+            } else if (game.m_menuPage == kPageMain) {
+                keys.Tap(game.m_menuItem < kPageOptions ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN, frame);
+            } else if (game.m_menuPage == kPageOptions && !changed) {
+                // Tutorial off, music down a step.
+                if (game.m_menuRow == 3 && game.m_save.tutorial == 1)
+                    keys.Tap(SDL_SCANCODE_RIGHT, frame);
+                else if (game.m_menuRow == 1 && game.m_save.musicVolume == 75)
+                    keys.Tap(SDL_SCANCODE_LEFT, frame);
+                else if (game.m_save.tutorial == 1)
+                    keys.Tap(SDL_SCANCODE_DOWN, frame);
+                else if (game.m_save.musicVolume == 75)
+                    keys.Tap(SDL_SCANCODE_UP, frame);
+                else
+                    changed = true;
+            } else if (game.m_menuPage == kPageOptions) {
+                keys.Tap(game.m_menuRow > 0 ? SDL_SCANCODE_UP : SDL_SCANCODE_RETURN, frame);  // the display settings
+            }
+        };
+        auto game = std::make_unique<StartedGame>(
+            [this] {
+                Wait(kFrame);
+                script->log->Clear();
+            },
+            play, kFrameLimit);
+        ASSERT_EQ(game->Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
+        for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+            Key(static_cast<SDL_Scancode>(code), false);
+        Wait(kFrame);
+        EXPECT_EQ(game->Run(), 0);
+        EXPECT_LT(game->frames, kFrameLimit) << "the run did not end";
+        SetDialogDriver(nullptr);
+        EXPECT_EQ(settingsShown, 1);
+        ASSERT_TRUE(changed);
+        if (!quitDuringSettings) {
+            EXPECT_EQ(tutorialAfterSettings, 0);
+            EXPECT_EQ(musicAfterSettings, 65);
+        }
+        SaveData save{};
+        ASSERT_TRUE(save.Read("data.sav", g_szSaveIdentity));
+        EXPECT_EQ(save.tutorial, 0);
+        EXPECT_EQ(save.musicVolume, 65);
+        game.reset();
+    }
+}
 
 TEST_F(GameProgramTest, PlayerFolderThatCannotBeWrittenStillGivesTheTextsAndSaysSoOnce)
 {
