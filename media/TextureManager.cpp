@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,13 @@ bool ReadCount(std::istream& in, UINT& count)
     return true;
 }
 
+// What the run has said of textures that do not load.
+std::set<std::string>& SaidReports()
+{
+    static std::set<std::string> said;
+    return said;
+}
+
 HRESULT TopLevelFormat(IDirect3DTexture8* texture, D3DFORMAT& format)
 {
     D3DSURFACE_DESC desc{};
@@ -82,13 +90,17 @@ void CTextureManager::Init(UINT capacity)
     m_count = 0;
     m_capacity = capacity;
     m_entries = std::make_unique<TextureEntry[]>(capacity);
-    m_reported.clear();
 }
 
 void CTextureManager::Report(const std::string& what)
 {
-    if (m_reported.insert(what).second)
+    if (SaidReports().insert(what).second)
         std::fprintf(stderr, "textures: %s\n", what.c_str());
+}
+
+void CTextureManager::ForgetReports()
+{
+    SaidReports().clear();
 }
 
 void CTextureManager::Free(UINT id)

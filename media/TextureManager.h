@@ -20,14 +20,13 @@
 // - An archive item or a file on disk that does not load (missing, empty,
 //   too large, damaged, not a picture, not a regular file) is named on
 //   standard error with the reason, and so is an archive that does not open;
-//   each once per manager (a new manager, after Init, says them again).
-//   "notex" is not reported.
+//   each once in a run, however many managers load it (the game makes a new
+//   one at every return to the menus). "notex" is not reported.
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
 
 #include <memory>
-#include <set>
 #include <string>
 
 struct ZipHandle;
@@ -79,14 +78,17 @@ public:
     UINT Count() const { return m_count; }
     UINT Capacity() const { return m_capacity; }
 
+    // Tests only: forget what was said, as at program start.
+    static void ForgetReports();
+
 private:
     bool InTable(UINT id) const { return id != 0 && id < m_capacity; }
     // Null with `why` set when the item does not become a texture.
     IDirect3DTexture8* LoadFromArchive(const char* name, ZipHandle* archive, const char*& why);
     // Null with `why` set when the file does not become a texture.
     IDirect3DTexture8* LoadFromDisk(const char* name, std::string& why);
-    // Says `what` on standard error unless it was said before by this manager.
-    void Report(const std::string& what);
+    // Says `what` on standard error unless it was said before in this run.
+    static void Report(const std::string& what);
     // Reserves up to n ids after count and loads the list's names into them.
     void LoadNames(std::istream& in, UINT n, const char* archive);
 
@@ -94,7 +96,6 @@ private:
     UINT m_capacity = 0;
     std::unique_ptr<TextureEntry[]> m_entries;
     std::unique_ptr<BYTE[]> m_unzipBuffer;
-    std::set<std::string> m_reported;
 };
 
 extern CTextureManager* g_pTextureManager;

@@ -107,6 +107,7 @@ protected:
     {
         m_oldDir = fs::current_path();
         fs::current_path(s_game);
+        CTextureManager::ForgetReports();
         ASSERT_NO_FATAL_FAILURE(RecordingDeviceFixture::SetUp());
         m_baseResources = recording()->LiveResourceCount();
     }
@@ -270,9 +271,13 @@ TEST_F(TextureManagerTest, ArchiveItemsThatDoNotLoadAreNamedOnce)
         all += e.line;
     EXPECT_EQ(err, all);
 
-    // A new manager (the next set-up) says them again.
+    // The next set-up's manager says nothing more; the next run says it again.
     ::testing::internal::CaptureStderr();
     manager.Init(255);
+    EXPECT_EQ(manager.AddTexture("no/such.tga", g_szDataArchive), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ::testing::internal::CaptureStderr();
+    CTextureManager::ForgetReports();
     EXPECT_EQ(manager.AddTexture("no/such.tga", g_szDataArchive), 0u);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected[0].line);
 }
@@ -298,12 +303,15 @@ TEST_F(TextureManagerTest, FilesOnDiskThatDoNotLoadAreNamedOnce)
         {"loose\\zero.jpg", "textures: loose/zero.jpg: not a regular file\n"},
         {"loose\\folder.jpg", "textures: loose/folder.jpg: Is a directory\n"},
     };
-    CTextureManager manager(255);
+    // Each return to the menus makes a new manager: the run says each file once.
     ::testing::internal::CaptureStderr();
-    for (int frame = 0; frame < 3; ++frame) {
-        for (const auto& c : cases)
-            EXPECT_FALSE(manager.LoadTexture(c.name, 1, nullptr, nullptr)) << c.name;
-        EXPECT_TRUE(manager.LoadTexture("textures\\base\\wall.jpg", 2, nullptr, nullptr));
+    for (int setUp = 0; setUp < 2; ++setUp) {
+        CTextureManager manager(255);
+        for (int frame = 0; frame < 3; ++frame) {
+            for (const auto& c : cases)
+                EXPECT_FALSE(manager.LoadTexture(c.name, 1, nullptr, nullptr)) << c.name;
+            EXPECT_TRUE(manager.LoadTexture("textures\\base\\wall.jpg", 2, nullptr, nullptr));
+        }
     }
     std::string all;
     for (const auto& c : cases)
