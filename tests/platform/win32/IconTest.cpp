@@ -200,4 +200,30 @@ TEST(Icon, AWindowOfAClassWithAnIconCarriesIt)
     ClearProgramResources();
 }
 
+// An icon of replaced bytes held by two classes lives until both are gone.
+TEST(Icon, AnIconTwoClassesHoldOutlivesOneOfThem)
+{
+    ASSERT_TRUE(KeepGlLoaded()) << SDL_GetError();
+    ClearProgramResources();
+    SetIconResource(PngBytes(4, 4, kCorners));
+    const HICON shared = LoadIconA(nullptr, MAKEINTRESOURCEA(101));
+    ASSERT_NE(shared, nullptr);
+    RegisterIconClass("First Holder", shared);
+    RegisterIconClass("Second Holder", shared);
+    SetIconResource(PngBytes(2, 2, kCorners));
+    ASSERT_NE(LoadIconA(nullptr, MAKEINTRESOURCEA(101)), shared);
+    EXPECT_TRUE(UnregisterClassA("First Holder", nullptr));
+
+    // The sanitizer build sees a freed icon read here.
+    HWND hwnd = CreateWindowA("Second Holder", "icon", WS_VISIBLE | WS_CAPTION, 0, 0, 64, 48, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(hwnd, GCLP_HICON)), shared);
+    EXPECT_EQ(shared->width, 4);
+    EXPECT_EQ(shared->pixels[0], kCorners[0]);
+    EXPECT_TRUE(DestroyWindow(hwnd));
+    EXPECT_TRUE(UnregisterClassA("Second Holder", nullptr));
+    ClearProgramResources();
+}
+
 } // namespace icon_test
