@@ -181,6 +181,27 @@ protected:
         FrameworkTest::TearDown();
     }
 
+    // The clock a frame on, the device's log emptied.
+    std::function<void()> FrameTick()
+    {
+        return [this] {
+            Wait(kFrame);
+            script->log->Clear();
+        };
+    }
+    // Creates the game and runs it to its end, which must come before the
+    // frame limit with code 0.
+    template <class Game>
+    void RunToTheEnd(Game& game)
+    {
+        ASSERT_EQ(game.Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
+        for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+            Key(static_cast<SDL_Scancode>(code), false);  // the devices keep their keys between runs
+        Wait(kFrame);
+        EXPECT_EQ(game.Run(), 0);
+        EXPECT_LT(game.frames, kFrameLimit) << "the run did not end";
+    }
+
     fs::path m_data;
     fs::path m_savedDir;
 };
@@ -310,16 +331,8 @@ TEST_F(GameProgramTest, SplashToGameOverAndHighScoreThenQuit)
         lastState = state;
     };
 
-    auto game = std::make_unique<PlayedGame>(play, [this] {
-        Wait(kFrame);
-        script->log->Clear();
-    });
-    ASSERT_EQ(game->Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
-    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
-        Key(static_cast<SDL_Scancode>(code), false);  // the devices keep their keys between runs
-    Wait(kFrame);
-    EXPECT_EQ(game->Run(), 0);
-    EXPECT_LT(game->frames, kFrameLimit) << "the run did not end";
+    auto game = std::make_unique<PlayedGame>(play, FrameTick());
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd(*game));
     for (const fwtest::Box& box : boxes)
         ADD_FAILURE() << "message box: " << box.text;
 
@@ -401,19 +414,8 @@ TEST_F(GameProgramTest, FirstLevelOfTheDataFolderPlaysAndQuitsFromThePause)
             break;
         }
     };
-    auto game = std::make_unique<PlayedGame>(
-        play,
-        [this] {
-            Wait(kFrame);
-            script->log->Clear();
-        },
-        sim::FileHash("tropic/tropic_1/tropic_1.s3d"));
-    ASSERT_EQ(game->Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
-    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
-        Key(static_cast<SDL_Scancode>(code), false);
-    Wait(kFrame);
-    EXPECT_EQ(game->Run(), 0);
-    EXPECT_LT(game->frames, kFrameLimit) << "the run did not end";
+    auto game = std::make_unique<PlayedGame>(play, FrameTick(), sim::FileHash("tropic/tropic_1/tropic_1.s3d"));
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd(*game));
     for (const fwtest::Box& box : boxes)
         ADD_FAILURE() << "message box: " << box.text;
     EXPECT_EQ(game->states, (std::vector<int>{kStateSplash, kStateMenus, kStateLoading, kStateGetReady, kStatePlaying,
@@ -508,18 +510,8 @@ TEST_F(GameProgramTest, OptionsChangedBeforeTheDisplaySettingsAreKeptAndSaved)
                 keys.Tap(game.m_menuRow > 0 ? SDL_SCANCODE_UP : SDL_SCANCODE_RETURN, frame);  // the display settings
             }
         };
-        auto game = std::make_unique<StartedGame>(
-            [this] {
-                Wait(kFrame);
-                script->log->Clear();
-            },
-            play, kFrameLimit);
-        ASSERT_EQ(game->Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
-        for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
-            Key(static_cast<SDL_Scancode>(code), false);
-        Wait(kFrame);
-        EXPECT_EQ(game->Run(), 0);
-        EXPECT_LT(game->frames, kFrameLimit) << "the run did not end";
+        auto game = std::make_unique<StartedGame>(FrameTick(), play, kFrameLimit);
+        ASSERT_NO_FATAL_FAILURE(RunToTheEnd(*game));
         SetDialogDriver(nullptr);
         EXPECT_EQ(settingsShown, 1);
         ASSERT_TRUE(changed);
