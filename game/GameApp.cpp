@@ -261,7 +261,7 @@ HRESULT CD3DGameApp::ShowLoadError(const char* text, HRESULT hr, const char* cau
     else
         std::fprintf(stderr, "Error loading file: %s\n", shown);
     ForceWindowed();
-    MessageBoxA(nullptr, text, "Error loading file", MB_OK);
+    MessageBoxA(hWnd, text, "Error loading file", MB_OK);
     return hr;
 }
 

@@ -57,6 +57,15 @@ std::string PlainLabel(const char* label)
     return out;
 }
 
+// An SDL window of the program's, the owner's first: null when there is none.
+SDL_Window* AnyProgramWindow(HWND owner)
+{
+    if (owner && owner->sdlWindow)
+        return owner->sdlWindow;
+    const std::vector<HWND> windows = win32::TopLevelWindows();
+    return windows.empty() ? nullptr : windows.front()->sdlWindow;
+}
+
 // SDL's own box: 0 when it cannot be shown.
 int ShowSdlBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
                const win32::MessageBoxButtons& choice)
@@ -85,7 +94,14 @@ int ShowSdlBox(HWND owner, const std::string& text, const std::string& caption, 
     data.numbuttons = static_cast<int>(buttons.size());
     data.buttons = buttons.data();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0)
+    int shown = 0;
+    {
+        // SDL's box holds this thread until it closes; the window manager
+        // still gets its answers meanwhile.
+        const win32::X11PingAnswer pings(AnyProgramWindow(owner));
+        shown = SDL_ShowMessageBox(&data, &pressed);
+    }
+    if (shown != 0)
         return 0;
     return pressed > 0 ? pressed : choice.escapeAnswer; // -1: closed without a button
 }

@@ -6,7 +6,9 @@
 // type and takes the keyboard itself; Return presses the default button,
 // Escape and the close box answer the box's escape answer, the mouse clicks.
 // Once either box is closed, the keyboard goes back to the owner (or to the
-// window that had it).
+// window that had it). While SDL's box is up the program still answers the
+// window manager, which would otherwise offer to end it after a click on a
+// close button.
 // Without a display, or when no box can be shown at all, the caption and
 // text go to standard error and the box answers its escape answer, which is
 // the safe one: OK, Cancel, No (Yes/No) or Abort (Abort/Retry/Ignore).

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,29 @@ Window SupportingWmCheck(Display* display, Atom check, Window window)
         XFree(data);
     return named;
 }
+
+// What a ping from the window manager is: WM_PROTOCOLS with _NET_WM_PING
+// first, to one of the program's windows (an answer goes to the root).
+struct PingMessage {
+    Window root;
+    Atom protocols;
+    Atom ping;
+};
+
+Bool IsPing(Display*, XEvent* event, XPointer arg)
+{
+    const auto* ping = reinterpret_cast<const PingMessage*>(arg);
+    if (event->type != ClientMessage)
+        return False;
+    const XClientMessageEvent& message = event->xclient;
+    const bool isPing = message.message_type == ping->protocols && message.format == 32 &&
+                        static_cast<Atom>(message.data.l[0]) == ping->ping && message.window != ping->root;
+    return isPing ? True : False;
+}
+
+// How often the pings are looked for: well inside the seconds a window
+// manager waits for an answer.
+constexpr std::chrono::milliseconds kPingPoll{50};
 
 } // namespace
 
@@ -99,6 +123,50 @@ void X11MarkModalDialog(SDL_Window* window)
     XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
     XFlush(display);
+}
+
+X11PingAnswer::X11PingAnswer(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    // SDL's connection is shared with this thread: SDL starts Xlib's locking
+    // (XInitThreads) before it connects.
+    Display* display = info.info.x11.display;
+    const PingMessage ping{DefaultRootWindow(display), XInternAtom(display, "WM_PROTOCOLS", False),
+                           XInternAtom(display, "_NET_WM_PING", False)};
+    m_thread = std::thread([this, display, ping] {
+        PingMessage wanted = ping;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop) {
+            lock.unlock();
+            // As the EWMH asks: the same message back, to the root.
+            XEvent event;
+            bool answered = false;
+            while (XCheckIfEvent(display, &event, IsPing, reinterpret_cast<XPointer>(&wanted))) {
+                event.xclient.window = wanted.root;
+                XSendEvent(display, wanted.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+                answered = true;
+            }
+            if (answered)
+                XFlush(display);
+            lock.lock();
+            m_wake.wait_for(lock, kPingPoll, [this] { return m_stop; });
+        }
+    });
+}
+
+X11PingAnswer::~X11PingAnswer()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
 }
 
 } // namespace win32

@@ -1,7 +1,11 @@
-// Inside the win32 stand-in: what it asks the X server itself, on a
-// connection of its own (Xlib; one connection a call). Not for the game's
-// code, and kept apart from the Windows names, which Xlib's clash with.
+// Inside the win32 stand-in: what it asks the X server itself (Xlib), on a
+// connection of its own (one a call) or on SDL's. Not for the game's code,
+// and kept apart from the Windows names, which Xlib's clash with.
 #pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 struct SDL_Window;
 
@@ -21,5 +25,26 @@ bool X11WithoutWindowManager();
 // and gives it the keyboard when the owner is clicked. Nothing on other
 // drivers.
 void X11MarkModalDialog(SDL_Window* window);
+
+// While it lives, a thread of its own answers the window manager's pings
+// (_NET_WM_PING, sent after a click on a close button) to the program's
+// windows on SDL's connection, which `window`, any SDL window of the
+// program, names. For the time the calling thread waits elsewhere (in SDL's
+// message box, which SDL shows from a child process): the window manager
+// would take the silent program for hung and offer to end it. Every other
+// event stays queued for SDL. Nothing on other drivers, nor without a window.
+class X11PingAnswer {
+public:
+    explicit X11PingAnswer(SDL_Window* window);
+    ~X11PingAnswer();
+    X11PingAnswer(const X11PingAnswer&) = delete;
+    X11PingAnswer& operator=(const X11PingAnswer&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 } // namespace win32
