@@ -14,9 +14,10 @@
 # click on the close button in the game window's title bar must end the game
 # with code 0, data.sav written in the player's folder. A fourth does as the
 # first, but after each click on the game's window it clicks the close button
-# in its title bar: the game and the dialog must stay, and once the dialog is
-# closed by Return the game must answer keys. A fifth does as the second. The
-# script never focuses a window itself.
+# in its title bar: the game and the dialog must stay (8 s after the first
+# such click no window of the game may be marked as not responding), and once
+# the dialog is closed by Return the game must answer keys. A fifth does as
+# the second. The script never focuses a window itself.
 #
 #   run-firststart.sh GAME DATA_DIR OUT_DIR
 #
@@ -44,6 +45,9 @@ button_colour='#AACCF4'
 app_name=game
 # shellcheck source=xvfb-common.sh
 source "$(dirname "$0")/xvfb-common.sh"
+
+# Set once a run has waited after a close click for the window manager's verdict.
+wm_answer_checked=
 
 # await_still WHAT FILE: waits for a still picture of the game window
 # (game_window) other than the last one awaited; saves it as FILE.
@@ -80,10 +84,22 @@ click_game() {
       fail "$run: the click on $what put the game's window in front of the dialog: $shot"
     }
   done
+  # The first close click of a run: 8 s later, when openbox has given up
+  # waiting for an answer, no window of the game is marked as not responding.
+  local marked='' answered=''
+  if [ "${3:-}" = close ] && [ -z "$wm_answer_checked" ]; then
+    wm_answer_checked=yes
+    sleep 7.4
+    marked=$(not_responding)
+    in_front "$dialog" "$owner" || fail "$run: the game's window came in front of the dialog after the click on $what"
+    answered=", no window marked as not responding 8 s later"
+  fi
   timeout 10 import -window root "$shot" 2>/dev/null || fail "cannot capture the screen"
+  [ -z "$marked" ] ||
+    fail "$run: 8 s after the click on $what the window manager shows ${marked//$'\n'/; }: $shot"
   kill -0 "$app_pid" 2>/dev/null || fail "$run: the game ended on a click on $what while the dialog was up: $shot"
   [ -n "$(window_named Settings)" ] || fail "$run: the dialog closed on a click on $what: $shot"
-  echo "$run: the dialog in front after a click on $what: $shot"
+  echo "$run: the dialog in front after a click on $what$answered: $shot"
 }
 
 # close_dialog RUN return|click [game] [close]: waits for the "Settings"
@@ -155,6 +171,7 @@ first_start() {
   done
   start_xvfb 800x600x24 -r
   [ -n "$wm" ] && start_wm
+  wm_answer_checked=
   rm -rf "$scratch/xdg"
   mkdir -p "$scratch/xdg"
   (cd "$data" && exec env XDG_DATA_HOME="$scratch/xdg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \

@@ -5,14 +5,21 @@
 # same main menu the windowed game of that size shows, not a part of it.
 # Then back from full screen under a window manager (openbox): with level 1's
 # file damaged, starting level 1 shows the "Can't load level" box, which
-# takes the game out of full screen; once the box is answered the game's
-# window must have its frame again (title bar and border).
+# takes the game out of full screen. The box must be the game window's modal
+# dialog (WM_TRANSIENT_FOR, a dialog window type, the modal state) and stay
+# in front of it after a click on the game's window and one on its close
+# button; 8 s after that, no window may be marked as not responding
+# (_NET_WM_VISIBLE_NAME). Once Return has answered the box the game's window
+# must have its frame again (title bar and border), show the main page and
+# open the quit page on Escape.
 #
 #   run-fullscreen.sh GAME DATA_DIR OUT_DIR [WIDTHxHEIGHT]   (default 1024x768)
 #
 # Screenshots: OUT_DIR/menu-windowed.png (the reference),
-# OUT_DIR/menu-fullscreen.png (the whole screen) and
-# OUT_DIR/back-from-fullscreen.png (the screen after the box).
+# OUT_DIR/menu-fullscreen.png (the whole screen),
+# OUT_DIR/box-after-close.png (the screen 8 s after the close button),
+# OUT_DIR/back-from-fullscreen.png (the screen after the box) and
+# OUT_DIR/quit-after-box.png (the game's window on the quit page).
 # Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
 set -uo pipefail
 
@@ -102,15 +109,16 @@ done
 echo "full-screen menu: window ${WIDTH}x${HEIGHT} at $X,$Y, $distance from the windowed menu, $shot"
 stop_display
 
-# await_screen WHAT near|far: waits (up to 30 s) for the screen to show the
-# main page (near: as the full-screen menu above, within max_difference) or
-# another page (far: over that from it, and the same on two captures in a
-# row, as a page that stands still).
+# await_screen WHAT near|far [WINDOW]: waits (up to 30 s) for the screen (or
+# WINDOW) to show the main page (near: as the full-screen menu above, within
+# max_difference) or another page (far: over that from it, and the same on
+# two captures in a row, as a page that stands still). The picture is left
+# in $scratch/now.ppm.
 await_screen() {
   local previous= digest distance start=$SECONDS
   while :; do
     kill -0 "$app_pid" 2>/dev/null || fail "the game ended before $1"
-    timeout 10 import -window root "ppm:$scratch/now.ppm" 2>/dev/null || fail "cannot capture $1"
+    timeout 10 import -window "${3:-root}" "ppm:$scratch/now.ppm" 2>/dev/null || fail "cannot capture $1"
     digest=$(md5sum <"$scratch/now.ppm")
     if [ "$2" = near ] || [ "$digest" = "$previous" ]; then
       distance=$(difference "$out/menu-fullscreen.png" "$scratch/now.ppm")
@@ -151,6 +159,43 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$box" ] || fail "no \"Can't load level\" box on the screen"
+modal_hints "$box" "$window" "the \"Can't load level\" box"
+
+# frame_extents: waits (up to 5 s) for the window manager's frame round the
+# game's window: left, right, top and bottom widths; a title bar makes the
+# top the widest.
+frame_extents() {
+  extents=
+  for _ in $(seq 50); do
+    kill -0 "$app_pid" 2>/dev/null || fail "the game ended $1"
+    extents=$(timeout 5 xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
+    IFS=', ' read -r left right top bottom <<<"${extents:-0, 0, 0, 0}"
+    [ "$left" -gt 0 ] && [ "$top" -gt "$bottom" ] && return
+    sleep 0.1
+  done
+}
+
+# A click on the game's window, then on its close button: the box stays in
+# front, and 8 s later (when openbox has given up waiting for an answer) no
+# window of the game is marked as not responding.
+frame_extents "while the box was up"
+timeout 5 xdotool mousemove --window "$window" 20 20 click 1 mousemove 0 0 || fail "cannot click the game's window"
+sleep 0.5
+in_front "$box" "$window" || fail "a click on the game's window put it in front of the \"Can't load level\" box"
+close_button "$window"
+timeout 5 xdotool mousemove "$X" "$Y" click 1 mousemove 0 0 || fail "cannot click the game's close button"
+sleep 8
+shot=$out/box-after-close.png
+capture "the box after the close button" "$shot" -window root
+kill -0 "$app_pid" 2>/dev/null || fail "the game ended on its close button while the box was up: $shot"
+in_front "$box" "$window" ||
+  fail "a click on the game's close button put its window in front of the \"Can't load level\" box: $shot"
+marked=$(not_responding)
+[ -z "$marked" ] ||
+  fail "8 s after the click on the game's close button the window manager shows ${marked//$'\n'/; }: $shot"
+echo "the box after a click on the game's window and its close button: in front, no window marked" \
+  "as not responding 8 s later, $shot"
+
 press Return
 for _ in $(seq 50); do
   [ -z "$(window_named "Error loading file")" ] && break
@@ -158,17 +203,9 @@ for _ in $(seq 50); do
 done
 [ -z "$(window_named "Error loading file")" ] || fail "the box did not take Return"
 
-# The window manager's frame round the game's window: left, right, top and
-# bottom widths; a title bar makes the top the widest. The frame stands
-# where the game put its window at the start: centred on the screen.
-extents=
-for _ in $(seq 50); do
-  kill -0 "$app_pid" 2>/dev/null || fail "the game ended after the box"
-  extents=$(timeout 5 xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
-  IFS=', ' read -r left right top bottom <<<"${extents:-0, 0, 0, 0}"
-  [ "$left" -gt 0 ] && [ "$top" -gt "$bottom" ] && break
-  sleep 0.1
-done
+# The frame stands where the game put its window at the start: centred on
+# the screen.
+frame_extents "after the box"
 state=$(timeout 5 xprop -id "$window" _NET_WM_STATE 2>/dev/null | sed -n 's/.*= *//p')
 geometry "$window" || fail "the game window has no geometry"
 frame_x=$((X - left))
@@ -182,5 +219,14 @@ capture "the screen after the box" "$shot" -window root
 [ "$frame_x,$frame_y" = "$(((mode_width - WIDTH) / 2)),$(((mode_height - HEIGHT) / 2))" ] ||
   fail "back from full screen the game window is not centred ($placed): $shot"
 echo "back from full screen: frame $extents, $placed, $shot"
+
+# The game goes on in its menus: the main page, where Escape opens the quit
+# page.
+await_screen "the main page after the box" near "$window"
+press Escape
+await_screen "the quit page after the box" far "$window"
+shot=$out/quit-after-box.png
+convert "$scratch/now.ppm" "$shot" || fail "cannot save $shot"
+echo "the menus after the box: the main page, Escape opened the quit page, $shot"
 stop_display
 echo "full screen passed"

@@ -10,7 +10,8 @@
 # when that window is clicked, and give the keyboard back to it when it
 # closes. Under openbox a box that belongs to a window must tell the window
 # manager so (WM_TRANSIENT_FOR names that window; a dialog window type and
-# the modal state).
+# the modal state), and 8 s after a click on that window's close button no
+# window of the probe may be marked as not responding.
 #
 #   run-messagebox.sh PROBE OUT_DIR      (PROBE: torvik-messagebox-probe)
 #
@@ -28,7 +29,8 @@ min_colours=4
 # window of the probe's, which must get KEY once the box is closed;
 # "click:owner" a click on that window, after which the box must still be in
 # front and have the keyboard; "close:owner" likewise on the close button of
-# its title bar, which must not close it), the
+# its title bar, which must not close it, nor have the window manager mark a
+# window as not responding 8 s later), the
 # answer (IDOK 1, IDCANCEL 2, IDABORT 3, IDRETRY 4, IDIGNORE 5, IDYES 6,
 # IDNO 7), caption, text.
 cases=(
@@ -86,7 +88,7 @@ run_case() {
   [ "$WIDTH" -ge 200 ] && [ "$HEIGHT" -ge 80 ] || fail "$server $name: the box is ${WIDTH}x${HEIGHT}"
   local size=${WIDTH}x${HEIGHT}
 
-  local owner_window='' marked=''
+  local owner_window='' marked='' marked_late='' answered_wm=''
   if [ ${#owner[@]} -gt 0 ]; then
     owner_window=$(window_named "Probe owner")
     [ -n "$owner_window" ] || fail "$server $name: no owner window"
@@ -116,7 +118,17 @@ run_case() {
         fi
         # The window manager's answer to the click.
         sleep 0.5
-        in_front "$window" "$owner_window" || fail "$server $name: the owner came in front of the box" ;;
+        in_front "$window" "$owner_window" || fail "$server $name: the owner came in front of the box"
+        if [ "$action" = close:owner ]; then
+          # The close button makes the window manager ask the program whether
+          # it still answers (openbox: within 8 s, then "[Not Responding]").
+          sleep 7.5
+          marked_late=$(not_responding)
+          [ -z "$marked_late" ] || fail "$server $name: 8 s after the click on the owner's close button the" \
+            "window manager shows ${marked_late//$'\n'/; }"
+          answered_wm=", no window marked as not responding 8 s after the close button"
+          in_front "$window" "$owner_window" || fail "$server $name: the owner came in front of the box"
+        fi ;;
       owner:*) owner_key=${action#owner:} ;;
       *) fail "unknown action $action" ;;
     esac
@@ -152,7 +164,7 @@ run_case() {
     grep -q '^owner clicked$' "$scratch/$app_name.log" &&
       fail "$server $name: a click reached the window the box belongs to while the box was up"
   fi
-  echo "$server $name: $size, $colours colours$marked, answered $got$([ -n "$owner_key" ] && echo ", the owner had the keyboard again") ($file)"
+  echo "$server $name: $size, $colours colours$marked$answered_wm, answered $got$([ -n "$owner_key" ] && echo ", the owner had the keyboard again") ($file)"
 }
 
 # run_server SERVER all|"NAME...": the cases on the display started.

@@ -86,6 +86,17 @@ modal_hints() {
     fail "$3: _NET_WM_STATE lacks _NET_WM_STATE_MODAL: $line"
 }
 
+# not_responding: the titles the window manager shows, in
+# _NET_WM_VISIBLE_NAME, for the windows it manages (_NET_CLIENT_LIST) that
+# it marks as not answering it (openbox: "TITLE - [Not Responding]"), one a
+# line; nothing when none is marked.
+not_responding() {
+  local id
+  for id in $(timeout 5 xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/^.*# //p' | tr ',' ' '); do
+    timeout 5 xprop -id "$id" _NET_WM_VISIBLE_NAME 2>/dev/null | sed -n 's/^[^=]*= //p' | grep -i 'not responding'
+  done
+}
+
 # geometry WINDOW: its place on the screen in X, Y, WIDTH and HEIGHT (under a
 # window manager too, where the frame holds the window).
 geometry() {
