@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <set>
 #include <string>
 
 #include "actors/Character.h"
@@ -21,6 +22,14 @@
 namespace {
 
 CGameWorld::LevelImporter s_levelImporter = nullptr;
+
+// The sound files the run has said it cannot load: each game makes a new
+// world, which must not say them again.
+std::set<std::string>& SaidSounds()
+{
+    static std::set<std::string> said;
+    return said;
+}
 
 }  // namespace
 
@@ -261,7 +270,7 @@ bool CGameWorld::LoadSoundEffects(const char* const* names, int volume)
         }
         if (SDL_RWops* rw = SDL_RWFromFile(ResolveGamePath(names[i]).c_str(), "rb"))
             slot.chunk = Mix_LoadWAV_RW(rw, 1);
-        if (!slot.chunk)
+        if (!slot.chunk && SaidSounds().insert(names[i]).second)
             std::fprintf(stderr, "Sound effect %s not loaded: %s\n", names[i], Mix_GetError());
         slot.volume = clamped;
         if (slot.chunk)
@@ -269,6 +278,8 @@ bool CGameWorld::LoadSoundEffects(const char* const* names, int volume)
     }
     return true;
 }
+
+void CGameWorld::ForgetSoundReports() { SaidSounds().clear(); }
 
 void CGameWorld::PlaySoundEffect(BYTE slot)
 {

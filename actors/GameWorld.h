@@ -12,8 +12,8 @@
 //   that holds nothing, leaves the item without a visual (a point box).
 // - Sounds: slot i plays on mixer channel i (17 channels are allocated, the
 //   last stays free); a new request on a slot cuts what still plays there. A
-//   sound file that cannot be loaded leaves its slot silent, said once on
-//   standard error.
+//   sound file that cannot be loaded leaves its slot silent, said once in a
+//   run on standard error (by whichever world loads it first).
 // - Level loads: a file that is missing or unsound is a failed load (false);
 //   the world then holds an empty level, has no actors, and its players point
 //   at the empty level, so updates and draws stay safe.
@@ -124,6 +124,8 @@ public:
     // Slot i from names[i] of the null-terminated list (at most 16), volume
     // clamped to 0..100. Always true.
     bool LoadSoundEffects(const char* const* names, int volume);
+    // Tests: a new run, in which every sound that does not load is said again.
+    static void ForgetSoundReports();
     void PlaySoundEffect(BYTE slot);
     void UpdateSoundEffects(float dt);
 

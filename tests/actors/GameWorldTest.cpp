@@ -625,4 +625,25 @@ TEST_F(GameWorldSoundTest, ASlotPlaysOnItsOwnChannelAndAMissingFileStaysSilent)
     EXPECT_EQ(world.m_sounds[2]->volume, 100);  // not in the new list: kept
 }
 
+// Every game makes a new world: a sound that does not load is said once in a run.
+TEST_F(GameWorldSoundTest, ASoundThatDoesNotLoadIsSaidOnceInARun)
+{
+    const std::string missing = scratch.Path().string() + "/sons\\absent.ogg";
+    const char* names[] = {missing.c_str(), missing.c_str(), nullptr};
+    CGameWorld::ForgetSoundReports();
+    std::string said[3];
+    for (std::string& run : said) {
+        if (&run == &said[2])
+            CGameWorld::ForgetSoundReports();  // a new run
+        testing::internal::CaptureStderr();
+        CGameWorld world(0, 0, 1);
+        world.LoadSoundEffects(names, 100);
+        run = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(said[0].rfind("Sound effect " + missing + " not loaded: ", 0), 0u) << said[0];
+    EXPECT_EQ(std::count(said[0].begin(), said[0].end(), '\n'), 1) << said[0];
+    EXPECT_EQ(said[1], "");
+    EXPECT_EQ(said[2], said[0]);
+}
+
 }  // namespace
