@@ -4,7 +4,12 @@
 #include "framework/Resources.h"
 #include "platform/win32/shell.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <unistd.h>
 
 CD3DApplication* g_pD3DApp = nullptr;
 
@@ -17,6 +22,30 @@ Direct3DFactory& Factory()
 {
     static Direct3DFactory factory;
     return factory;
+}
+
+std::set<std::string>& SaidFolders()
+{
+    static std::set<std::string> said;
+    return said;
+}
+
+// Says once in a run that the application folder `folder` cannot be had and
+// that its files go to the working folder instead.
+void ReportNoUserDataFolder(const char* folder, int error)
+{
+    std::string common = CommonDocumentsFolder();
+    while (common.size() > 1 && common.back() == '/')
+        common.pop_back();
+    const std::string name = (common.empty() ? std::string("$XDG_DATA_HOME") : common) + "/" + (folder ? folder : "");
+    if (!SaidFolders().insert(name).second)
+        return;
+    const std::string why = common.empty() ? "neither XDG_DATA_HOME nor HOME is set" : std::strerror(error);
+    char working[4096] = {};
+    if (!::getcwd(working, sizeof working))
+        std::strcpy(working, ".");
+    std::fprintf(stderr, "player folder %s cannot be made (%s): the player's files go to the working folder %s\n",
+                 name.c_str(), why.c_str(), working);
 }
 
 } // namespace
@@ -128,9 +157,13 @@ BOOL CD3DApplication::GetUserDataPath(const char* file, const char* folder, char
                                    path))) {
         PathAppendA(path, folder);
         CreateDirectoryA(path, nullptr);
+    } else {
+        ReportNoUserDataFolder(folder, errno);
     }
     return PathAppendA(path, file);
 }
+
+void CD3DApplication::ForgetUserDataReports() { SaidFolders().clear(); }
 
 void CreationSizeForScreen(int screenWidth, int screenHeight, UINT* width, UINT* height)
 {

@@ -154,9 +154,12 @@ public:
 
     // The path of `file` in the application folder `folder` under the common
     // documents folder (created when missing) into `path`, a cleared buffer
-    // of MAX_PATH characters. Without that folder: the bare file name.
+    // of MAX_PATH characters. Without that folder: the bare file name (in
+    // the working folder), said once in a run on standard error.
     // Answers the last path append's result.
     static BOOL GetUserDataPath(const char* file, const char* folder, char* path);
+    // Tests: a new run, in which a missing application folder is said again.
+    static void ForgetUserDataReports();
 
     // ---- state (read and set by the game) ----
     ModeInfo savedMode;          // the mode read from "configmode.cfg"

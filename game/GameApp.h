@@ -205,7 +205,8 @@ public:
     // The music record, then the game layer's cleanup (which deletes the game state).
     HRESULT FinalCleanup() override;
     void UpdateScreenMetrics() override;
-    // Closing the window saves "data.sav" as quitting from the menu does.
+    // Closing the window saves "data.sav" as quitting from the menu does, also
+    // when a failure ends the run.
     LRESULT MsgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // ---- game operations (the menu ones are in the menu block below) ----
@@ -232,8 +233,9 @@ public:
     HRESULT RunGameEnd(int state, float dt);      // game over, all levels done
     HRESULT RunPause(float dt);
     HRESULT RunNameEntry(float dt);
-    // The game ends and the menus come back: through `state`, "data.sav" read
-    // again and the set-up, the level number back to the last level played.
+    // The game ends and the menus come back: through `state` and the set-up
+    // (which keeps the record in memory), the level number back to the last
+    // level played.
     HRESULT EndGame(int state);
     void UpdateSplash(float dt);
     HRESULT RenderSplash();
@@ -242,7 +244,8 @@ public:
     HRESULT ReturnToMenusAfterLevelError();
     // "data.sav" written with the game's identity.
     void SaveProgress();
-    // "data.sav" read into m_save (the default keys when there is none).
+    // "data.sav" read into m_save (the default keys when there is none); the
+    // first start's set-up only.
     void ReadSaveRecord();
 
     // ---- input commands and steering ----

@@ -142,8 +142,8 @@ HRESULT CMyD3DApplication::InitGame()
         g_CurrentLevel = 0;
     if (g_CurrentLevel >= kLevelCount)
         g_CurrentLevel = kLevelCount - 1;
-    // Read at the first start (and by the end of a game); a device made
-    // again keeps what the player chose in the menus since.
+    // Read at the first start only: the game is the only writer of the
+    // file, so the record in memory stays the newest, also when a save failed.
     if (!m_saveRead)
         ReadSaveRecord();
 

@@ -49,9 +49,10 @@ void CMyD3DApplication::SaveProgress()
 
 LRESULT CMyD3DApplication::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // The user closed the window: options, keys and scores are kept. Not after
-    // the quit page (it saved), a failure, or before the set-up read the record.
-    if (message == WM_CLOSE && window == hWnd && !exitRequested && !runFailed && m_saveRead)
+    // The window closes: options, keys and scores are kept, also when a
+    // failure ends the run. Not after the quit page (it saved), or before the
+    // set-up read the record.
+    if (message == WM_CLOSE && window == hWnd && !exitRequested && m_saveRead)
         SaveProgress();
     return CD3DGameApp::MsgProc(window, message, wParam, lParam);
 }
@@ -61,7 +62,6 @@ HRESULT CMyD3DApplication::EndGame(int state)
     Pause(TRUE);
     m_pGameState->SetState(state);
     g_CurrentLevel -= 1;
-    ReadSaveRecord();
     const HRESULT hr = InitGame();
     Pause(FALSE);
     return hr;

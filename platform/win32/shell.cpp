@@ -10,13 +10,19 @@
 
 namespace {
 
+// errno says why not.
 bool IsDirectory(const std::string& path)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode))
+        return true;
+    errno = ENOTDIR;
+    return false;
 }
 
-// mkdir -p
+// mkdir -p; errno says why it failed.
 bool MakeDirectories(const std::string& path)
 {
     if (IsDirectory(path))
@@ -51,8 +57,10 @@ HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path)
     std::string folder = CommonDocumentsFolder();
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    if (folder.empty() || folder.size() >= MAX_PATH)
+    if (folder.empty() || folder.size() >= MAX_PATH) {
+        errno = folder.empty() ? ENOENT : ENAMETOOLONG;
         return E_FAIL;
+    }
     const bool exists = (csidl & CSIDL_FLAG_CREATE) ? MakeDirectories(folder) : IsDirectory(folder);
     if (!exists)
         return E_FAIL;

@@ -24,7 +24,7 @@ std::string CommonDocumentsFolder();
 // The folder `csidl` into `path` (MAX_PATH characters). Only the common
 // documents folder is known; CSIDL_FLAG_CREATE creates it when missing.
 // S_OK, or E_FAIL (folder unknown, missing, or its name too long) with
-// `path` left as it was.
+// `path` left as it was and errno saying why.
 HRESULT SHGetFolderPathA(HWND owner, int csidl, HANDLE token, DWORD flags, LPSTR path);
 
 // Appends `more` to `path` (a MAX_PATH buffer) as one component, with a

@@ -21,6 +21,7 @@
 #include "support/GameSimulation.h"
 #include "support/RecordingTestDevice.h"
 #include "support/SdlEvents.h"
+#include "support/XdgDataHome.h"
 #include "world/Level.h"
 
 #include <SDL2/SDL.h>
@@ -527,35 +528,153 @@ TEST_F(GameProgramTest, OptionsChangedBeforeTheDisplaySettingsAreKeptAndSaved)
     }
 }
 
+// Saves that fail leave the record in memory as the player made it: an
+// option changed, then a game over with a high score and its name; the end
+// of the game must not bring back the older record on disk. Once saves work
+// again, the close writes both.
+TEST_F(GameProgramTest, ARecordThatCannotBeSavedIsKeptInMemoryAndSavedOnceItCan)
+{
+    fs::remove(m_data / "tropic");
+    ASSERT_NO_FATAL_FAILURE(WriteLevel(m_data, 1, {"#########", "#P.....0#", "#########"}, 90.0f));
+    WriteConfig("0\n640\n480\n0\n23\n\n");
+    SaveData older{};
+    older.musicVolume = older.soundVolume = 75;
+    older.tutorial = 1;
+    older.scores[0] = 500;
+    older.SetHighScoreName("older\0\0\0\0\0", 0);
+    std::copy(std::begin(g_DefaultKeys), std::end(g_DefaultKeys), older.keyBindings);
+    ASSERT_TRUE(older.Write("data.sav"));
+    // A folder where the save's temporary file goes: every save fails, by root too.
+    const fs::path blocker = m_root / "Torvik" / "data.sav.tmp";
+    fs::create_directories(blocker);
+
+    Keyboard keys;
+    const char* const name = "keep";
+    size_t typed = 0;
+    bool optionSet = false, closed = false;
+    int tutorialAfterGame = -1;
+    bool nameAfterGame = false;
+    // Whether the record holds the name among its high scores.
+    auto holdsName = [name](const SaveData& save) {
+        for (int rank = 0; rank < kHighScoreCount; ++rank) {
+            char entry[kHighScoreNameSize + 1];
+            save.GetHighScoreName(rank, entry);
+            if (std::strcmp(entry, name) == 0)
+                return true;
+        }
+        return false;
+    };
+    auto play = [&](StartedGame& game, int frame) {
+        keys.Frame(frame);
+        switch (game.CurrentState()) {
+        case kStateMenus:
+            if (!optionSet) {
+                game.m_save.tutorial = 0;  // as the options page sets it
+                optionSet = true;
+            } else if (game.m_menuPage == kPageHighScores) {
+                if (!closed) {
+                    tutorialAfterGame = game.m_save.tutorial;
+                    nameAfterGame = holdsName(game.m_save);
+                    fs::remove(blocker);  // saves work again
+                    PostMessageA(game.hWnd, WM_CLOSE, 0, 0);
+                    closed = true;
+                }
+            } else {
+                keys.Tap(SDL_SCANCODE_RETURN, frame);  // new game, level 1
+            }
+            break;
+        case kStateSplash:
+        case kStateGetReady:
+        case kStateTutorial:
+        case kStateLifeLost:
+        case kStateGameOver:
+            keys.Tap(SDL_SCANCODE_RETURN, frame);
+            break;
+        case kStateNameEntry: {
+            static const std::map<char, SDL_Scancode> kLetters = {
+                {'k', SDL_SCANCODE_K}, {'e', SDL_SCANCODE_E}, {'p', SDL_SCANCODE_P}};
+            if (typed < std::strlen(name)) {
+                keys.Tap(kLetters.at(name[typed]), frame);
+                if (game.m_nameLength > static_cast<int>(typed))
+                    ++typed;
+            } else {
+                keys.Tap(SDL_SCANCODE_RETURN, frame);
+            }
+            break;
+        }
+        default:
+            break;  // playing: the monster comes
+        }
+    };
+    testing::internal::CaptureStderr();
+    auto game = std::make_unique<StartedGame>(FrameTick(), play, kFrameLimit);
+    RunToTheEnd(*game);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(closed) << "the high-score page did not come";
+    EXPECT_NE(err.find("data.sav: cannot save"), std::string::npos) << err;
+    EXPECT_EQ(tutorialAfterGame, 0);
+    EXPECT_TRUE(nameAfterGame);
+
+    SaveData save{};
+    ASSERT_TRUE(save.Read("data.sav", g_szSaveIdentity));
+    EXPECT_EQ(save.tutorial, 0);
+    EXPECT_TRUE(holdsName(save));
+    EXPECT_EQ(save.scores[0], 500);  // the older entries stay
+    game.reset();
+}
+
 TEST_F(GameProgramTest, PlayerFolderThatCannotBeWrittenStillGivesTheTextsAndSaysSoOnce)
 {
-    // The player's folder is a file: nothing can be written in it, by root either.
-    std::ofstream(m_root / "Torvik") << "not a folder";
-    std::memset(g_szPressKey, 0, sizeof g_szPressKey);
-    std::memset(g_szMessages, 0, sizeof g_szMessages);
-    std::memset(g_szTutorialTitles, 0, sizeof g_szTutorialTitles);
+    // A file where the player's folder, or the folder it is made in, should
+    // be: nothing can be written there, by root either.
+    const fs::path file = m_root / "Torvik";
+    std::ofstream(file) << "not a folder";
+    const std::string working = fs::current_path().string();
+    const struct {
+        const char* what;
+        fs::path xdg;
+        std::string said;
+        fs::path texts;  // where e.txt goes, if anywhere
+    } cases[] = {
+        {"the player's folder is a file", m_root,
+         "player folder " + file.string() + " cannot be written (Not a directory): the texts are read from "
+         "version.tex\n",
+         {}},
+        {"XDG_DATA_HOME names a file", file,
+         "player folder " + (file / "Torvik").string() + " cannot be made (Not a directory): the player's files go "
+         "to the working folder " + working + "\n",
+         fs::path(working) / "e.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::XdgDataHome xdg(c.xdg.string());
+        std::memset(g_szPressKey, 0, sizeof g_szPressKey);
+        std::memset(g_szMessages, 0, sizeof g_szMessages);
+        std::memset(g_szTutorialTitles, 0, sizeof g_szTutorialTitles);
 
-    ForgetUnwritableFolders();
-    testing::internal::CaptureStderr();
-    StartedGame game([this] { Wait(kFrame); });
-    const HRESULT created = game.Create(nullptr, kUserDataFolder);
-    if (SUCCEEDED(created))
-        game.InitGame();  // as on every return to the menus
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(created, S_OK) << (boxes.empty() ? "" : boxes[0].text);
+        ForgetUnwritableFolders();
+        CD3DApplication::ForgetUserDataReports();
+        testing::internal::CaptureStderr();
+        StartedGame game([this] { Wait(kFrame); });
+        const HRESULT created = game.Create(nullptr, kUserDataFolder);
+        if (SUCCEEDED(created))
+            game.InitGame();  // as on every return to the menus
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(created, S_OK) << (boxes.empty() ? "" : boxes[0].text);
 
-    EXPECT_STRNE(g_szPressKey, "");
-    EXPECT_STRNE(g_szMessages[kMsgPellets], "");
-    EXPECT_STRNE(g_szTutorialTitles[0], "");
-    const std::string said =
-        "player folder " + (m_root / "Torvik").string() + " cannot be written (Not a directory): the texts are read "
-        "from version.tex\n";
-    const size_t at = err.find(said);
-    EXPECT_NE(at, std::string::npos) << err;
-    EXPECT_EQ(err.find("player folder", at + 1), std::string::npos) << err;
+        EXPECT_STRNE(g_szPressKey, "");
+        EXPECT_STRNE(g_szMessages[kMsgPellets], "");
+        EXPECT_STRNE(g_szTutorialTitles[0], "");
+        const size_t at = err.find(c.said);
+        EXPECT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.find("player folder", at + 1), std::string::npos) << err;
+        if (!c.texts.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(c.texts));
+        }
 
-    game.exitRequested = 1;  // closed through its own path, which releases everything
-    EXPECT_EQ(game.Run(), 0);
+        game.exitRequested = 1;  // closed through its own path, which releases everything
+        EXPECT_EQ(game.Run(), 0);
+    }
 }
 
 TEST_F(GameProgramTest, SetUpWithoutAModelShowsTheBoxSaysWhyAndTheRunFails)
@@ -589,8 +708,10 @@ TEST_F(GameProgramTest, SetUpWithoutAModelShowsTheBoxSaysWhyAndTheRunFails)
         ASSERT_TRUE(fs::remove(m_data / c.removed));
         boxes.clear();
 
+        fs::remove(m_root / "Torvik" / "data.sav");
         StartedGame game([this] { Wait(kFrame); });
         ASSERT_EQ(game.Create(nullptr, kUserDataFolder), S_OK) << (boxes.empty() ? "" : boxes[0].text);
+        game.m_save.tutorial = 0;  // set on the options page
         game.m_pGameState->SetState(kStateLoading);  // a new game asked for
         Wait(kFrame);
         testing::internal::CaptureStderr();
@@ -603,6 +724,10 @@ TEST_F(GameProgramTest, SetUpWithoutAModelShowsTheBoxSaysWhyAndTheRunFails)
         EXPECT_EQ(boxes[0].text, c.box);
         EXPECT_EQ(boxes[0].caption, "Error loading file");
         EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        // The run's end kept what the player set.
+        SaveData save{};
+        ASSERT_TRUE(save.Read("data.sav", g_szSaveIdentity));
+        EXPECT_EQ(save.tutorial, 0);
     }
 }
 

@@ -294,7 +294,7 @@ TEST_F(GameStatesTest, MissingLevelFileReturnsToTheMenus)
     EXPECT_EQ(game->Render(), S_OK);
 }
 
-TEST_F(GameStatesTest, ClosingTheWindowSavesAsQuittingDoesWhenTheUserClosesIt)
+TEST_F(GameStatesTest, ClosingTheWindowSavesAsQuittingDoesUnlessTheQuitPageSavedOrNothingWasRead)
 {
     struct Row {
         const char* what;
@@ -304,7 +304,7 @@ TEST_F(GameStatesTest, ClosingTheWindowSavesAsQuittingDoesWhenTheUserClosesIt)
     const std::vector<Row> rows = {
         {"the user closes it", [](CMyD3DApplication&) {}, true},
         {"after the quit page (which saved)", [](CMyD3DApplication& g) { g.exitRequested = 1; }, false},
-        {"after a failed frame", [](CMyD3DApplication& g) { g.runFailed = TRUE; }, false},
+        {"after a failed frame", [](CMyD3DApplication& g) { g.runFailed = TRUE; }, true},
         {"before the set-up read the record", [](CMyD3DApplication& g) { g.m_saveRead = false; }, false},
     };
     for (const Row& row : rows) {
