@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,6 +224,18 @@ public:
         m_down = code;
         m_downFrame = frame;
     }
+    // Types `name` (lower-case letters) into the name entry, a letter once
+    // the one before it shows (`typed` counts them), then Return.
+    void TypeName(const char* name, int nameLength, size_t& typed, int frame)
+    {
+        if (typed >= std::strlen(name)) {
+            Tap(SDL_SCANCODE_RETURN, frame);
+            return;
+        }
+        Tap(static_cast<SDL_Scancode>(SDL_SCANCODE_A + (name[typed] - 'a')), frame);
+        if (nameLength > static_cast<int>(typed))
+            ++typed;
+    }
     void Hold(SDL_Scancode code)
     {
         if (code == m_held)
@@ -314,18 +325,9 @@ TEST_F(GameProgramTest, SplashToGameOverAndHighScoreThenQuit)
             keys.Hold(SDL_SCANCODE_UNKNOWN);
             keys.Tap(SDL_SCANCODE_RETURN, frame);
             break;
-        case kStateNameEntry: {
-            static const std::map<char, SDL_Scancode> kLetters = {
-                {'f', SDL_SCANCODE_F}, {'l', SDL_SCANCODE_L}, {'o', SDL_SCANCODE_O}, {'w', SDL_SCANCODE_W}};
-            if (typed < std::strlen(name)) {
-                keys.Tap(kLetters.at(name[typed]), frame);
-                if (game.m_nameLength > static_cast<int>(typed))
-                    ++typed;
-            } else {
-                keys.Tap(SDL_SCANCODE_RETURN, frame);
-            }
+        case kStateNameEntry:
+            keys.TypeName(name, game.m_nameLength, typed, frame);
             break;
-        }
         default:
             break;
         }
@@ -590,18 +592,9 @@ TEST_F(GameProgramTest, ARecordThatCannotBeSavedIsKeptInMemoryAndSavedOnceItCan)
         case kStateGameOver:
             keys.Tap(SDL_SCANCODE_RETURN, frame);
             break;
-        case kStateNameEntry: {
-            static const std::map<char, SDL_Scancode> kLetters = {
-                {'k', SDL_SCANCODE_K}, {'e', SDL_SCANCODE_E}, {'p', SDL_SCANCODE_P}};
-            if (typed < std::strlen(name)) {
-                keys.Tap(kLetters.at(name[typed]), frame);
-                if (game.m_nameLength > static_cast<int>(typed))
-                    ++typed;
-            } else {
-                keys.Tap(SDL_SCANCODE_RETURN, frame);
-            }
+        case kStateNameEntry:
+            keys.TypeName(name, game.m_nameLength, typed, frame);
             break;
-        }
         default:
             break;  // playing: the monster comes
         }
