@@ -1,4 +1,5 @@
 #include "platform/win32/messagebox.h"
+#include "platform/win32/boxwatch.h"
 #include "platform/win32/hwnd.h"
 #include "platform/win32/textconv.h"
 #include "platform/win32/windowmanager.h"
@@ -66,7 +67,7 @@ SDL_Window* AnyProgramWindow(HWND owner)
     return windows.empty() ? nullptr : windows.front()->sdlWindow;
 }
 
-// SDL's own box: 0 when it cannot be shown.
+// SDL's own box: 0 when it cannot be shown (not after a quit request).
 int ShowSdlBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
                const win32::MessageBoxButtons& choice)
 {
@@ -95,14 +96,17 @@ int ShowSdlBox(HWND owner, const std::string& text, const std::string& caption, 
     data.buttons = buttons.data();
     int pressed = -1;
     int shown = 0;
+    bool quit = false;
     {
         // SDL's box holds this thread until it closes; the window manager
-        // still gets its answers meanwhile.
-        const win32::X11PingAnswer pings(AnyProgramWindow(owner));
+        // still gets its answers meanwhile, and a quit request from outside
+        // ends the box, which then answers as if closed.
+        const win32::BoxWatch watch(AnyProgramWindow(owner));
         shown = SDL_ShowMessageBox(&data, &pressed);
+        quit = watch.QuitRequested();
     }
     if (shown != 0)
-        return 0;
+        return quit ? choice.escapeAnswer : 0;
     return pressed > 0 ? pressed : choice.escapeAnswer; // -1: closed without a button
 }
 

@@ -8,7 +8,9 @@
 // Once either box is closed, the keyboard goes back to the owner (or to the
 // window that had it). While SDL's box is up the program still answers the
 // window manager, which would otherwise offer to end it after a click on a
-// close button.
+// close button, and a quit request from outside (SIGTERM, SIGINT) closes the
+// box with its escape answer; the request then goes on to SDL as it would
+// have without the box.
 // Without a display, or when no box can be shown at all, the caption and
 // text go to standard error and the box answers its escape answer, which is
 // the safe one: OK, Cancel, No (Yes/No) or Abort (Abort/Retry/Ignore).

@@ -8,7 +8,6 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -52,10 +51,6 @@ Bool IsPing(Display*, XEvent* event, XPointer arg)
                         static_cast<Atom>(message.data.l[0]) == ping->ping && message.window != ping->root;
     return isPing ? True : False;
 }
-
-// How often the pings are looked for: well inside the seconds a window
-// manager waits for an answer.
-constexpr std::chrono::milliseconds kPingPoll{50};
 
 } // namespace
 
@@ -125,48 +120,30 @@ void X11MarkModalDialog(SDL_Window* window)
     XFlush(display);
 }
 
-X11PingAnswer::X11PingAnswer(SDL_Window* window)
+std::function<void()> X11PingAnswer(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return;
-    // SDL's connection is shared with this thread: SDL starts Xlib's locking
-    // (XInitThreads) before it connects.
+        return {};
+    // SDL's connection is shared with the caller's thread: SDL starts Xlib's
+    // locking (XInitThreads) before it connects.
     Display* display = info.info.x11.display;
     const PingMessage ping{DefaultRootWindow(display), XInternAtom(display, "WM_PROTOCOLS", False),
                            XInternAtom(display, "_NET_WM_PING", False)};
-    m_thread = std::thread([this, display, ping] {
+    return [display, ping] {
         PingMessage wanted = ping;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_stop) {
-            lock.unlock();
-            // As the EWMH asks: the same message back, to the root.
-            XEvent event;
-            bool answered = false;
-            while (XCheckIfEvent(display, &event, IsPing, reinterpret_cast<XPointer>(&wanted))) {
-                event.xclient.window = wanted.root;
-                XSendEvent(display, wanted.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
-                answered = true;
-            }
-            if (answered)
-                XFlush(display);
-            lock.lock();
-            m_wake.wait_for(lock, kPingPoll, [this] { return m_stop; });
+        // As the EWMH asks: the same message back, to the root.
+        XEvent event;
+        bool answered = false;
+        while (XCheckIfEvent(display, &event, IsPing, reinterpret_cast<XPointer>(&wanted))) {
+            event.xclient.window = wanted.root;
+            XSendEvent(display, wanted.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+            answered = true;
         }
-    });
-}
-
-X11PingAnswer::~X11PingAnswer()
-{
-    if (!m_thread.joinable())
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
+        if (answered)
+            XFlush(display);
+    };
 }
 
 } // namespace win32

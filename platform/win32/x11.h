@@ -3,9 +3,7 @@
 // and kept apart from the Windows names, which Xlib's clash with.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <functional>
 
 struct SDL_Window;
 
@@ -26,25 +24,13 @@ bool X11WithoutWindowManager();
 // drivers.
 void X11MarkModalDialog(SDL_Window* window);
 
-// While it lives, a thread of its own answers the window manager's pings
-// (_NET_WM_PING, sent after a click on a close button) to the program's
-// windows on SDL's connection, which `window`, any SDL window of the
-// program, names. For the time the calling thread waits elsewhere (in SDL's
-// message box, which SDL shows from a child process): the window manager
-// would take the silent program for hung and offer to end it. Every other
-// event stays queued for SDL. Nothing on other drivers, nor without a window.
-class X11PingAnswer {
-public:
-    explicit X11PingAnswer(SDL_Window* window);
-    ~X11PingAnswer();
-    X11PingAnswer(const X11PingAnswer&) = delete;
-    X11PingAnswer& operator=(const X11PingAnswer&) = delete;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::thread m_thread;
-};
+// A function that answers the window manager's pings (_NET_WM_PING, sent
+// after a click on a close button) waiting for the program's windows on
+// SDL's connection, which `window`, any SDL window of the program, names.
+// For another thread while the calling thread waits elsewhere (in SDL's
+// message box): the window manager would take the silent program for hung
+// and offer to end it. Every other event stays queued for SDL. Empty on
+// other drivers and without a window.
+std::function<void()> X11PingAnswer(SDL_Window* window);
 
 } // namespace win32

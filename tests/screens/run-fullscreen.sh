@@ -11,15 +11,19 @@
 # button; 8 s after that, no window may be marked as not responding
 # (_NET_WM_VISIBLE_NAME). Once Return has answered the box the game's window
 # must have its frame again (title bar and border), show the main page and
-# open the quit page on Escape.
+# open the quit page on Escape. Escape goes back to the main page, where Up
+# (four times) and Return open the level select and Return shows the box
+# again: SIGTERM then must end the game within 5 s with code 0, leave no
+# window of the box, and save data.sav (the record the level start saved).
 #
 #   run-fullscreen.sh GAME DATA_DIR OUT_DIR [WIDTHxHEIGHT]   (default 1024x768)
 #
 # Screenshots: OUT_DIR/menu-windowed.png (the reference),
 # OUT_DIR/menu-fullscreen.png (the whole screen),
 # OUT_DIR/box-after-close.png (the screen 8 s after the close button),
-# OUT_DIR/back-from-fullscreen.png (the screen after the box) and
-# OUT_DIR/quit-after-box.png (the game's window on the quit page).
+# OUT_DIR/back-from-fullscreen.png (the screen after the box),
+# OUT_DIR/quit-after-box.png (the game's window on the quit page) and
+# OUT_DIR/box-before-sigterm.png (the screen with the box up again).
 # Exit 0: passed; 77: skipped (no Xvfb); anything else: failed.
 set -uo pipefail
 
@@ -151,14 +155,18 @@ await_screen "the main page" near
 press Return
 await_screen "the level select" far
 press Return
-box=
-for _ in $(seq 100); do
-  box=$(window_named "Error loading file")
-  [ -n "$box" ] && break
-  kill -0 "$app_pid" 2>/dev/null || fail "the game ended before the load error box"
-  sleep 0.1
-done
-[ -n "$box" ] || fail "no \"Can't load level\" box on the screen"
+# await_box: waits (up to 10 s) for the "Can't load level" box; its id in `box`.
+await_box() {
+  box=
+  for _ in $(seq 100); do
+    box=$(window_named "Error loading file")
+    [ -n "$box" ] && return
+    kill -0 "$app_pid" 2>/dev/null || fail "the game ended before the load error box"
+    sleep 0.1
+  done
+  fail "no \"Can't load level\" box on the screen"
+}
+await_box
 modal_hints "$box" "$window" "the \"Can't load level\" box"
 
 # frame_extents: waits (up to 5 s) for the window manager's frame round the
@@ -228,5 +236,40 @@ await_screen "the quit page after the box" far "$window"
 shot=$out/quit-after-box.png
 convert "$scratch/now.ppm" "$shot" || fail "cannot save $shot"
 echo "the menus after the box: the main page, Escape opened the quit page, $shot"
+
+# Back to the main page, up to its first item and level 1 again; with the box
+# up, SIGTERM. The level start saved data.sav; the game's close saves it again.
+press Escape
+await_screen "the main page after the quit page" near "$window"
+for _ in 1 2 3 4; do press Up; done
+press Return
+await_screen "the level select after the quit page" far "$window"
+press Return
+await_box
+save=$scratch/xdg/Torvik/data.sav
+[ -s "$save" ] || fail "the level start did not write $save"
+mv "$save" "$scratch/level-start.sav"
+shot=$out/box-before-sigterm.png
+capture "the box before SIGTERM" "$shot" -window root
+sent=$(date +%s%N)
+kill -TERM "$app_pid"
+for _ in $(seq 50); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$app_pid" 2>/dev/null; then
+  [ -n "$(window_named "Error loading file")" ] && up="up" || up="gone"
+  kill -KILL "$app_pid"
+  fail "the game did not end within 5 s of SIGTERM while the \"Can't load level\" box was up (the box: $up): $shot"
+fi
+wait "$app_pid"
+code=$?
+app_pid=
+took=$((($(date +%s%N) - sent) / 1000000))
+[ "$code" -eq 0 ] || fail "the game ended with code $code on SIGTERM while the box was up"
+[ -z "$(window_named "Error loading file")" ] || fail "the \"Can't load level\" box stayed after the game ended on SIGTERM"
+cmp -s "$save" "$scratch/level-start.sav" ||
+  fail "on SIGTERM while the box was up the game did not save the record it saved at the level start to $save"
+echo "SIGTERM while the box was up: the game ended in $took ms with code 0, no box left, data.sav written, $shot"
 stop_display
 echo "full screen passed"
