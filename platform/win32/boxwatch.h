@@ -45,7 +45,6 @@ private:
     void EndNewChildren() const;
 
     std::function<void()> m_answerPings; // empty: no pings to answer
-    bool m_signals = false;              // the quit signals are this watch's
     std::vector<Taken> m_taken;
     std::vector<pid_t> m_children;       // when the watch began
     std::mutex m_mutex;
